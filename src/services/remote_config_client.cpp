@@ -1,0 +1,175 @@
+#include "services/remote_config_client.h"
+
+#include <fstream>
+
+#include "platform/log.h"
+#include "services/remote_config_internal.h"
+
+namespace eng {
+
+using remote_config::printable;
+
+RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
+                                       MainThreadQueue& queue, Limits limits)
+    : source_(std::move(source)), dataDir_(std::move(dataDir)), queue_(queue), limits_(limits) {
+  loadPersisted();
+  worker_ = std::thread([this] { run(); });
+}
+
+RemoteConfigClient::~RemoteConfigClient() {
+  liveness_->alive = false;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void RemoteConfigClient::fetchAsync(double maxCacheAgeSeconds, Done onDone) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({Job::Kind::Fetch, maxCacheAgeSeconds, std::move(onDone)});
+  }
+  wake_.notify_one();
+}
+
+void RemoteConfigClient::activateAsync(Done onDone) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back({Job::Kind::Activate, 0, std::move(onDone)});
+  }
+  wake_.notify_one();
+}
+
+std::string RemoteConfigClient::getText(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = active_.find(key);
+  return it == active_.end() ? std::string() : it->second;
+}
+
+bool RemoteConfigClient::hasValue(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return active_.find(key) != active_.end();
+}
+
+void RemoteConfigClient::loadPersisted() {
+  const auto file = activeFile();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  auto body = remote_config::readSource(file.string(), limits_, stopping_);
+  std::string reason = body.error;
+  if (body.status == remote_config::SourceBody::Status::Ok) {
+    auto doc = remote_config::parseDocument(body.body, limits_);
+    if (doc.ok) {
+      active_ = std::move(doc.values);
+      return;
+    }
+    reason = printable(file.string()) + ": " + doc.error;
+  }
+  // Keep the damaged file for inspection, out of the way of the next save.
+  auto aside = file;
+  aside += ".damaged";
+  std::filesystem::rename(file, aside, ec);
+  Log::error("REMOTE: saved active values are damaged (" + reason + "); starting with none active" +
+             (ec ? "; could not move the file aside: " + ec.message()
+                 : "; moved the file to " + printable(aside.string())));
+}
+
+void RemoteConfigClient::run() {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    TaskResult result;
+    try {
+      result = job.kind == Job::Kind::Fetch ? fetch(job.maxCacheAgeSeconds) : activate();
+    } catch (const std::exception& e) {
+      result = {TaskStatus::Faulted, std::string("internal error: ") + e.what()};
+      Log::error("REMOTE: " + printable(result.error, 200));
+    }
+    if (result.status == TaskStatus::Canceled) {
+      // Only a shutdown cancels, and then nobody is left to tell.
+      Log::info("REMOTE: fetch canceled by shutdown");
+      return;
+    }
+    deliver(std::move(job.onDone), std::move(result));
+  }
+}
+
+TaskResult RemoteConfigClient::fetch(double maxCacheAgeSeconds) {
+  const auto now = std::chrono::steady_clock::now();
+  if (maxCacheAgeSeconds > 0) {
+    std::lock_guard lock(mutex_);
+    if (fetched_ && std::chrono::duration<double>(now - fetchedAt_).count() < maxCacheAgeSeconds) {
+      fetchedPending_ = true;
+      return {TaskStatus::Completed, {}};
+    }
+  }
+  auto body = remote_config::readSource(source_, limits_, stopping_);
+  if (body.status == remote_config::SourceBody::Status::Canceled) {
+    return {TaskStatus::Canceled, body.error};
+  }
+  std::string reason = body.error;
+  if (body.status == remote_config::SourceBody::Status::Ok) {
+    auto doc = remote_config::parseDocument(body.body, limits_);
+    if (doc.ok) {
+      Log::info("REMOTE: fetched " + std::to_string(doc.values.size()) + " values from " +
+                printable(source_));
+      std::lock_guard lock(mutex_);
+      fetched_ = std::move(doc.values);
+      fetchedAt_ = now;
+      fetchedPending_ = true;
+      return {TaskStatus::Completed, {}};
+    }
+    reason = printable(source_) + ": " + doc.error;
+  }
+  Log::error("REMOTE: fetch failed: " + reason);
+  return {TaskStatus::Faulted, reason};
+}
+
+TaskResult RemoteConfigClient::activate() {
+  RemoteConfigValues values;
+  {
+    std::lock_guard lock(mutex_);
+    if (!fetched_ || !fetchedPending_) return {TaskStatus::Completed, {}};
+    active_ = *fetched_;
+    fetchedPending_ = false;
+    values = active_;
+  }
+  // Written beside the target and renamed over it, so a crash mid-write leaves the old file whole.
+  const auto file = activeFile();
+  auto temp = file;
+  temp += ".tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir_, ec);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << remote_config::serializeDocument(values);
+    out.close();
+    if (!out) ec = std::make_error_code(std::errc::io_error);
+  }
+  if (!ec) std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    std::filesystem::remove(temp, ec);
+    Log::error("REMOTE: could not save the active values to " + printable(file.string()) + " (" +
+               why + "); they stay active until the app ends");
+  }
+  return {TaskStatus::Completed, {}};
+}
+
+void RemoteConfigClient::deliver(Done onDone, TaskResult result) {
+  if (!onDone) return;
+  queue_.post([liveness = liveness_, onDone = std::move(onDone), result = std::move(result)] {
+    if (liveness->alive) onDone(result);
+  });
+}
+
+}  // namespace eng

@@ -1,0 +1,134 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+#include "platform/log.h"
+#include "services/remote_config_internal.h"
+
+namespace eng {
+namespace remote_config {
+namespace {
+
+// nlohmann parses recursively, so the depth is bounded here first, in one flat pass.
+bool nestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+ParsedDocument fail(std::string reason) {
+  ParsedDocument out;
+  out.error = std::move(reason);
+  return out;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text, std::size_t maxLength) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text.substr(0, maxLength)) {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > maxLength) out += "...";
+  return out;
+}
+
+ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits) {
+  if (!nestingWithin(text, limits.maxDepth)) {
+    return fail("nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const std::exception& e) {
+    // The parser's message can quote the offending bytes; keep it on one printable line.
+    return fail("not valid JSON: " + printable(e.what(), 200));
+  }
+  if (!doc.is_object())
+    return fail(std::string("the document is a JSON ") + doc.type_name() +
+                ", not an object of texts");
+  if (doc.size() > limits.maxKeys) {
+    return fail(std::to_string(doc.size()) + " keys, more than " + std::to_string(limits.maxKeys));
+  }
+  ParsedDocument out;
+  for (auto& [key, value] : doc.items()) {
+    if (key.size() > limits.maxKeyLength) {
+      return fail("key \"" + printable(key, 40) + "\" is longer than " +
+                  std::to_string(limits.maxKeyLength) + " bytes");
+    }
+    if (!value.is_string()) {
+      return fail("value of \"" + printable(key) + "\" is not a text (JSON " + value.type_name() +
+                  "); write it in quotes, as \"true\" or \"12\"");
+    }
+    const auto& str = value.get_ref<const std::string&>();
+    if (str.size() > limits.maxValueLength) {
+      return fail("value of \"" + printable(key) + "\" is longer than " +
+                  std::to_string(limits.maxValueLength) + " bytes");
+    }
+    out.values.emplace(key, str);
+  }
+  out.ok = true;
+  return out;
+}
+
+std::string serializeDocument(const RemoteConfigValues& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (auto& [key, value] : values) doc[key] = value;
+  return doc.dump(2) + "\n";
+}
+
+}  // namespace remote_config
+
+std::optional<bool> RemoteConfig::parseBoolean(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kTrue{"1", "true", "t", "yes", "y", "on"};
+  static constexpr std::array<std::string_view, 7> kFalse{"0", "false", "f", "no", "n", "off", ""};
+  auto same = [text](std::string_view word) {
+    return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  if (std::any_of(kTrue.begin(), kTrue.end(), same)) return true;
+  if (std::any_of(kFalse.begin(), kFalse.end(), same)) return false;
+  return std::nullopt;
+}
+
+bool RemoteConfig::getBoolean(std::string_view key) const {
+  const std::string text = getText(key);
+  if (auto value = parseBoolean(text)) return *value;
+  Log::error("REMOTE: \"" + remote_config::printable(key) + "\" = \"" +
+             remote_config::printable(text) + "\" is not a boolean; reading false");
+  return false;
+}
+
+}  // namespace eng

@@ -1,0 +1,39 @@
+/// Pieces of RemoteConfigClient kept apart so they can be tested alone: reading a source and
+/// validating a document. Both are plain functions that report failure as a one-line reason.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "services/remote_config_client.h"
+
+namespace eng::remote_config {
+
+struct SourceBody {
+  enum class Status { Ok, Failed, Canceled } status = Status::Failed;
+  std::string body;
+  std::string error;  ///< names the source and what went wrong
+};
+
+/// Reads a file path, a file:// URL or an http(s):// URL, within limits.maxBytes and, for http,
+/// limits.timeout and limits.maxRedirects. Returns Canceled soon after `stop` becomes true.
+SourceBody readSource(const std::string& source, const RemoteConfigLimits& limits,
+                      const std::atomic<bool>& stop);
+
+struct ParsedDocument {
+  bool ok = false;
+  RemoteConfigValues values;
+  std::string error;
+};
+
+/// Accepts only a JSON object of string values, in valid UTF-8, within the limits.
+ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits);
+
+/// The document form of `values`, as parseDocument accepts it.
+std::string serializeDocument(const RemoteConfigValues& values);
+
+/// `text` made safe for a one-line log entry: control and non-ASCII bytes escaped, long text cut.
+std::string printable(std::string_view text, std::size_t maxLength = 120);
+
+}  // namespace eng::remote_config
