@@ -1,0 +1,408 @@
+#include "platform/preferences.h"
+
+#include <fmt/format.h>
+#include <fmt/std.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+
+// One row per key. Floats are kept as their 32-bit pattern in an INTEGER column: a REAL column
+// would turn NaN into NULL, and the bit pattern makes "same value" mean what the in-memory map
+// means. WITHOUT ROWID keeps the table and its key index in one b-tree, so there is one structure
+// to damage.
+static constexpr const char* kCreateTable =
+    "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
+    "value INTEGER NOT NULL) WITHOUT ROWID";
+
+namespace {
+
+enum class Outcome { Ok, Damaged, Unavailable };
+
+struct OpenResult {
+  Outcome outcome = Outcome::Ok;
+  std::string reason;
+};
+
+// Only content problems count as damage; a locked file, a full disk or a missing permission on the
+// folder say nothing about the file, which is then left alone.
+Outcome classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return Outcome::Damaged;
+    default:
+      return Outcome::Unavailable;
+  }
+}
+
+OpenResult failure(sqlite3* db, int rc, std::string_view what) {
+  return {classify(rc), fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+}
+
+OpenResult damaged(std::string reason) {
+  return {Outcome::Damaged, std::move(reason)};
+}
+
+// Runs a statement that returns no rows the caller needs.
+int run(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+std::string localTimestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+// Renames the file and its journal companions together, so SQLite can still open the moved copy.
+std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
+  std::string base = file.string() + ".damaged-" + localTimestamp();
+  fs::path aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n)
+    aside = fmt::format("{}-{}", base, n);
+  fs::rename(file, aside, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    fs::path from = file.string() + suffix;
+    if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, aside.string() + suffix, ec);
+  }
+  return aside;
+}
+
+bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
+  return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+}
+
+int countStatement(unsigned, void* counter, void*, void*) {
+  ++*static_cast<std::uint64_t*>(counter);
+  return 0;
+}
+
+}  // namespace
+
+using RowSink = std::function<void(std::string_view key, bool isFloat, std::uint32_t bits)>;
+
+struct PreferencesStore::Db {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+  std::uint64_t statements = 0;
+
+  static OpenResult open(const fs::path& file, std::unique_ptr<Db>& out, const RowSink& addRow);
+
+  ~Db() {
+    for (sqlite3_stmt* s : {begin, upsert, commit, rollback}) sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+};
+
+PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
+
+PreferencesStore::~PreferencesStore() {
+  if (hasPendingChanges()) commit();
+}
+
+// Opens `file` into `out` and hands every row to `addRow`. Everything that could reveal damage is
+// read-only, so a file found damaged is moved aside exactly as it was found.
+OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>& out,
+                                      const RowSink& addRow) {
+  auto db = std::make_unique<Db>();
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    // A path that exists but cannot be opened as a file (a folder, say) is as unusable as garbage.
+    std::error_code ec;
+    OpenResult r = failure(db->db, rc, "cannot open");
+    if ((rc & 0xff) == SQLITE_CANTOPEN && fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+      r.outcome = Outcome::Damaged;
+    return r;
+  }
+  sqlite3_extended_result_codes(db->db, 1);
+  if (sqlite3_db_readonly(db->db, "main") == 1)
+    return {Outcome::Unavailable, "the file is read-only"};
+  // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
+  sqlite3_busy_timeout(db->db, 2000);
+
+  sqlite3_stmt* check = nullptr;
+  rc = sqlite3_prepare_v2(db->db, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
+  rc = sqlite3_step(check);
+  std::string verdict =
+      rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : "";
+  sqlite3_finalize(check);
+  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
+  if (verdict != "ok") {
+    // The report spans lines; the log entry stays one line and short.
+    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+    if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
+    return damaged("corrupt: " + verdict);
+  }
+
+  sqlite3_stmt* stmt = nullptr;
+  rc = sqlite3_prepare_v2(db->db, "SELECT count(*) FROM sqlite_schema", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
+  rc = sqlite3_step(stmt);
+  int objects = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
+
+  if (objects > 0) {
+    rc = sqlite3_prepare_v2(db->db, "SELECT name, pk FROM pragma_table_info('preferences')", -1,
+                            &stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
+    std::string columns;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      columns += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      columns += sqlite3_column_int(stmt, 1) ? "*," : ",";
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
+    if (columns.empty()) return damaged("it holds other data but no preferences table");
+    if (columns != "key*,type,value,")
+      return damaged("the preferences table has the columns " + columns);
+
+    rc = sqlite3_prepare_v2(db->db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
+    std::string bad;
+    while (bad.empty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      const char* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+      std::string_view keyText(key ? key : "", sqlite3_column_bytes(stmt, 0));
+      bool integral = sqlite3_column_type(stmt, 2) == SQLITE_INTEGER;
+      std::int64_t v = sqlite3_column_int64(stmt, 2);
+      if (type && std::strcmp(type, "int") == 0 && integral &&
+          v >= std::numeric_limits<std::int32_t>::min() &&
+          v <= std::numeric_limits<std::int32_t>::max()) {
+        addRow(keyText, false, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+      } else if (type && std::strcmp(type, "float") == 0 && integral && v >= 0 &&
+                 v <= std::numeric_limits<std::uint32_t>::max()) {
+        addRow(keyText, true, static_cast<std::uint32_t>(v));
+      } else {
+        bad = fmt::format("the row for key \"{}\" holds no valid int or float", keyText);
+      }
+    }
+    sqlite3_finalize(stmt);
+    if (!bad.empty()) return damaged(bad);
+    if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
+  }
+
+  // WAL with synchronous=NORMAL: a commit is in the OS once COMMIT returns, so killing the process
+  // loses nothing, and no fsync stalls the frame. Only power loss can drop the last commits.
+  if ((rc = run(db->db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
+      (rc = run(db->db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
+    return failure(db->db, rc, "cannot set up");
+  if (objects == 0 && (rc = run(db->db, kCreateTable)) != SQLITE_OK)
+    return failure(db->db, rc, "cannot create the table");
+
+  if (!prepare(db->db, "BEGIN IMMEDIATE", &db->begin) ||
+      !prepare(db->db,
+               "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3) "
+               "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+               &db->upsert) ||
+      !prepare(db->db, "COMMIT", &db->commit) || !prepare(db->db, "ROLLBACK", &db->rollback))
+    return failure(db->db, sqlite3_errcode(db->db), "cannot prepare");
+
+  // Frames never wait for another process: a busy file fails this commit and the next one retries.
+  sqlite3_busy_timeout(db->db, 0);
+  sqlite3_trace_v2(db->db, SQLITE_TRACE_STMT, countStatement, &db->statements);
+  out = std::move(db);
+  return {};
+}
+
+std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir) {
+  std::unique_ptr<PreferencesStore> store(new PreferencesStore(dataDir / "preferences.db"));
+  const fs::path& file = store->file_;
+
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    Log::error(fmt::format(
+        "PREFS: cannot create the data folder {} ({}); progress of this run will not be saved. "
+        "Make the folder writable or set XDG_DATA_HOME to a writable folder.",
+        dataDir, ec.message()));
+    return store;
+  }
+
+  auto addRow = [&](std::string_view key, bool isFloat, std::uint32_t bits) {
+    Value v{isFloat ? Type::Float : Type::Int, bits};
+    store->values_.insert_or_assign(std::string(key), Entry{v, true, v});
+  };
+  OpenResult r = Db::open(file, store->db_, addRow);
+
+  if (r.outcome == Outcome::Damaged) {
+    store->values_.clear();
+    std::string moveError;
+    std::optional<fs::path> aside = moveAside(file, moveError);
+    if (!aside) {
+      Log::error(fmt::format(
+          "PREFS: {} is damaged ({}) and could not be moved aside ({}); progress of this run will "
+          "not be saved. Move the file away while the game is closed.",
+          file, r.reason, moveError));
+      return store;
+    }
+    Log::error(fmt::format(
+        "PREFS: {} is damaged ({}); moved it to {} and started with empty preferences. To get the "
+        "old values back, quit the game and put a good copy of the file at {}.",
+        file, r.reason, *aside, file));
+    r = Db::open(file, store->db_, addRow);
+  }
+  if (r.outcome != Outcome::Ok) {
+    store->values_.clear();
+    Log::error(fmt::format(
+        "PREFS: cannot use {} ({}); progress of this run will not be saved. Check that the folder "
+        "is writable and that no other program holds the file.",
+        file, r.reason));
+  }
+  return store;
+}
+
+fs::path PreferencesStore::defaultDataDir() {
+  // The XDG rules say a relative XDG_DATA_HOME is invalid and must be ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "curbline";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home) / ".local" / "share" / "curbline";
+  return fs::path(".local") / "share" / "curbline";
+}
+
+bool PreferencesStore::persistent() const {
+  return db_ != nullptr;
+}
+
+std::uint64_t PreferencesStore::statementsRun() const {
+  return db_ ? db_->statements : 0;
+}
+
+const PreferencesStore::Value* PreferencesStore::find(std::string_view key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &it->second.current;
+}
+
+int PreferencesStore::getInt(std::string_view key) const {
+  const Value* v = find(key);
+  return v && v->type == Type::Int ? static_cast<int>(static_cast<std::int32_t>(v->bits)) : 0;
+}
+
+float PreferencesStore::getFloat(std::string_view key) const {
+  const Value* v = find(key);
+  if (!v || v->type != Type::Float) return 0.0f;
+  float f;
+  std::memcpy(&f, &v->bits, sizeof f);
+  return f;
+}
+
+void PreferencesStore::setInt(std::string_view key, int value) {
+  set(key, {Type::Int, static_cast<std::uint32_t>(static_cast<std::int32_t>(value))});
+}
+
+void PreferencesStore::setFloat(std::string_view key, float value) {
+  static_assert(sizeof(float) == sizeof(std::uint32_t));
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  set(key, {Type::Float, bits});
+}
+
+void PreferencesStore::set(std::string_view key, Value value) {
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    it = values_.emplace(std::string(key), Entry{value}).first;
+  } else if (it->second.current == value) {
+    return;
+  }
+  Entry& e = it->second;
+  e.current = value;
+  // Changing a value and changing it back within one frame leaves nothing to write.
+  bool pending = !e.onDisk || e.stored != value;
+  if (pending != e.pending) {
+    pendingCount_ += pending ? 1 : -1;
+    e.pending = pending;
+  }
+  if (pending && !e.queued) {
+    e.queued = true;
+    queue_.push_back(&*it);
+  }
+}
+
+void PreferencesStore::commit() {
+  if (pendingCount_ == 0) {
+    for (auto* node : queue_) node->second.queued = false;
+    queue_.clear();
+    return;
+  }
+
+  if (db_) {
+    sqlite3* db = db_->db;
+    int rc = sqlite3_step(db_->begin);
+    sqlite3_reset(db_->begin);
+    for (auto it = queue_.begin(); rc == SQLITE_DONE && it != queue_.end(); ++it) {
+      const auto& [key, e] = **it;
+      if (!e.pending) continue;
+      sqlite3_stmt* s = db_->upsert;
+      sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      sqlite3_bind_text(s, 2, e.current.type == Type::Int ? "int" : "float", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 3,
+                         e.current.type == Type::Int
+                             ? static_cast<std::int64_t>(static_cast<std::int32_t>(e.current.bits))
+                             : static_cast<std::int64_t>(e.current.bits));
+      rc = sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    if (rc == SQLITE_DONE) {
+      rc = sqlite3_step(db_->commit);
+      sqlite3_reset(db_->commit);
+    }
+    if (rc != SQLITE_DONE) {
+      std::string why = sqlite3_errmsg(db);
+      if (!sqlite3_get_autocommit(db)) {
+        sqlite3_step(db_->rollback);
+        sqlite3_reset(db_->rollback);
+      }
+      // A full disk fails every frame; one line per run of failures keeps the log readable.
+      if (!failing_)
+        Log::error(fmt::format(
+            "PREFS: could not save {} changed values to {} ({}); they stay in memory and every "
+            "frame retries. Check free disk space and that no other program holds the file.",
+            pendingCount_, file_, why));
+      failing_ = true;
+      return;
+    }
+    if (failing_) Log::info(fmt::format("PREFS: saving to {} works again", file_));
+    failing_ = false;
+  }
+
+  for (auto* node : queue_) {
+    Entry& e = node->second;
+    if (e.pending) {
+      e.stored = e.current;
+      e.onDisk = true;
+      e.pending = false;
+    }
+    e.queued = false;
+  }
+  queue_.clear();
+  pendingCount_ = 0;
+}
+
+}  // namespace eng

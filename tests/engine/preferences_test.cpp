@@ -1,0 +1,462 @@
+#include "platform/preferences.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace fs = std::filesystem;
+using eng::PreferencesStore;
+
+namespace {
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void execSql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+std::vector<std::string> errorLines(const eng::LogCapture& log) {
+  std::vector<std::string> out;
+  for (const auto& e : log.entries())
+    if (e.level == eng::LogLevel::Error) out.push_back(e.text);
+  return out;
+}
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::Log::setEcho(false);
+    char tmpl[] = "/tmp/prefs-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    eng::Log::setEcho(true);
+  }
+  fs::path dbFile() const { return dir_ / "preferences.db"; }
+  std::vector<fs::path> damagedCopies() const {
+    std::vector<fs::path> out;
+    const std::regex name(R"(preferences\.db\.damaged-\d{8}-\d{6}(-\d+)?)");
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (std::regex_match(e.path().filename().string(), name)) out.push_back(e.path());
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+// --- Values survive a reopen with their type, and reads of the other type or absent keys give 0
+// ---
+
+struct Written {
+  const char* key;
+  std::optional<int> asInt;
+  std::optional<float> asFloat;  ///< written after asInt when both are set: the last type wins
+  int expectInt;
+  float expectFloat;
+};
+
+TEST_F(PreferencesTest, ValuesRoundTripAcrossReopen) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Written> cases = {
+      {"TotalScore", 2500, {}, 2500, 0.0f},
+      {"Negative", -17, {}, -17, 0.0f},
+      {"IntMin", INT_MIN, {}, INT_MIN, 0.0f},
+      {"IntMax", INT_MAX, {}, INT_MAX, 0.0f},
+      {"Music", {}, 1.0f, 0, 1.0f},
+      {"TrainSpeed", {}, 21.9f, 0, 21.9f},
+      {"NegativeZero", {}, -0.0f, 0, -0.0f},
+      {"NotANumber", {}, nan, 0, nan},
+      {"IntThenFloat", 5, 0.5f, 0, 0.5f},
+      {"ZeroInt", 0, {}, 0, 0.0f},
+      {"", 3, {}, 3, 0.0f},
+      {"x'); DROP TABLE preferences; --", 42, {}, 42, 0.0f},
+      {"Schlüssel \"quoted\"", {}, -3.25f, 0, -3.25f},
+  };
+  auto check = [&](const PreferencesStore& store, const char* when) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(when) + " key \"" + c.key + "\"");
+      EXPECT_EQ(store.getInt(c.key), c.expectInt);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat(c.key)),
+                std::bit_cast<std::uint32_t>(c.expectFloat));
+    }
+    EXPECT_EQ(store.getInt("NeverWritten"), 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("NeverWritten")), 0u);
+  };
+
+  eng::LogCapture log;
+  {
+    auto store = PreferencesStore::open(dir_);
+    ASSERT_TRUE(store->persistent());
+    EXPECT_EQ(store->file(), dbFile());
+    for (const auto& c : cases) {
+      if (c.asInt) store->setInt(c.key, *c.asInt);
+      if (c.asFloat) store->setFloat(c.key, *c.asFloat);
+    }
+    check(*store, "before commit");
+    EXPECT_TRUE(store->hasPendingChanges());
+    store->commit();
+    EXPECT_FALSE(store->hasPendingChanges());
+  }
+  auto reopened = PreferencesStore::open(dir_);
+  check(*reopened, "after reopen");
+  EXPECT_TRUE(errorLines(log).empty());
+}
+
+TEST_F(PreferencesTest, ClosingWritesWhatIsStillPending) {
+  PreferencesStore::open(dir_)->setInt("CurrentLevel", 7);
+  EXPECT_EQ(PreferencesStore::open(dir_)->getInt("CurrentLevel"), 7);
+}
+
+// --- Rewriting what is already stored costs no storage access ---
+
+struct StorageState {
+  std::uint64_t statements;
+  fs::file_time_type walTime;
+  std::uintmax_t walSize;
+  fs::file_time_type dbTime;
+};
+
+TEST_F(PreferencesTest, UnchangedValuesCauseNoStorageAccess) {
+  auto store = PreferencesStore::open(dir_);
+  ASSERT_TRUE(store->persistent());
+  auto state = [&] {
+    fs::path wal = dbFile().string() + "-wal";
+    return StorageState{store->statementsRun(), fs::last_write_time(wal), fs::file_size(wal),
+                        fs::last_write_time(dbFile())};
+  };
+  store->setInt("TotalScore", 100);
+  store->setFloat("Music", 1.0f);
+  store->setFloat("Sound", -0.0f);
+  store->commit();
+  const StorageState after = state();
+  ASSERT_GT(after.statements, 0u) << "the counter must see the commit that did write";
+
+  struct Frame {
+    const char* name;
+    std::function<void()> writes;
+  };
+  const std::vector<Frame> quietFrames = {
+      {"nothing set", [] {}},
+      {"same values again",
+       [&] {
+         store->setInt("TotalScore", 100);
+         store->setFloat("Music", 1.0f);
+         store->setFloat("Sound", -0.0f);
+       }},
+      {"changed and changed back in one frame",
+       [&] {
+         store->setInt("TotalScore", 250);
+         store->setInt("TotalScore", 100);
+         store->setFloat("Music", 0.0f);
+         store->setFloat("Music", 1.0f);
+       }},
+  };
+  for (const auto& f : quietFrames) {
+    SCOPED_TRACE(f.name);
+    f.writes();
+    EXPECT_FALSE(store->hasPendingChanges());
+    store->commit();
+    StorageState now = state();
+    EXPECT_EQ(now.statements, after.statements);
+    EXPECT_EQ(now.walSize, after.walSize);
+    EXPECT_EQ(now.walTime, after.walTime);
+    EXPECT_EQ(now.dbTime, after.dbTime);
+  }
+
+  // The same measurement sees a real change: +0.0 and -0.0 differ bit for bit.
+  store->setFloat("Sound", 0.0f);
+  EXPECT_TRUE(store->hasPendingChanges());
+  store->commit();
+  StorageState changed = state();
+  EXPECT_GT(changed.statements, after.statements);
+  EXPECT_TRUE(changed.walSize != after.walSize || changed.walTime != after.walTime);
+}
+
+// --- A damaged file is moved aside untouched and the store starts empty and working ---
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+};
+
+TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
+  const std::vector<DamageCase> cases = {
+      {"garbage bytes",
+       [](const fs::path& f) {
+         writeBytes(f, std::string(3000, '\x5a') + "this is not a database");
+       }},
+      {"empty-looking header then garbage",
+       [](const fs::path& f) { writeBytes(f, std::string("SQLite format 3\0", 16) + "junk"); }},
+      {"database of something else",
+       [](const fs::path& f) {
+         execSql(f,
+                 "CREATE TABLE scores(name TEXT, TotalScore INTEGER);"
+                 "INSERT INTO scores VALUES('TotalScore', 99);");
+       }},
+      {"preferences table with other columns",
+       [](const fs::path& f) {
+         execSql(f,
+                 "CREATE TABLE preferences(key TEXT PRIMARY KEY, value REAL);"
+                 "INSERT INTO preferences VALUES('TotalScore', 99);");
+       }},
+      {"row with an unknown type",
+       [](const fs::path& f) {
+         execSql(f,
+                 "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL,"
+                 " value INTEGER NOT NULL) WITHOUT ROWID;"
+                 "INSERT INTO preferences VALUES('TotalScore', 'text', 'ninety-nine');");
+       }},
+      {"corrupt pages",
+       [](const fs::path& f) {
+         {
+           auto store = PreferencesStore::open(f.parent_path());
+           for (int i = 0; i < 300; ++i)
+             store->setInt("SomeRatherLongKeyName" + std::to_string(i), i);
+         }
+         std::string bytes = readBytes(f);
+         ASSERT_GT(bytes.size(), 3 * 4096u);
+         std::fill(bytes.begin() + 4096, bytes.begin() + 3 * 4096, '\xa5');
+         writeBytes(f, bytes);
+       }},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    c.make(dbFile());
+    const std::string original = readBytes(dbFile());
+
+    {
+      eng::LogCapture log;
+      auto store = PreferencesStore::open(dir_);
+      ASSERT_NE(store, nullptr);
+      EXPECT_TRUE(store->persistent());
+      auto errors = errorLines(log);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind("PREFS: ", 0), 0u) << errors[0];
+      EXPECT_EQ(errors[0].find('\n'), std::string::npos) << "one line: " << errors[0];
+      EXPECT_NE(errors[0].find(dbFile().string()), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find("moved it to"), std::string::npos) << errors[0];
+
+      auto copies = damagedCopies();
+      ASSERT_EQ(copies.size(), 1u);
+      EXPECT_NE(errors[0].find(copies[0].string()), std::string::npos) << errors[0];
+      EXPECT_EQ(readBytes(copies[0]), original) << "the moved copy must be the file as found";
+
+      EXPECT_EQ(store->getInt("TotalScore"), 0);
+      EXPECT_EQ(store->getInt("SomeRatherLongKeyName5"), 0);
+      store->setInt("TotalScore", 7);
+      store->commit();
+      EXPECT_FALSE(store->hasPendingChanges());
+    }
+    eng::LogCapture log;
+    EXPECT_EQ(PreferencesStore::open(dir_)->getInt("TotalScore"), 7);
+    EXPECT_TRUE(errorLines(log).empty());
+    EXPECT_EQ(damagedCopies().size(), 1u);
+  }
+}
+
+TEST_F(PreferencesTest, SecondDamageInTheSameSecondKeepsBothCopies) {
+  writeBytes(dbFile(), "first garbage");
+  PreferencesStore::open(dir_).reset();
+  writeBytes(dbFile(), "second garbage");
+  PreferencesStore::open(dir_).reset();
+  auto copies = damagedCopies();
+  ASSERT_EQ(copies.size(), 2u);
+  std::vector<std::string> contents{readBytes(copies[0]), readBytes(copies[1])};
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage"}));
+}
+
+// --- Failing writes stay pending, are logged once, and go through when the file is free again ---
+
+TEST_F(PreferencesTest, FailedCommitKeepsValuesAndRetries) {
+  auto store = PreferencesStore::open(dir_);
+  store->setInt("TotalScore", 1);
+  store->commit();
+
+  // Another copy of the game holding the write lock is the realistic way for a frame's write to
+  // fail.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dbFile().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  eng::LogCapture log;
+  store->setInt("TotalScore", 2);
+  store->setFloat("Music", 1.0f);
+  for (int frame = 0; frame < 3; ++frame) store->commit();
+  EXPECT_TRUE(store->hasPendingChanges());
+  EXPECT_EQ(store->getInt("TotalScore"), 2);
+  auto errors = errorLines(log);
+  ASSERT_EQ(errors.size(), 1u) << "one line for a run of failures, not one per frame";
+  EXPECT_EQ(errors[0].rfind("PREFS: could not save 2 changed values", 0), 0u) << errors[0];
+
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  store->commit();
+  EXPECT_FALSE(store->hasPendingChanges());
+  EXPECT_TRUE(log.contains("PREFS: saving to"));
+  store.reset();
+
+  auto reopened = PreferencesStore::open(dir_);
+  EXPECT_EQ(reopened->getInt("TotalScore"), 2);
+  EXPECT_EQ(reopened->getFloat("Music"), 1.0f);
+}
+
+TEST_F(PreferencesTest, UnusableFolderRunsInMemory) {
+  writeBytes(dir_ / "plainfile", "x");
+  const fs::path dataDir = dir_ / "plainfile" / "curbline";
+  eng::LogCapture log;
+  auto store = PreferencesStore::open(dataDir);
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->persistent());
+  EXPECT_EQ(store->file(), dataDir / "preferences.db");
+  auto errors = errorLines(log);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("PREFS: cannot create the data folder", 0), 0u) << errors[0];
+
+  store->setInt("Day", 3);
+  store->setFloat("Sound", 1.0f);
+  store->commit();
+  EXPECT_FALSE(store->hasPendingChanges());
+  EXPECT_EQ(store->getInt("Day"), 3);
+  EXPECT_EQ(store->getFloat("Sound"), 1.0f);
+  EXPECT_EQ(errorLines(log).size(), 1u);
+}
+
+// --- A process killed right after commit() returned keeps that commit, all keys of it or none ---
+
+struct KillCase {
+  const char* name;
+  int keys;  ///< keys changed together in each frame
+};
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PreferencesKillTest : public PreferencesTest,
+                            public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(PreferencesKillTest, KilledWriterKeepsEveryReturnedCommit) {
+  const int keys = GetParam().keys;
+  auto keyName = [](int k) { return "Counter" + std::to_string(k); };
+
+  for (int reportsBeforeKill : {40, 250, 900}) {
+    SCOPED_TRACE("kill after " + std::to_string(reportsBeforeKill) + " reports");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      auto store = PreferencesStore::open(dir_);
+      if (!store->persistent()) _exit(2);
+      for (int i = store->getInt(keyName(0)) + 1;; ++i) {
+        for (int k = 0; k < keys; ++k) store->setInt(keyName(k), i);
+        store->commit();
+        if (store->hasPendingChanges()) _exit(3);
+        if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(4);
+      }
+    }
+    close(fds[1]);
+    int last = 0, got = 0, value = 0;
+    auto readReport = [&] {
+      if (read(fds[0], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return false;
+      last = value;
+      ++got;
+      return true;
+    };
+    while (got < reportsBeforeKill && readReport()) {
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "writer stopped by itself, status " << status;
+    // Reports written between our last read and the kill still sit in the pipe.
+    while (readReport()) {
+    }
+    close(fds[0]);
+    ASSERT_GE(got, reportsBeforeKill);
+
+    eng::LogCapture log;
+    auto store = PreferencesStore::open(dir_);
+    EXPECT_TRUE(errorLines(log).empty());
+    const int stored = store->getInt(keyName(0));
+    // The writer may have committed one frame more than it managed to report, never fewer.
+    EXPECT_GE(stored, last);
+    EXPECT_LE(stored, last + 1);
+    for (int k = 1; k < keys; ++k) EXPECT_EQ(store->getInt(keyName(k)), stored) << keyName(k);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PreferencesKillTest,
+                         ::testing::Values(KillCase{"OneKey", 1}, KillCase{"EightKeys", 8}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- Where the data folder lives ---
+
+struct DataDirCase {
+  const char* xdg;  ///< nullptr: unset
+  const char* home;
+  const char* expected;
+};
+
+TEST(PreferencesDataDir, FollowsXdgThenHome) {
+  const std::vector<DataDirCase> cases = {
+      {"/data/xdg", "/home/u", "/data/xdg/curbline"},
+      {nullptr, "/home/u", "/home/u/.local/share/curbline"},
+      {"", "/home/u", "/home/u/.local/share/curbline"},
+      {"relative/dir", "/home/u", "/home/u/.local/share/curbline"},
+  };
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  auto restore = [](const char* name, const std::optional<std::string>& v) {
+    v ? setenv(name, v->c_str(), 1) : unsetenv(name);
+  };
+  const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+    c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(PreferencesStore::defaultDataDir(), fs::path(c.expected));
+  }
+  restore("XDG_DATA_HOME", xdg);
+  restore("HOME", home);
+}
+
+}  // namespace
