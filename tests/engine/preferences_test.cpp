@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@ using eng::PreferencesStore;
 namespace {
 
 std::string readBytes(const fs::path& p) {
+  if (fs::is_directory(p)) return "<folder>";
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -51,6 +52,22 @@ std::vector<std::string> errorLines(const eng::LogCapture& log) {
   return out;
 }
 
+// preferences.db.damaged-YYYYmmdd-HHMMSS, with an optional -N when that name was taken.
+bool isDamagedCopyName(std::string_view name) {
+  const std::string_view prefix = "preferences.db.damaged-";
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  name.remove_prefix(prefix.size());
+  auto digits = [](std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (name.size() < 15 || !digits(name.substr(0, 8)) || name[8] != '-' ||
+      !digits(name.substr(9, 6)))
+    return false;
+  name.remove_prefix(15);
+  return name.empty() || (name[0] == '-' && digits(name.substr(1)));
+}
+
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,9 +84,8 @@ class PreferencesTest : public ::testing::Test {
   fs::path dbFile() const { return dir_ / "preferences.db"; }
   std::vector<fs::path> damagedCopies() const {
     std::vector<fs::path> out;
-    const std::regex name(R"(preferences\.db\.damaged-\d{8}-\d{6}(-\d+)?)");
     for (const auto& e : fs::directory_iterator(dir_))
-      if (std::regex_match(e.path().filename().string(), name)) out.push_back(e.path());
+      if (isDamagedCopyName(e.path().filename().string())) out.push_back(e.path());
     return out;
   }
 
@@ -238,6 +254,7 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
                  " value INTEGER NOT NULL) WITHOUT ROWID;"
                  "INSERT INTO preferences VALUES('TotalScore', 'text', 'ninety-nine');");
        }},
+      {"a folder where the file belongs", [](const fs::path& f) { fs::create_directory(f); }},
       {"corrupt pages",
        [](const fs::path& f) {
          {
@@ -286,6 +303,20 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
     EXPECT_TRUE(errorLines(log).empty());
     EXPECT_EQ(damagedCopies().size(), 1u);
   }
+}
+
+// A crash while the file was first being created leaves it empty; SQLite reads that as a new
+// database, and so does the store.
+TEST_F(PreferencesTest, EmptyFileIsUsedAsNew) {
+  writeBytes(dbFile(), "");
+  eng::LogCapture log;
+  {
+    auto store = PreferencesStore::open(dir_);
+    store->setInt("Day", 2);
+  }
+  EXPECT_EQ(PreferencesStore::open(dir_)->getInt("Day"), 2);
+  EXPECT_TRUE(errorLines(log).empty());
+  EXPECT_TRUE(damagedCopies().empty());
 }
 
 TEST_F(PreferencesTest, SecondDamageInTheSameSecondKeepsBothCopies) {
