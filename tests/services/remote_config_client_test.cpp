@@ -272,6 +272,22 @@ TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {
   EXPECT_TRUE(called);
 }
 
+// The ads object and the scene's controller both fetch at scene start; each gets its own answer.
+TEST_F(RemoteConfigTest, OutstandingRequestsEachCompleteInOrder) {
+  writeFile(dir_ / "doc.json", R"({"a":"1"})");
+  RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
+  std::vector<std::string> order;
+  client.fetchAsync(0, [&](const TaskResult& r) { order.push_back("fetch1 " + r.error); });
+  client.fetchAsync(0, [&](const TaskResult& r) { order.push_back("fetch2 " + r.error); });
+  client.activateAsync([&](const TaskResult& r) {
+    order.push_back("activate " + r.error);
+    EXPECT_EQ(client.getText("a"), "1") << "activation is visible to its own completion";
+  });
+  client.activateAsync();  // no completion wanted
+  ASSERT_TRUE(drainUntil(queue_, [&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"fetch1 ", "fetch2 ", "activate "}));
+}
+
 struct HttpFailure {
   const char* name;
   std::function<void(LoopbackServer&)> setUp;
