@@ -121,7 +121,11 @@ struct PreferencesStore::Db {
 PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
 
 PreferencesStore::~PreferencesStore() {
-  if (hasPendingChanges()) commit();
+  if (!hasPendingChanges()) return;
+  commit();
+  if (hasPendingChanges())
+    Log::error(fmt::format("PREFS: closing with {} values that could not be saved to {}",
+                           pendingCount_, file_));
 }
 
 // Opens `file` into `out` and hands every row to `addRow`. Everything that could reveal damage is
@@ -354,8 +358,15 @@ void PreferencesStore::commit() {
 
   if (db_) {
     sqlite3* db = db_->db;
-    int rc = sqlite3_step(db_->begin);
-    sqlite3_reset(db_->begin);
+    std::string why;
+    // The message is taken before reset, which may replace it.
+    auto step = [&](sqlite3_stmt* s) {
+      int rc = sqlite3_step(s);
+      if (rc != SQLITE_DONE) why = sqlite3_errmsg(db);
+      sqlite3_reset(s);
+      return rc;
+    };
+    int rc = step(db_->begin);
     for (auto it = queue_.begin(); rc == SQLITE_DONE && it != queue_.end(); ++it) {
       const auto& [key, e] = **it;
       if (!e.pending) continue;
@@ -366,15 +377,10 @@ void PreferencesStore::commit() {
                          e.current.type == Type::Int
                              ? static_cast<std::int64_t>(static_cast<std::int32_t>(e.current.bits))
                              : static_cast<std::int64_t>(e.current.bits));
-      rc = sqlite3_step(s);
-      sqlite3_reset(s);
+      rc = step(s);
     }
-    if (rc == SQLITE_DONE) {
-      rc = sqlite3_step(db_->commit);
-      sqlite3_reset(db_->commit);
-    }
+    if (rc == SQLITE_DONE) rc = step(db_->commit);
     if (rc != SQLITE_DONE) {
-      std::string why = sqlite3_errmsg(db);
       if (!sqlite3_get_autocommit(db)) {
         sqlite3_step(db_->rollback);
         sqlite3_reset(db_->rollback);

@@ -353,6 +353,7 @@ TEST_F(PreferencesTest, FailedCommitKeepsValuesAndRetries) {
   auto errors = errorLines(log);
   ASSERT_EQ(errors.size(), 1u) << "one line for a run of failures, not one per frame";
   EXPECT_EQ(errors[0].rfind("PREFS: could not save 2 changed values", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find("database is locked"), std::string::npos) << errors[0];
 
   ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
