@@ -1,0 +1,7 @@
+/// Registers every component type the engine itself provides (physics, UI, audio, rendering).
+#pragma once
+
+namespace eng {
+class Registry;
+void registerBuiltinComponents(Registry& registry);
+}  // namespace eng

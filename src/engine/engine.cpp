@@ -1,0 +1,54 @@
+#include "platform/engine.h"
+
+#include <unistd.h>
+#include <cstdlib>
+
+#include "engine/builtin_components.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace eng {
+namespace {
+
+std::filesystem::path executableDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+// The command line wins, then CURBLINE_ASSETS, then an assets folder beside or above the binary,
+// then the source tree the binary was built from.
+std::filesystem::path findAssets(const std::filesystem::path& given) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("CURBLINE_ASSETS"); env && *env) return env;
+  std::error_code ec;
+  for (auto dir = executableDir(); !dir.empty(); dir = dir.parent_path()) {
+    if (std::filesystem::is_directory(dir / "assets" / "scenes", ec)) return dir / "assets";
+    if (dir == dir.parent_path()) break;
+  }
+  return std::filesystem::path(CL_SOURCE_DIR) / "assets";
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+  config_.assetsDir = findAssets(config_.assetsDir);
+  if (config_.dataDir.empty()) config_.dataDir = PreferencesStore::defaultDataDir();
+  prefs_ = PreferencesStore::open(config_.dataDir);
+  audio_ = std::make_unique<Audio>();
+  registerBuiltinComponents(registry_);
+  scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+Engine::~Engine() {
+  scenes_.reset();  // components may still use audio, prefs and services while they are destroyed
+  prefs_->commit();
+}
+
+void Engine::openUrl(const std::string& url) {
+  Log::info("open url: " + url);
+  if (urlOpener_) urlOpener_(url);
+}
+
+}  // namespace eng

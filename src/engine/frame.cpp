@@ -1,0 +1,103 @@
+// The frame function: the one place that fixes the order of a frame.
+//
+//   1. clocks: the unscaled delta is clamped to Time::kMaxDeltaTime, then scaled by the time scale
+//   2. main-thread queue: completions posted by background work (remote config, scene parsing)
+//   3. start: every live component that has not started yet
+//   4. fixed steps, while the scaled-time accumulator holds a whole step (none at time scale 0):
+//        fixed update of every component, then each scene's physics step, which dispatches
+//        trigger and collision callbacks collected during the step
+//   5. update of every started component
+//   6. routine resumption (timed sequences whose wait is over)
+//   7. late update
+//   8. end of frame: deferred destruction, pending scene loads, preferences commit, render
+//
+// Every pass walks the surviving scene, then the active scene, in creation order. Components
+// created during a pass take part from the next frame on (after their start). Creation and
+// enable run at once when an object becomes active; disable runs at once when it stops being
+// active; destroy runs at the end of the frame.
+
+#include <functional>
+
+#include "engine/lifecycle.h"
+#include "engine/physics_world.h"
+#include "platform/engine.h"
+#include "platform/preferences.h"
+
+namespace eng {
+namespace {
+
+// Visits the components that were present when the pass began.
+template <class F>
+void eachComponent(Scene& scene, F&& f) {
+  const auto& objects = scene.objects();
+  std::size_t objectCount = objects.size();
+  for (std::size_t i = 0; i < objectCount && i < objects.size(); ++i) {
+    GameObject& object = *objects[i];
+    const auto& components = object.components();
+    std::size_t componentCount = components.size();
+    for (std::size_t j = 0; j < componentCount && j < components.size(); ++j) f(*components[j]);
+  }
+}
+
+template <class F>
+void eachScene(SceneManager& scenes, F&& f) {
+  f(scenes.persistent());
+  f(scenes.active());
+}
+
+void startPass(Scene& scene) {
+  eachComponent(scene, [](Component& c) {
+    if (Lifecycle::needsStart(c)) Lifecycle::start(c);
+  });
+}
+
+template <void (*Hook)(Component&)>
+void runPass(Scene& scene) {
+  eachComponent(scene, [](Component& c) {
+    if (Lifecycle::isLive(c) && !Lifecycle::needsStart(c)) Hook(c);
+  });
+}
+
+void resumePass(Scene& scene) {
+  eachComponent(scene, [](Component& c) {
+    if (c.hasRoutines()) Lifecycle::resumeRoutines(c);
+  });
+}
+
+}  // namespace
+
+void Engine::frame(float unscaledDelta) {
+  float dt = unscaledDelta < 0.f
+                 ? 0.f
+                 : (unscaledDelta > Time::kMaxDeltaTime ? Time::kMaxDeltaTime : unscaledDelta);
+  time_.frameCount_ += 1;
+  time_.unscaledDeltaTime_ = dt;
+  time_.deltaTime_ = dt * time_.timeScale_;
+  time_.unscaledTime_ += dt;
+  time_.time_ += time_.deltaTime_;
+  time_.fixedAccumulator_ += time_.deltaTime_;
+
+  mainThread_.drain();
+  eachScene(*scenes_, startPass);
+
+  // A small epsilon keeps float deltas of exactly one step from slipping to the next frame.
+  constexpr double kStepEpsilon = 1e-6;
+  while (time_.fixedAccumulator_ + kStepEpsilon >= Time::kFixedDeltaTime) {
+    time_.fixedAccumulator_ -= Time::kFixedDeltaTime;
+    time_.inFixedStep_ = true;
+    eachScene(*scenes_, runPass<Lifecycle::fixedUpdate>);
+    eachScene(*scenes_, [](Scene& s) { s.physics().fixedStep(Time::kFixedDeltaTime); });
+    time_.inFixedStep_ = false;
+  }
+
+  eachScene(*scenes_, runPass<Lifecycle::update>);
+  eachScene(*scenes_, resumePass);
+  eachScene(*scenes_, runPass<Lifecycle::lateUpdate>);
+
+  eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });
+  scenes_->applyPendingLoads();
+  prefs_->commit();
+  if (frameObserver_) frameObserver_();
+}
+
+}  // namespace eng

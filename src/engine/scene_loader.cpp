@@ -1,0 +1,325 @@
+#include "engine/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/lifecycle.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace eng {
+namespace {
+
+using json = nlohmann::json;
+
+// Deeper documents are refused before parsing, so hostile input cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+
+bool nestingWithinLimit(const std::string& text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > kMaxNesting) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// One object under construction: where its field values come from and how its paths resolve.
+struct PendingFields {
+  GameObject* object;
+  Component* component;
+  const json* fields;
+  GameObject* prefabRoot;  // paths resolve from here; null for scene-level paths
+  std::string origin;
+};
+
+class Builder : public ResolveContext {
+ public:
+  Builder(Engine& engine, Scene& scene, std::vector<GameObject*>& created)
+      : engine_(engine), scene_(scene), created_(created) {}
+
+  GameObject* buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
+                          const std::string& origin, std::string& error, bool& survive,
+                          bool anchorsPaths = false);
+  bool applyFields(std::string& error);
+
+  GameObject* findObject(std::string_view path) override;
+  AudioClip findClip(std::string_view name) override { return engine_.audio().clip(name); }
+  const TypeInfo* findType(std::string_view name) override { return engine_.registry().find(name); }
+
+ private:
+  bool addComponents(const json& list, GameObject* object, GameObject* prefabRoot,
+                     const std::string& origin, std::string& error);
+
+  Engine& engine_;
+  Scene& scene_;
+  std::vector<GameObject*>& created_;
+  std::vector<PendingFields> pending_;
+  std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
+  GameObject* currentPrefabRoot_ = nullptr;
+};
+
+std::string objectContext(const std::string& origin, GameObject* object) {
+  return origin + ": object \"" + object->path() + "\"";
+}
+
+bool readVec3(const json& entry, const char* key, glm::vec3& out, std::string& err) {
+  if (!entry.contains(key)) return true;
+  const json& v = entry[key];
+  if (!v.is_array() || v.size() != 3 ||
+      !std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); })) {
+    err = std::string("field \"") + key + "\": expected an array of 3 numbers";
+    return false;
+  }
+  out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  return true;
+}
+
+const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
+                                   "scale", "components", "children", "prefab",   "surviveLoad"};
+
+GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
+                                 const std::string& origin, std::string& error, bool& survive,
+                                 bool anchorsPaths) {
+  std::string where =
+      origin + ": object under \"" + (parent ? parent->path() : std::string("<root>")) + "\"";
+  if (!entry.is_object()) return error = where + ": expected an object entry", nullptr;
+  for (auto& [key, value] : entry.items())
+    if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
+      return error = where + ": unknown key \"" + key + "\"", nullptr;
+
+  GameObject* object = nullptr;
+  if (entry.contains("prefab")) {
+    // The prefab's own paths resolve from its root; this entry's overlays resolve like its
+    // container.
+    if (!entry["prefab"].is_string()) return error = where + ": \"prefab\" must be a name", nullptr;
+    std::string prefabName = entry["prefab"].get<std::string>();
+    std::string prefabPath = (engine_.assetsDir() / "prefabs" / (prefabName + ".json")).string();
+    auto doc = std::make_unique<json>();
+    std::string readError;
+    if (!SceneLoader::readJson(prefabPath, *doc, readError))
+      return error = where + ": prefab \"" + prefabName + "\": " + readError, nullptr;
+    const json* prefabEntry = doc.get();
+    prefabDocs_.push_back(std::move(doc));
+    if (prefabEntry->contains("prefab"))
+      return error = prefabPath + ": a prefab's root cannot itself be a prefab", nullptr;
+    bool ignored = false;
+    object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, ignored, true);
+    if (!object) return nullptr;
+  } else {
+    if (!entry.contains("name") || !entry["name"].is_string())
+      return error = where + ": every object needs a \"name\" text", nullptr;
+    object = scene_.createObject(entry["name"].get<std::string>(), parent);
+    created_.push_back(object);
+    if (anchorsPaths) pathRoot = object;
+  }
+
+  if (entry.contains("name")) {
+    if (!entry["name"].is_string()) return error = where + ": \"name\" must be text", nullptr;
+    object->setName(entry["name"].get<std::string>());
+  }
+  std::string here = objectContext(origin, object);
+  if (entry.contains("tag")) {
+    if (!entry["tag"].is_string()) return error = here + ": field \"tag\": expected text", nullptr;
+    object->setTag(entry["tag"].get<std::string>());
+  }
+  if (entry.contains("active")) {
+    if (!entry["active"].is_boolean())
+      return error = here + ": field \"active\": expected true or false", nullptr;
+    object->setActive(entry["active"].get<bool>());
+  }
+  if (entry.contains("surviveLoad")) {
+    if (!entry["surviveLoad"].is_boolean())
+      return error = here + ": field \"surviveLoad\": expected true or false", nullptr;
+    survive = entry["surviveLoad"].get<bool>();
+  }
+  glm::vec3 position = object->transform().localPosition();
+  glm::vec3 euler = object->transform().localEulerAngles();
+  glm::vec3 scale = object->transform().localScale();
+  std::string err;
+  if (!readVec3(entry, "position", position, err) || !readVec3(entry, "rotation", euler, err) ||
+      !readVec3(entry, "scale", scale, err))
+    return error = here + ": " + err, nullptr;
+  object->transform().setLocalPosition(position);
+  if (entry.contains("rotation")) object->transform().setLocalEulerAngles(euler);
+  object->transform().setLocalScale(scale);
+
+  if (entry.contains("components") &&
+      !addComponents(entry["components"], object, pathRoot, origin, error))
+    return nullptr;
+  if (entry.contains("children")) {
+    const json& children = entry["children"];
+    if (!children.is_array()) return error = here + ": \"children\" must be an array", nullptr;
+    for (const json& child : children) {
+      bool childSurvive = false;
+      if (!buildObject(child, object, pathRoot, origin, error, childSurvive)) return nullptr;
+    }
+  }
+  return object;
+}
+
+bool Builder::addComponents(const json& list, GameObject* object, GameObject* prefabRoot,
+                            const std::string& origin, std::string& error) {
+  std::string here = objectContext(origin, object);
+  if (!list.is_array()) return error = here + ": \"components\" must be an array", false;
+  for (const json& entry : list) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
+      return error = here + ": each component needs a \"type\" text", false;
+    std::string typeName = entry["type"].get<std::string>();
+    std::string at = here + ": component \"" + typeName + "\"";
+    for (auto& [key, value] : entry.items())
+      if (key != "type" && key != "enabled" && key != "fields")
+        return error = at + ": unknown key \"" + key + "\"", false;
+    const TypeInfo* type = engine_.registry().find(typeName);
+    if (!type) return error = at + ": unknown component type (is it registered?)", false;
+    // A prefab overlay names a component the prefab already has: its fields are overlaid.
+    Component* component = detail::findComponentByType(*object, *type);
+    if (!component) component = Lifecycle::attach(*object, engine_.registry().create(*type));
+    if (entry.contains("enabled")) {
+      if (!entry["enabled"].is_boolean())
+        return error = at + ": \"enabled\" must be true or false", false;
+      component->setEnabled(entry["enabled"].get<bool>());
+    }
+    if (entry.contains("fields")) {
+      if (!entry["fields"].is_object()) return error = at + ": \"fields\" must be an object", false;
+      pending_.push_back({object, component, &entry["fields"], prefabRoot, origin});
+    }
+  }
+  return true;
+}
+
+bool Builder::applyFields(std::string& error) {
+  for (PendingFields& p : pending_) {
+    currentPrefabRoot_ = p.prefabRoot;
+    const TypeInfo* type = p.component->type();
+    for (auto& [name, value] : p.fields->items()) {
+      std::string at = objectContext(p.origin, p.object) + ": component \"" + type->name +
+                       "\": field \"" + name + "\"";
+      const FieldInfo* field = type->field(name);
+      if (!field) return error = at + ": no such field", false;
+      std::string err;
+      if (!field->apply(*p.component, value, *this, err))
+        return error = at + ": " + err + " (expected " + field->kind + ")", false;
+    }
+  }
+  return true;
+}
+
+GameObject* Builder::findObject(std::string_view path) {
+  if (currentPrefabRoot_) {
+    if (path.empty() || path == ".") return currentPrefabRoot_;
+    return currentPrefabRoot_->findChild(path);
+  }
+  // Scene-level paths include inactive objects: levels and panels start switched off.
+  std::size_t slash = path.find('/');
+  std::string_view rootName = path.substr(0, slash);
+  for (GameObject* root : scene_.roots()) {
+    if (root->name() != rootName) continue;
+    if (slash == std::string_view::npos) return root;
+    if (GameObject* found = root->findChild(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+// Removes what a failed build made, without hooks (none have run).
+void discard(Scene& scene, std::vector<GameObject*>& created) {
+  for (GameObject* o : created) scene.destroy(o);
+}
+
+}  // namespace
+
+bool SceneLoader::readJson(const std::string& path, json& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = path + ": cannot open file", false;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return parseJson(buffer.str(), path, out, error);
+}
+
+bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
+                            std::string& error) {
+  if (!nestingWithinLimit(text))
+    return error = origin + ": nested deeper than " + std::to_string(kMaxNesting) + " levels",
+           false;
+  try {
+    out = json::parse(text);
+  } catch (const json::exception& e) {
+    return error = origin + ": malformed JSON: " + e.what(), false;
+  }
+  return true;
+}
+
+bool SceneLoader::build(const json& doc, const std::string& origin, std::string& error) {
+  std::vector<GameObject*> created;
+  Builder builder(engine_, scene_, created);
+  scene_.lifecycleSuspended_ = true;
+  bool ok = [&] {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+      return error = origin + ": a scene is an object with an \"objects\" array", false;
+    for (auto& [key, value] : doc.items())
+      if (key != "objects" && key != "name")
+        return error = origin + ": unknown key \"" + key + "\"", false;
+    for (const json& entry : doc["objects"]) {
+      bool survive = false;
+      GameObject* root = builder.buildObject(entry, nullptr, nullptr, origin, error, survive);
+      if (!root) return false;
+      builtRoots_.push_back(root);
+      if (survive) survivors_.push_back(root);
+    }
+    return builder.applyFields(error);
+  }();
+  scene_.lifecycleSuspended_ = false;
+  if (!ok) {
+    scene_.lifecycleSuspended_ = true;
+    discard(scene_, created);
+    scene_.flushDestroyed();
+    scene_.lifecycleSuspended_ = false;
+    builtRoots_.clear();
+    survivors_.clear();
+  }
+  return ok;
+}
+
+void SceneLoader::activate() {
+  for (GameObject* root : builtRoots_)
+    if (root->activeInHierarchy()) Lifecycle::activate(*root);
+  for (GameObject* root : survivors_) root->scene().markSurvivesLoad(root);
+  builtRoots_.clear();
+  survivors_.clear();
+}
+
+GameObject* SceneLoader::instantiatePrefab(const std::string& name, GameObject* parent,
+                                           std::string& error) {
+  json entry = {{"prefab", name}};
+  std::vector<GameObject*> created;
+  Builder builder(engine_, scene_, created);
+  scene_.lifecycleSuspended_ = true;
+  bool survive = false;
+  GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, survive);
+  bool ok = root && builder.applyFields(error);
+  if (!ok) {
+    discard(scene_, created);
+    scene_.flushDestroyed();
+    scene_.lifecycleSuspended_ = false;
+    return nullptr;
+  }
+  scene_.lifecycleSuspended_ = false;
+  if (root->activeInHierarchy()) Lifecycle::activate(*root);
+  return root;
+}
+
+}  // namespace eng

@@ -1,0 +1,149 @@
+#include "platform/scene_manager.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/scene_loader.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace eng {
+
+struct SceneManager::Pending {
+  std::shared_ptr<SceneLoad> load;
+  std::thread worker;
+  std::atomic<bool> parsed{false};
+  nlohmann::json doc;
+  std::string origin;
+  std::string error;
+};
+
+SceneManager::SceneManager(Engine& engine)
+    : engine_(engine),
+      active_(std::make_unique<Scene>(engine, "Empty")),
+      persistent_(std::make_unique<Scene>(engine, "SurvivesLoad")) {}
+
+SceneManager::~SceneManager() {
+  for (auto& p : async_)
+    if (p->worker.joinable()) p->worker.join();
+  active_.reset();
+  persistent_.reset();
+}
+
+void SceneManager::addSource(const std::string& name, std::string jsonText) {
+  sources_[name] = std::move(jsonText);
+}
+
+std::filesystem::path SceneManager::sceneFile(const std::string& name) const {
+  return engine_.assetsDir() / "scenes" / (name + ".json");
+}
+
+std::optional<std::string> SceneManager::readSource(const std::string& name, std::string& origin,
+                                                    std::string& error) const {
+  if (auto it = sources_.find(name); it != sources_.end()) {
+    origin = "scene \"" + name + "\"";
+    return it->second;
+  }
+  origin = sceneFile(name).string();
+  std::ifstream in(origin, std::ios::binary);
+  if (!in) {
+    error = origin + ": no scene named \"" + name + "\" (expected this file)";
+    return std::nullopt;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+bool SceneManager::activate(const std::string& name, const std::string& jsonText,
+                            const std::string& origin) {
+  nlohmann::json doc;
+  std::string error;
+  if (!SceneLoader::parseJson(jsonText, origin, doc, error)) {
+    Log::error("SCENE: " + error + "; the current scene stays loaded");
+    return false;
+  }
+  return replaceActive(name, doc, origin);
+}
+
+bool SceneManager::replaceActive(const std::string& name, const nlohmann::json& doc,
+                                 const std::string& origin) {
+  auto next = std::make_unique<Scene>(engine_, name);
+  SceneLoader loader(engine_, *next);
+  std::string error;
+  if (!loader.build(doc, origin, error)) {
+    Log::error("SCENE: " + error + "; the current scene stays loaded");
+    return false;
+  }
+  // The old scene goes first, so the new scene's creation hooks see only what survives.
+  active_.reset();
+  active_ = std::move(next);
+  loader.activate();
+  return true;
+}
+
+bool SceneManager::loadImmediately(const std::string& name) {
+  std::string origin, error;
+  auto text = readSource(name, origin, error);
+  if (!text) {
+    Log::error("SCENE: " + error);
+    return false;
+  }
+  return activate(name, *text, origin);
+}
+
+void SceneManager::load(const std::string& name) {
+  pendingName_ = name;
+}
+
+std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
+  auto pending = std::make_unique<Pending>();
+  pending->load = std::make_shared<SceneLoad>();
+  pending->load->name_ = name;
+  std::string error;
+  auto text = readSource(name, pending->origin, error);
+  if (!text) {
+    Log::error("SCENE: " + error);
+    pending->load->failed_ = true;
+    pending->load->done_ = true;
+    return pending->load;
+  }
+  Pending* raw = pending.get();
+  raw->worker = std::thread([raw, source = std::move(*text)] {
+    raw->load->progress_ = 0.1f;
+    if (!SceneLoader::parseJson(source, raw->origin, raw->doc, raw->error)) raw->doc = nullptr;
+    raw->load->progress_ = 0.9f;
+    raw->parsed = true;
+  });
+  auto handle = pending->load;
+  async_.push_back(std::move(pending));
+  return handle;
+}
+
+void SceneManager::applyPendingLoads() {
+  if (pendingName_) {
+    std::string name = *pendingName_;
+    pendingName_.reset();
+    loadImmediately(name);
+  }
+  for (std::size_t i = 0; i < async_.size();) {
+    Pending& p = *async_[i];
+    if (!p.parsed) {
+      ++i;
+      continue;
+    }
+    p.worker.join();
+    bool ok = false;
+    if (p.doc.is_null())
+      Log::error("SCENE: " + p.error + "; the current scene stays loaded");
+    else
+      ok = replaceActive(p.load->name_, p.doc, p.origin);
+    p.load->failed_ = !ok;
+    p.load->progress_ = ok ? 1.f : p.load->progress_.load();
+    p.load->done_ = true;
+    async_.erase(async_.begin() + static_cast<long>(i));
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/scene.h"
+
+namespace eng {
+namespace {
+
+float wrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d < 0.f) d += 360.f;
+  if (d >= 360.f - 1e-4f) d = 0.f;
+  return d;
+}
+
+}  // namespace
+
+glm::quat Transform::fromEuler(glm::vec3 degrees) {
+  glm::vec3 r = glm::radians(degrees);
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+glm::vec3 Transform::toEuler(glm::quat q) {
+  // R = Ry * Rx * Rz; glm matrices are indexed [column][row].
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  float sinX = std::clamp(-m[2][1], -1.f, 1.f);
+  float x = std::asin(sinX);
+  float y, z;
+  if (std::abs(sinX) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.f;
+  }
+  glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
+  return {wrapDegrees(d.x), wrapDegrees(d.y), wrapDegrees(d.z)};
+}
+
+void Transform::setLocalPosition(glm::vec3 p) {
+  localPosition_ = p;
+  touch();
+}
+void Transform::setLocalRotation(glm::quat q) {
+  localRotation_ = glm::normalize(q);
+  touch();
+}
+void Transform::setLocalScale(glm::vec3 s) {
+  localScale_ = s;
+  touch();
+}
+glm::vec3 Transform::localEulerAngles() const {
+  return toEuler(localRotation_);
+}
+void Transform::setLocalEulerAngles(glm::vec3 degrees) {
+  setLocalRotation(fromEuler(degrees));
+}
+
+glm::mat4 Transform::localToWorld() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
+                    glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.f), localScale_);
+  return parent_ ? parent_->transform().localToWorld() * local : local;
+}
+
+glm::vec3 Transform::position() const {
+  return parent_ ? glm::vec3(parent_->transform().localToWorld() * glm::vec4(localPosition_, 1.f))
+                 : localPosition_;
+}
+
+glm::quat Transform::rotation() const {
+  return parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setPosition(glm::vec3 p) {
+  if (parent_) p = glm::vec3(glm::inverse(parent_->transform().localToWorld()) * glm::vec4(p, 1.f));
+  setLocalPosition(p);
+}
+
+void Transform::setRotation(glm::quat q) {
+  setLocalRotation(parent_ ? glm::inverse(parent_->transform().rotation()) * q : q);
+}
+
+glm::vec3 Transform::eulerAngles() const {
+  return toEuler(rotation());
+}
+void Transform::setEulerAngles(glm::vec3 degrees) {
+  setRotation(fromEuler(degrees));
+}
+
+void Transform::setPositionAndRotation(glm::vec3 p, glm::quat q) {
+  setPosition(p);
+  setRotation(q);
+}
+
+glm::vec3 Transform::forward() const {
+  return rotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::right() const {
+  return rotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::up() const {
+  return rotation() * glm::vec3(0, 1, 0);
+}
+
+void Transform::lookAt(glm::vec3 worldTarget, glm::vec3 worldUp) {
+  glm::vec3 dir = worldTarget - position();
+  if (glm::length(dir) < 1e-6f) return;
+  dir = glm::normalize(dir);
+  // Left-handed basis: right = up x forward.
+  glm::vec3 right = glm::cross(worldUp, dir);
+  if (glm::length(right) < 1e-6f) right = glm::cross(glm::vec3(0, 0, 1), dir);
+  right = glm::normalize(right);
+  glm::vec3 up = glm::cross(dir, right);
+  setRotation(glm::quat_cast(glm::mat3(right, up, dir)));
+}
+
+void Transform::rotate(glm::vec3 eulerDegrees) {
+  setLocalRotation(localRotation_ * fromEuler(eulerDegrees));
+}
+
+glm::vec3 Transform::transformPoint(glm::vec3 local) const {
+  return glm::vec3(localToWorld() * glm::vec4(local, 1.f));
+}
+glm::vec3 Transform::transformDirection(glm::vec3 local) const {
+  return rotation() * local;
+}
+glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
+  return glm::vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.f));
+}
+
+void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  for (GameObject* p = newParent; p; p = p->transform().parent_)
+    if (p == &owner_) return;  // would make a cycle
+  glm::vec3 worldPos = position();
+  glm::quat worldRot = rotation();
+  bool wasActive = owner_.activeInHierarchy();
+  auto& siblings = parent_ ? parent_->transform_.children_ : owner_.scene().rootOrder_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner_), siblings.end());
+  parent_ = newParent;
+  (parent_ ? parent_->transform_.children_ : owner_.scene().rootOrder_).push_back(&owner_);
+  if (worldPositionStays) {
+    setPosition(worldPos);
+    setRotation(worldRot);
+  }
+  touch();
+  owner_.onHierarchyActiveChanged(wasActive);
+}
+
+std::uint64_t Transform::version() const {
+  return version_ + (parent_ ? parent_->transform().version() : 0);
+}
+
+}  // namespace eng

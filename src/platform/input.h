@@ -1,0 +1,46 @@
+/// Player input for one frame: the pointer (mouse, or the first touch), named axes, keys and the
+/// device acceleration. The window backend writes it before each frame; headless runs and tests
+/// write it directly. Main thread only.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <set>
+#include <string>
+
+namespace eng {
+
+class Input {
+ public:
+  /// Pointer position in window pixels, origin bottom-left (the UI's convention).
+  glm::vec2 pointerPosition() const { return pointer_; }
+  bool pointerHeld() const { return held_; }
+  bool pointerPressed() const { return pressed_; }    ///< went down this frame
+  bool pointerReleased() const { return released_; }  ///< went up this frame
+
+  /// "Mouse X", "Mouse Y" (drag of the frame), "Horizontal" (steer -1..1), "Vertical"
+  /// (throttle 0..1 / brake -1..0), "Handbrake" (0..1). Unknown names read 0.
+  float axis(const std::string& name) const;
+  /// Key names are lower-case SDL-style names: "f", "space", "left", "escape".
+  bool key(const std::string& name) const { return keys_.count(name) > 0; }
+  bool keyPressed(const std::string& name) const { return keysPressed_.count(name) > 0; }
+  /// Device acceleration in g, as a phone reports it (x sideways for tilt steering).
+  glm::vec3 acceleration() const { return acceleration_; }
+
+  // Writers: the backend, the autopilot and tests.
+  void beginFrame();  ///< clears the per-frame edges (pressed, released, key presses, drag)
+  void setPointer(glm::vec2 position, bool held);
+  void setAxis(const std::string& name, float value) { axes_[name] = value; }
+  void setKey(const std::string& name, bool down);
+  void setAcceleration(glm::vec3 a) { acceleration_ = a; }
+
+ private:
+  glm::vec2 pointer_{0.f};
+  bool held_ = false, pressed_ = false, released_ = false;
+  std::map<std::string, float> axes_;
+  std::set<std::string> keys_, keysPressed_;
+  glm::vec3 acceleration_{0.f, 0.f, -1.f};
+};
+
+}  // namespace eng

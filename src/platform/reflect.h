@@ -1,0 +1,125 @@
+/// The component registry: type names to factories, reflected fields and operations. Each
+/// component type has one static `reflect(TypeBuilder<T>&)` that lists its fields and operations;
+/// scene files set the fields by name and events call the operations by name. Field kinds: bool,
+/// int, float, text, vec3, Color, Ref<GameObject>, Ref<component type>, AudioClip, std::vector of
+/// these, Event (and types derived from it), and enums (as int).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/field_codec.h"
+
+namespace eng {
+
+class Component;
+
+struct FieldInfo {
+  std::string name;
+  std::string kind;  ///< human-readable kind for error messages and docs
+  std::function<bool(Component&, const FieldValue&, ResolveContext&, std::string& error)> apply;
+};
+
+enum class ArgKind { None, Int, Float, Bool, Text };
+
+struct OpInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  std::function<void(Component&, const OpArg&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index cppType = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+
+  const FieldInfo* field(std::string_view n) const;
+  const OpInfo* op(std::string_view n) const;
+};
+
+template <class C>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  /// A member of C or of one of its bases.
+  template <class M, class Owner>
+  TypeBuilder& field(const char* name, M Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    M C::*m = member;
+    info_.fields.push_back(
+        {name, FieldCodec<M>::kind(),
+         [m](Component& c, const FieldValue& v, ResolveContext& ctx, std::string& err) {
+           return FieldCodec<M>::decode(v, static_cast<C&>(c).*m, ctx, err);
+         }});
+    return *this;
+  }
+
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)()) {
+    return add(name, ArgKind::None, [fn](C& c, const OpArg&) { (c.*fn)(); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(int)) {
+    return add(name, ArgKind::Int, [fn](C& c, const OpArg& a) { (c.*fn)(std::get<int>(a)); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(float)) {
+    return add(name, ArgKind::Float, [fn](C& c, const OpArg& a) { (c.*fn)(std::get<float>(a)); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(bool)) {
+    return add(name, ArgKind::Bool, [fn](C& c, const OpArg& a) { (c.*fn)(std::get<bool>(a)); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(std::string)) {
+    return add(name, ArgKind::Text,
+               [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
+  }
+
+ private:
+  TypeBuilder& add(const char* name, ArgKind kind, std::function<void(C&, const OpArg&)> f) {
+    info_.ops.push_back(
+        {name, kind, [f](Component& c, const OpArg& a) { f(static_cast<C&>(c), a); }});
+    return *this;
+  }
+  TypeInfo& info_;
+};
+
+class Registry {
+ public:
+  /// Registers T under `name` (the name scene files use). T needs a default constructor and a
+  /// static reflect(TypeBuilder<T>&).
+  template <class T>
+  void add(std::string name) {
+    auto info = std::make_unique<TypeInfo>();
+    info->name = std::move(name);
+    info->cppType = typeid(T);
+    info->create = [] { return std::unique_ptr<Component>(new T()); };
+    TypeBuilder<T> builder(*info);
+    T::reflect(builder);
+    insert(std::move(info));
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  const TypeInfo* find(std::type_index cppType) const;
+  std::vector<const TypeInfo*> all() const;
+
+  /// Creates a registered component, typed so that type() reports its TypeInfo.
+  std::unique_ptr<Component> create(const TypeInfo& info) const;
+
+ private:
+  void insert(std::unique_ptr<TypeInfo> info);
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
+  std::map<std::type_index, const TypeInfo*> byType_;
+};
+
+}  // namespace eng

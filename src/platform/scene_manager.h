@@ -1,0 +1,73 @@
+/// Loads scenes by name from `<assets>/scenes/<name>.json` (or from sources registered in code).
+/// A load requested during a frame replaces the active scene at the end of that frame; a
+/// background load reads and parses on a worker thread and reports progress and done. A scene
+/// that fails to load leaves the current one running and logs why.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+class Scene;
+
+/// Progress of a background load. Shared between the requester and the engine.
+class SceneLoad {
+ public:
+  float progress() const { return progress_.load(); }  ///< 0..0.9 while reading, 1 when active
+  bool isDone() const { return done_.load(); }
+  bool failed() const { return failed_.load(); }
+  const std::string& sceneName() const { return name_; }
+
+ private:
+  friend class SceneManager;
+  std::string name_;
+  std::atomic<float> progress_{0.f};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> failed_{false};
+};
+
+class SceneManager {
+ public:
+  explicit SceneManager(Engine& engine);
+  ~SceneManager();
+
+  /// Replaces the active scene at the end of this frame.
+  void load(const std::string& name);
+  std::shared_ptr<SceneLoad> loadAsync(const std::string& name);
+  /// Loads now, outside any frame (start-up, tests). False, with a logged error, on bad data.
+  bool loadImmediately(const std::string& name);
+
+  /// A scene defined in code or by a test, used in place of a file of the same name.
+  void addSource(const std::string& name, std::string jsonText);
+  std::filesystem::path sceneFile(const std::string& name) const;
+
+  Scene& active() const { return *active_; }
+  Scene& persistent() const { return *persistent_; }
+
+  /// Called by the frame function after late update.
+  void applyPendingLoads();
+
+ private:
+  struct Pending;
+  bool activate(const std::string& name, const std::string& jsonText, const std::string& origin);
+  bool replaceActive(const std::string& name, const nlohmann::json& doc, const std::string& origin);
+  std::optional<std::string> readSource(const std::string& name, std::string& origin,
+                                        std::string& error) const;
+
+  Engine& engine_;
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  std::map<std::string, std::string> sources_;
+  std::optional<std::string> pendingName_;
+  std::vector<std::unique_ptr<Pending>> async_;
+};
+
+}  // namespace eng

@@ -1,0 +1,137 @@
+// Transforms, hierarchy and searches.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "support/harness.h"
+
+namespace {
+
+bool near(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
+  return glm::all(glm::epsilonEqual(a, b, eps));
+}
+
+struct EulerCase {
+  glm::vec3 degrees;
+  glm::vec3 forward;  // where +z ends up
+};
+
+class EulerAngles : public ::testing::TestWithParam<EulerCase> {};
+
+TEST_P(EulerAngles, RoundTripAndTurnForwardTheEngineWay) {
+  const EulerCase& c = GetParam();
+  glm::quat q = eng::Transform::fromEuler(c.degrees);
+  EXPECT_TRUE(near(q * glm::vec3(0, 0, 1), c.forward))
+      << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
+  glm::quat back = eng::Transform::fromEuler(eng::Transform::toEuler(q));
+  EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EulerAngles,
+    ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 1}}, EulerCase{{0, 90, 0}, {1, 0, 0}},
+                      EulerCase{{0, -90, 0}, {-1, 0, 0}}, EulerCase{{0, 180, 0}, {0, 0, -1}},
+                      EulerCase{{90, 0, 0}, {0, -1, 0}},
+                      EulerCase{{-30, 0, 0}, {0, 0.5f, 0.8660254f}},
+                      EulerCase{{0, 0, 45}, {0, 0, 1}},
+                      EulerCase{{10, 276.448f, 5}, {-0.97858f, -0.17365f, 0.11058f}},
+                      EulerCase{{90, 30, 0}, {0, -1, 0}}));
+
+TEST(Transforms, EulerAnglesReadBackInZeroTo360) {
+  test::Harness h;
+  auto* o = h.scene().createObject("O");
+  o->transform().setLocalEulerAngles({0, -85.55f, 0});
+  EXPECT_NEAR(o->transform().localEulerAngles().y, 274.45f, 1e-3f);
+  o->transform().setLocalEulerAngles({0, 0, -142.9f});
+  EXPECT_NEAR(o->transform().localEulerAngles().z, 217.1f, 1e-3f);
+}
+
+TEST(Transforms, ParentingKeepsWorldPoseOrLocalPose) {
+  test::Harness h;
+  auto* parent = h.scene().createObject("P");
+  parent->transform().setPosition({10, 0, 0});
+  parent->transform().setEulerAngles({0, 90, 0});
+  auto* keepWorld = h.scene().createObject("W");
+  keepWorld->transform().setPosition({1, 2, 3});
+  keepWorld->transform().setParent(parent, true);
+  EXPECT_TRUE(near(keepWorld->transform().position(), {1, 2, 3}));
+
+  auto* keepLocal = h.scene().createObject("L");
+  keepLocal->transform().setLocalPosition({0, 0, 1});
+  keepLocal->transform().setParent(parent, false);
+  EXPECT_TRUE(near(keepLocal->transform().localPosition(), {0, 0, 1}));
+  EXPECT_TRUE(near(keepLocal->transform().position(), {11, 0, 0}));
+  EXPECT_EQ(parent->transform().children().size(), 2u);
+
+  keepLocal->transform().setParent(nullptr, true);
+  EXPECT_TRUE(near(keepLocal->transform().position(), {11, 0, 0}));
+  EXPECT_EQ(h.scene().roots().size(), 2u);  // P and L; W stays under P
+
+  parent->transform().setParent(keepWorld);  // would be a cycle: refused
+  EXPECT_EQ(parent->transform().parent(), nullptr);
+}
+
+TEST(Transforms, LookAtPointsForwardAtTheTarget) {
+  test::Harness h;
+  auto* o = h.scene().createObject("O");
+  o->transform().setPosition({0, 0, 0});
+  o->transform().lookAt({5, 0, 5});
+  EXPECT_TRUE(near(o->transform().forward(), glm::normalize(glm::vec3(1, 0, 1))));
+  EXPECT_TRUE(near(o->transform().up(), {0, 1, 0}));
+  EXPECT_TRUE(near(o->transform().right(), glm::normalize(glm::vec3(1, 0, -1))));
+}
+
+TEST(Transforms, ParentingUnderAnInactiveObjectSwitchesTheChildOff) {
+  test::Harness h;
+  auto* off = h.scene().createObject("Off");
+  off->setActive(false);
+  auto* child = h.scene().createObject("C");
+  child->transform().setParent(off);
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_FALSE(child->activeInHierarchy());
+}
+
+struct Marker : eng::Component {
+  static void reflect(eng::TypeBuilder<Marker>&) {}
+};
+
+TEST(Searches, ByNamePathTagAndTypeSkipInactiveUnlessAsked) {
+  test::Harness h;
+  auto& s = h.scene();
+  auto* a = s.createObject("A");
+  auto* b = s.createObject("B", a);
+  auto* hidden = s.createObject("Hidden");
+  hidden->setTag("Player");
+  hidden->addComponent<Marker>();
+  hidden->setActive(false);
+  b->setTag("Player");
+  b->addComponent<Marker>();
+  b->addComponent<Marker>();
+
+  EXPECT_EQ(s.find("B"), b);
+  EXPECT_EQ(s.find("A/B"), b);
+  EXPECT_EQ(s.find("Hidden"), nullptr);
+  EXPECT_EQ(s.findWithTag("Player"), b);
+  EXPECT_EQ(s.findAllWithTag("Player").size(), 1u);
+  EXPECT_EQ(s.findObjectOfType<Marker>(), b->getComponent<Marker>());
+  EXPECT_EQ(s.findObjectsOfType<Marker>().size(), 2u);
+  EXPECT_EQ(s.findObjectsOfType<Marker>(true).size(), 3u);
+  EXPECT_EQ(a->getComponentInChildren<Marker>(), b->getComponent<Marker>());
+  EXPECT_EQ(b->getComponentInParent<Marker>(), b->getComponent<Marker>());
+  EXPECT_EQ(a->findChild("B"), b);
+  EXPECT_EQ(b->path(), "A/B");
+}
+
+TEST(Handles, AStaleHandleIsDetectedEvenWhenItsSlotIsReused) {
+  test::Harness h;
+  auto* first = h.scene().createObject("First");
+  eng::Ref<eng::GameObject> stale(first);
+  h.scene().destroy(first);
+  h.step();
+  auto* second = h.scene().createObject("Second");  // likely takes the freed slot
+  EXPECT_FALSE(stale);
+  EXPECT_EQ(stale.get(), nullptr);
+  EXPECT_TRUE(eng::Ref<eng::GameObject>(second));
+}
+
+}  // namespace

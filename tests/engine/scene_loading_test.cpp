@@ -1,0 +1,292 @@
+// Scenes as data: every field kind, event wiring, prefabs, background loads and bad input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/scene_loader.h"
+#include "support/harness.h"
+
+namespace {
+
+class Target : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<Target>& t) {
+    t.op("Hit", &Target::Hit).op("Add", &Target::Add).op("Say", &Target::Say);
+  }
+  int hits = 0;
+  int total = 0;
+  std::string said;
+  void Hit() { ++hits; }
+  void Add(int n) { total += n; }
+  void Say(std::string s) { said += s; }
+};
+
+class AllKinds : public eng::Component {
+ public:
+  enum class Mode { A, B, C };
+  static void reflect(eng::TypeBuilder<AllKinds>& t) {
+    t.field("flag", &AllKinds::flag)
+        .field("count", &AllKinds::count)
+        .field("speed", &AllKinds::speed)
+        .field("label", &AllKinds::label)
+        .field("offset", &AllKinds::offset)
+        .field("tint", &AllKinds::tint)
+        .field("mode", &AllKinds::mode)
+        .field("other", &AllKinds::other)
+        .field("target", &AllKinds::target)
+        .field("list", &AllKinds::list)
+        .field("points", &AllKinds::points)
+        .field("onFire", &AllKinds::onFire);
+  }
+  bool flag = false;
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  glm::vec3 offset{0.f};
+  eng::Color tint;
+  Mode mode = Mode::A;
+  eng::Ref<eng::GameObject> other;
+  eng::Ref<Target> target;
+  std::vector<eng::Ref<eng::GameObject>> list;
+  std::vector<glm::vec3> points;
+  eng::Event onFire;
+};
+
+void registerTestTypes(eng::Engine& e) {
+  e.registry().add<Target>("Target");
+  e.registry().add<AllKinds>("AllKinds");
+}
+
+test::HarnessOptions withTypes() {
+  test::HarnessOptions o;
+  o.setup = registerTestTypes;
+  return o;
+}
+
+const char* kScene = R"({
+  "objects": [
+    {"name": "Holder", "tag": "Respawn", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "AllKinds", "fields": {
+        "flag": true, "count": 7, "speed": 2.5, "label": "hi", "offset": [1, 2, 3],
+        "tint": [0.5, 0.25, 1], "mode": 2, "other": "Level/Inner", "target": "Sink",
+        "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
+        "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
+                   {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
+                   {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]}}]},
+    {"name": "Sink", "components": [{"type": "Target"}]},
+    {"name": "Level", "active": false, "children": [{"name": "Inner"}]}
+  ]})";
+
+TEST(SceneLoading, EveryFieldKindAndEventWiringLoads) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("Fixture", kScene));
+  auto* k = h.component<AllKinds>("Holder");
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->flag);
+  EXPECT_EQ(k->count, 7);
+  EXPECT_FLOAT_EQ(k->speed, 2.5f);
+  EXPECT_EQ(k->label, "hi");
+  EXPECT_EQ(k->offset, glm::vec3(1, 2, 3));
+  EXPECT_EQ(k->tint, (eng::Color{0.5f, 0.25f, 1.f, 1.f}));
+  EXPECT_EQ(k->mode, AllKinds::Mode::C);
+  EXPECT_EQ(k->other.get(), h.object("Level/Inner"));
+  EXPECT_EQ(k->target.get(), h.component<Target>("Sink"));
+  ASSERT_EQ(k->list.size(), 3u);
+  EXPECT_TRUE(k->list[2].isNull());
+  EXPECT_EQ(k->points.size(), 2u);
+  EXPECT_EQ(h.object("Holder")->tag(), "Respawn");
+  EXPECT_NEAR(h.object("Holder")->transform().eulerAngles().y, 90.f, 1e-3f);
+  EXPECT_FALSE(h.object("Level")->activeSelf());
+
+  k->onFire.invoke();
+  auto* sink = h.component<Target>("Sink");
+  EXPECT_EQ(sink->hits, 1);
+  EXPECT_EQ(sink->total, 5);
+  EXPECT_EQ(sink->said, "go");
+  EXPECT_TRUE(h.call("Sink", "Target", "Add", 3));
+  EXPECT_EQ(sink->total, 8);
+  EXPECT_FALSE(h.call("Sink", "Target", "Add")) << "missing argument";
+}
+
+TEST(SceneLoading, AWiredListenerWhoseTargetWasDestroyedIsSkipped) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("Fixture", kScene));
+  h.scene().destroy(h.object("Sink"));
+  h.step();
+  h.component<AllKinds>("Holder")->onFire.invoke();  // must not touch the destroyed target
+  SUCCEED();
+}
+
+struct BadCase {
+  const char* name;
+  std::string json;
+  std::vector<std::string> mustMention;
+};
+
+class BadScenes : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenes, FailWithAnErrorNamingFileObjectAndFieldAndKeepTheCurrentScene) {
+  const BadCase& c = GetParam();
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("Good", R"({"objects": [{"name": "Survivor"}]})"));
+  EXPECT_FALSE(h.loadJson("Bad", c.json));
+  EXPECT_EQ(h.scene().name(), "Good");
+  EXPECT_NE(h.object("Survivor"), nullptr);
+  auto entries = h.log().entries();
+  ASSERT_FALSE(entries.empty());
+  const std::string& last = entries.back().text;
+  EXPECT_EQ(entries.back().level, eng::LogLevel::Error);
+  for (auto& word : c.mustMention) EXPECT_NE(last.find(word), std::string::npos) << last;
+  h.step();  // the engine goes on
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScenes,
+    ::testing::Values(
+        BadCase{"MalformedJson",
+                R"({"objects": [ {"name": "A" ])",
+                {"scene \"Bad\"", "malformed JSON"}},
+        BadCase{"NotASceneDocument", R"([1, 2])", {"scene \"Bad\"", "\"objects\""}},
+        BadCase{"UnknownComponent",
+                R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                {"scene \"Bad\"", "\"A\"", "\"Nope\"", "unknown component"}},
+        BadCase{
+            "UnknownField",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"bogus": 1}}]}]})",
+            {"\"A\"", "AllKinds", "\"bogus\"", "no such field"}},
+        BadCase{
+            "UnknownObjectReference",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"other": "Ghost"}}]}]})",
+            {"\"A\"", "\"other\"", "Ghost"}},
+        BadCase{
+            "ReferenceToAnObjectWithoutTheComponent",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"target": "A"}}]}]})",
+            {"\"A\"", "\"target\"", "no component"}},
+        BadCase{
+            "WrongValueType",
+            R"({"objects": [{"name": "P", "children": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"count": "seven"}}]}]}]})",
+            {"\"P/A\"", "\"count\"", "integer"}},
+        BadCase{
+            "FloatForAnInt",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"count": 1.5}}]}]})",
+            {"\"count\"", "integer"}},
+        BadCase{
+            "WrongListItem",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"points": [[1, 2, 3], [1, 2]]}}]}]})",
+            {"\"points\"", "item 1"}},
+        BadCase{
+            "EventToAMissingOperation",
+            R"({"objects": [{"name": "S", "components": [{"type": "Target"}]}, {"name": "A", "components": [{"type": "AllKinds", "fields": {"onFire": [{"target": "S", "component": "Target", "op": "Nope"}]}}]}]})",
+            {"\"onFire\"", "no operation \"Nope\""}},
+        BadCase{
+            "EventArgumentOfTheWrongKind",
+            R"({"objects": [{"name": "S", "components": [{"type": "Target"}]}, {"name": "A", "components": [{"type": "AllKinds", "fields": {"onFire": [{"target": "S", "component": "Target", "op": "Add", "arg": "x"}]}}]}]})",
+            {"\"onFire\"", "int argument"}},
+        BadCase{"UnknownObjectKey",
+                R"({"objects": [{"name": "A", "colour": 1}]})",
+                {"unknown key \"colour\""}},
+        BadCase{
+            "MissingPrefab", R"({"objects": [{"prefab": "no_such_prefab"}]})", {"no_such_prefab"}},
+        BadCase{"DeepNesting", std::string(5000, '[') + std::string(5000, ']'), {"nested deeper"}}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(SceneLoading, AMissingSceneFileIsAnErrorNotACrash) {
+  test::Harness h;
+  EXPECT_FALSE(h.load("NoSuchScene"));
+  EXPECT_TRUE(h.log().contains("NoSuchScene"));
+}
+
+TEST(SceneLoading, NoCreationHookRunsForAFailedLoad) {
+  static int created = 0;
+  struct Counter : eng::Component {
+    static void reflect(eng::TypeBuilder<Counter>&) {}
+    void awake() override { ++created; }
+  };
+  test::HarnessOptions o;
+  o.setup = [](eng::Engine& e) {
+    registerTestTypes(e);
+    e.registry().add<Counter>("Counter");
+  };
+  test::Harness h(o);
+  EXPECT_FALSE(h.loadJson("Bad", R"({"objects": [{"name": "A", "components": [{"type": "Counter"}]},
+                                                  {"name": "B", "components": [{"type": "Nope"}]}]})"));
+  EXPECT_EQ(created, 0);
+}
+
+class PrefabFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        std::filesystem::temp_directory_path() / ("curbline-prefab-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "prefabs");
+    std::filesystem::create_directories(dir_ / "scenes");
+    std::ofstream(dir_ / "prefabs" / "widget.json") << R"({
+      "name": "Widget",
+      "components": [{"type": "AllKinds", "fields": {"count": 1, "other": "Part", "label": "base"}}],
+      "children": [{"name": "Part", "components": [{"type": "Target"}]}]})";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(PrefabFixture, PrefabPathsResolveFromItsRootAndOverlaysApply) {
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("S", R"({"objects": [
+    {"prefab": "widget", "name": "W1", "position": [5, 0, 0],
+     "components": [{"type": "AllKinds", "fields": {"label": "overlaid"}}]},
+    {"prefab": "widget"}]})"));
+  auto* w1 = h.component<AllKinds>("W1");
+  ASSERT_NE(w1, nullptr);
+  EXPECT_EQ(w1->count, 1);
+  EXPECT_EQ(w1->label, "overlaid");
+  EXPECT_EQ(w1->other.get(), h.object("W1/Part"));
+  EXPECT_EQ(h.object("W1")->transform().position(), glm::vec3(5, 0, 0));
+  EXPECT_EQ(h.component<AllKinds>("Widget")->other.get(), h.object("Widget/Part"));
+
+  std::string error;
+  eng::SceneLoader loader(h.engine(), h.scene());
+  eng::GameObject* spawned = loader.instantiatePrefab("widget", nullptr, error);
+  ASSERT_NE(spawned, nullptr) << error;
+  EXPECT_EQ(spawned->getComponent<AllKinds>()->other.get(), spawned->findChild("Part"));
+  EXPECT_EQ(loader.instantiatePrefab("missing", nullptr, error), nullptr);
+  EXPECT_NE(error.find("missing"), std::string::npos);
+}
+
+TEST(SceneLoading, BackgroundLoadReportsProgressThenDone) {
+  test::Harness h(withTypes());
+  h.engine().scenes().addSource("Next", R"({"objects": [{"name": "Arrived"}]})");
+  auto load = h.engine().scenes().loadAsync("Next");
+  EXPECT_FALSE(load->isDone());
+  // The parse runs on a worker thread; give it real time, not just frames.
+  ASSERT_TRUE(h.stepUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return load->isDone();
+      },
+      5000));
+  EXPECT_FALSE(load->failed());
+  EXPECT_FLOAT_EQ(load->progress(), 1.f);
+  EXPECT_EQ(h.scene().name(), "Next");
+  EXPECT_NE(h.object("Arrived"), nullptr);
+}
+
+TEST(SceneLoading, DeferredLoadSwapsAtTheEndOfTheFrameAndSurvivorsStay) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson(
+      "First", R"({"objects": [{"name": "Keeper", "surviveLoad": true}, {"name": "Gone"}]})"));
+  h.engine().scenes().addSource("Second", R"({"objects": [{"name": "New"}]})");
+  eng::Ref<eng::GameObject> gone(h.object("Gone"));
+  h.engine().scenes().load("Second");
+  EXPECT_EQ(h.scene().name(), "First");
+  h.step();
+  EXPECT_EQ(h.scene().name(), "Second");
+  EXPECT_FALSE(gone);
+  EXPECT_NE(h.object("Keeper"), nullptr);
+  EXPECT_NE(h.object("New"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "support/harness.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/reflect.h"
+
+namespace test {
+namespace {
+
+std::filesystem::path makeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "curbline-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+}  // namespace
+
+eng::GameObject* findAnyObject(eng::Scene& scene, const std::string& path) {
+  std::size_t slash = path.find('/');
+  std::string rootName = path.substr(0, slash);
+  for (eng::GameObject* root : scene.roots()) {
+    if (root->name() != rootName) continue;
+    if (slash == std::string::npos) return root;
+    if (eng::GameObject* found = root->findChild(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+Harness::Harness(HarnessOptions options) : dataDir_(makeTempDir()), frameDt_(options.frameDt) {
+  eng::Log::setEcho(std::getenv("CURBLINE_TEST_ECHO") != nullptr);
+  eng::EngineConfig config;
+  config.assetsDir = options.assetsDir;
+  config.dataDir = dataDir_;
+  config.headless = true;
+  engine_ = std::make_unique<eng::Engine>(config);
+  if (options.setup) options.setup(*engine_);
+}
+
+Harness::~Harness() {
+  engine_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir_, ec);
+}
+
+bool Harness::load(const std::string& name) {
+  return engine_->scenes().loadImmediately(name);
+}
+
+bool Harness::loadJson(const std::string& name, const std::string& jsonText) {
+  engine_->scenes().addSource(name, jsonText);
+  return load(name);
+}
+
+void Harness::step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    engine_->input().beginFrame();
+    engine_->frame(frameDt_);
+  }
+}
+
+void Harness::stepSeconds(float seconds) {
+  step(static_cast<int>(seconds / frameDt_ + 0.5f));
+}
+
+bool Harness::stepUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    step();
+  }
+  return done();
+}
+
+eng::GameObject* Harness::object(const std::string& path) const {
+  if (eng::GameObject* o = findAnyObject(engine_->scene(), path)) return o;
+  return findAnyObject(engine_->scenes().persistent(), path);
+}
+
+bool Harness::call(const std::string& path, const std::string& typeName, const std::string& op,
+                   eng::OpArg arg) {
+  eng::GameObject* o = object(path);
+  const eng::TypeInfo* type = engine_->registry().find(typeName);
+  if (!o || !type) return false;
+  eng::Component* target = eng::detail::findComponentByType(*o, *type);
+  const eng::OpInfo* info = type->op(op);
+  if (!target || !info) return false;
+  if (static_cast<int>(info->arg) != static_cast<int>(arg.index())) return false;
+  info->call(*target, arg);
+  return true;
+}
+
+}  // namespace test
