@@ -1,7 +1,7 @@
 #include "platform/device.h"
 
-#include <ctime>
 #include <unistd.h>
+#include <ctime>
 
 namespace eng {
 namespace {
@@ -17,10 +17,18 @@ int readSystemMemoryMB() {
 
 Device::Device() : memoryMB_(readSystemMemoryMB()), rng_(std::random_device{}()) {}
 
-int Device::systemMemoryMB() const { return memoryMB_; }
-int Device::screenWidth() const { return width_; }
-int Device::screenHeight() const { return height_; }
-std::string Device::platform() const { return platform_; }
+int Device::systemMemoryMB() const {
+  return memoryMB_;
+}
+int Device::screenWidth() const {
+  return width_;
+}
+int Device::screenHeight() const {
+  return height_;
+}
+std::string Device::platform() const {
+  return platform_;
+}
 
 LocalDateTime Device::now() const {
   if (fixedNow_) return *fixedNow_;

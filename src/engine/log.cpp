@@ -23,7 +23,9 @@ void write(LogLevel level, std::string_view text) {
   std::lock_guard lock(s.mutex);
   LogEntry entry{level, std::string(text)};
   if (s.echo) {
-    const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Error ? "error: " : "exception: ";
+    const char* prefix = level == LogLevel::Info    ? ""
+                         : level == LogLevel::Error ? "error: "
+                                                    : "exception: ";
     std::fprintf(stderr, "%s%s\n", prefix, entry.text.c_str());
   }
   for (auto& [id, sink] : s.sinks) sink(entry);
@@ -31,9 +33,15 @@ void write(LogLevel level, std::string_view text) {
 
 }  // namespace
 
-void Log::info(std::string_view text) { write(LogLevel::Info, text); }
-void Log::error(std::string_view text) { write(LogLevel::Error, text); }
-void Log::exception(std::string_view what) { write(LogLevel::Exception, what); }
+void Log::info(std::string_view text) {
+  write(LogLevel::Info, text);
+}
+void Log::error(std::string_view text) {
+  write(LogLevel::Error, text);
+}
+void Log::exception(std::string_view what) {
+  write(LogLevel::Exception, what);
+}
 
 void Log::setEcho(bool on) {
   std::lock_guard lock(state().mutex);
@@ -60,7 +68,9 @@ LogCapture::LogCapture()
         entries_.push_back(e);
       })) {}
 
-LogCapture::~LogCapture() { Log::removeSink(sinkId_); }
+LogCapture::~LogCapture() {
+  Log::removeSink(sinkId_);
+}
 
 std::vector<LogEntry> LogCapture::entries() const {
   std::lock_guard lock(mutex_);
@@ -82,8 +92,8 @@ bool LogCapture::contains(std::string_view text) const {
 
 int LogCapture::count(std::string_view exactText) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(
-      std::count_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.text == exactText; }));
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [&](auto& e) { return e.text == exactText; }));
 }
 
 void LogCapture::clear() {

@@ -19,7 +19,7 @@ class Device {
   Device();
 
   int systemMemoryMB() const;
-  int screenWidth() const;   ///< pixels; the window backend keeps it current
+  int screenWidth() const;  ///< pixels; the window backend keeps it current
   int screenHeight() const;
   std::string platform() const;  ///< "Linux", or what a test set
   LocalDateTime now() const;     ///< local wall-clock date and time
@@ -27,7 +27,10 @@ class Device {
   int randomRange(int minInclusive, int maxExclusive);
 
   void setSystemMemoryMB(int mb) { memoryMB_ = mb; }
-  void setScreenSize(int width, int height) { width_ = width; height_ = height; }
+  void setScreenSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   void setPlatform(std::string name) { platform_ = std::move(name); }
   void setNow(LocalDateTime t) { fixedNow_ = t; }
   void clearNow() { fixedNow_.reset(); }

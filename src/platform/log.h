@@ -42,8 +42,8 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<LogEntry> entries() const;
-  std::vector<std::string> lines() const;  ///< texts of every entry, in order
-  bool contains(std::string_view text) const;  ///< some entry's text contains `text`
+  std::vector<std::string> lines() const;       ///< texts of every entry, in order
+  bool contains(std::string_view text) const;   ///< some entry's text contains `text`
   int count(std::string_view exactText) const;  ///< entries whose text equals `exactText`
   void clear();
 

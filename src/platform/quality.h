@@ -4,9 +4,10 @@
 namespace eng {
 
 struct QualitySettings {
-  int level = 5;          ///< index into the quality table, 0 (lowest) to 5
-  int textureLimit = 0;   ///< mip levels skipped for every texture: 0 full, 1 half, 2 quarter, 3 eighth
-  int pixelLights = 4;    ///< extra per-pixel point lights; 0 turns them off
+  int level = 5;  ///< index into the quality table, 0 (lowest) to 5
+  int textureLimit =
+      0;  ///< mip levels skipped for every texture: 0 full, 1 half, 2 quarter, 3 eighth
+  int pixelLights = 4;  ///< extra per-pixel point lights; 0 turns them off
   bool shadows = true;
 
   /// Switches to a level of the table, resetting the other values to that level's defaults.
