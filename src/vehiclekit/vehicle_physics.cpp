@@ -1,0 +1,493 @@
+#include "vehiclekit/vehicle_physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.h"
+
+namespace vehiclekit {
+
+namespace {
+
+constexpr float kGravity = 9.81f;
+constexpr float kAirDensity = 1.225f;
+constexpr float kRadPerSToRpm = 60.0f / (2.0f * 3.14159265f);
+constexpr float kHoldSpeed = 0.4f;       // m/s below which a vehicle without drive is held
+constexpr float kSlipSpeedFloor = 2.0f;  // m/s; keeps slip finite near rest
+constexpr float kAbsMinSpeed = 1.5f;
+constexpr float kEspMinSpeed = 5.0f;
+constexpr float kEspYawDeadband = 0.10f;  // rad/s
+
+float approach(float value, float target, float maxDelta) {
+  if (value < target) return std::min(target, value + maxDelta);
+  return std::max(target, value - maxDelta);
+}
+
+float sgn(float v) {
+  return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f);
+}
+
+/// Longitudinal grip as a fraction of the peak: linear to the peak slip, then falling to the
+/// locked value at slip 1. Piecewise linear so the wheel solve stays cheap and exact.
+float gripFraction(float slip, float peakSlip, float locked) {
+  const float a = std::fabs(slip);
+  float f;
+  if (a <= peakSlip)
+    f = a / peakSlip;
+  else if (a < 1)
+    f = 1 - (1 - locked) * (a - peakSlip) / (1 - peakSlip);
+  else
+    f = locked;
+  return slip < 0 ? -f : f;
+}
+
+struct WheelSolveIn {
+  float spin, driveTorque, brakeTorque, inertia, radius;
+  float groundSpeed;  // contact patch speed along the wheel's forward axis
+  float effMass;      // chassis mass seen by this wheel along its forward axis
+  float maxForce;     // grip peak x load
+  float peakSlip, locked, dt;
+};
+
+struct WheelSolveOut {
+  float force, spin, slip;
+};
+
+float spinAfter(const WheelSolveIn& in, float force) {
+  const float free = in.spin + (in.driveTorque - force * in.radius) * in.dt / in.inertia;
+  const float brakeDelta = in.brakeTorque * in.dt / in.inertia;
+  if (std::fabs(free) <= brakeDelta) return 0;  // the brake holds the wheel: locked
+  return free - sgn(free) * brakeDelta;
+}
+
+/// Implicit in both the wheel spin and the chassis speed: finds the tyre force that is consistent
+/// with the slip it produces at the end of the step. An explicit update explodes at 50 Hz because
+/// a tyre is far stiffer than a wheel's inertia can follow.
+WheelSolveOut solveWheel(const WheelSolveIn& in) {
+  const float denom = std::max(std::fabs(in.groundSpeed), kSlipSpeedFloor);
+  auto slipFor = [&](float force) {
+    const float w = spinAfter(in, force);
+    const float v = in.groundSpeed + force * in.dt / in.effMass;
+    return (w * in.radius - v) / denom;
+  };
+  // h(F) = F - tyre(slip(F)) is <= 0 at -maxForce and >= 0 at +maxForce.
+  float lo = -in.maxForce, hi = in.maxForce;
+  for (int i = 0; i < 22; ++i) {
+    const float mid = 0.5f * (lo + hi);
+    const float h = mid - in.maxForce * gripFraction(slipFor(mid), in.peakSlip, in.locked);
+    if (h > 0)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  const float force = 0.5f * (lo + hi);
+  return {force, spinAfter(in, force), slipFor(force)};
+}
+
+}  // namespace
+
+/// The raycast vehicle with this vehicle's own work around each of Bullet's vehicle updates.
+class VehiclePhysics::Action : public btRaycastVehicle {
+ public:
+  Action(const btVehicleTuning& t, btRigidBody* chassis, WheelRaycaster* caster,
+         VehiclePhysics& owner)
+      : btRaycastVehicle(t, chassis, caster), owner_(owner), caster_(*caster) {}
+
+  void updateAction(btCollisionWorld*, btScalar step) override {
+    owner_.beforeBulletStep(static_cast<float>(step));
+    caster_.beginStep();
+    updateVehicle(step);
+    owner_.afterBulletStep(static_cast<float>(step));
+  }
+
+ private:
+  VehiclePhysics& owner_;
+  WheelRaycaster& caster_;
+};
+
+std::unique_ptr<VehiclePhysics> VehiclePhysics::create(btDiscreteDynamicsWorld& world,
+                                                       const VehicleTuning& tuning,
+                                                       const btTransform& start) {
+  if (std::string err = validateTuning(tuning); !err.empty()) {
+    eng::Log::error(err);
+    return nullptr;
+  }
+  const Vec3f& h = tuning.halfExtents;
+  auto box = std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z));
+  auto compound = std::make_unique<btCompoundShape>();
+  btTransform lift = btTransform::getIdentity();
+  lift.setOrigin(btVector3(0, tuning.shapeLiftY, 0));
+  compound->addChildShape(lift, box.get());
+  btVector3 inertia(0, 0, 0);
+  compound->calculateLocalInertia(tuning.massKg, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(tuning.massKg, nullptr, compound.get(), inertia);
+  info.m_startWorldTransform = start;
+  info.m_friction = 0.5f;
+  auto* body = new btRigidBody(info);
+  world.addRigidBody(body);
+  return std::unique_ptr<VehiclePhysics>(
+      new VehiclePhysics(world, body, true, tuning, std::move(compound), std::move(box)));
+}
+
+std::unique_ptr<VehiclePhysics> VehiclePhysics::attach(btDiscreteDynamicsWorld& world,
+                                                       btRigidBody& chassis,
+                                                       const VehicleTuning& tuning) {
+  if (std::string err = validateTuning(tuning); !err.empty()) {
+    eng::Log::error(err);
+    return nullptr;
+  }
+  if (chassis.getInvMass() <= 0) {
+    eng::Log::error("VEHICLE: tuning '" + tuning.name +
+                    "': the chassis body must be dynamic (mass > 0); give it a mass");
+    return nullptr;
+  }
+  return std::unique_ptr<VehiclePhysics>(
+      new VehiclePhysics(world, &chassis, false, tuning, nullptr, nullptr));
+}
+
+VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chassis,
+                               bool ownsChassis, const VehicleTuning& tuning,
+                               std::unique_ptr<btCollisionShape> shape,
+                               std::unique_ptr<btCollisionShape> boxShape)
+    : world_(world),
+      chassis_(chassis),
+      ownsChassis_(ownsChassis),
+      shape_(std::move(shape)),
+      boxShape_(std::move(boxShape)),
+      tuning_(tuning),
+      raycaster_(world, chassis),
+      drivetrain_(tuning),
+      gearbox_(tuning) {
+  // An action does not wake a sleeping body, so the chassis must never sleep.
+  chassis_->setActivationState(DISABLE_DEACTIVATION);
+  const float mass = 1.0f / chassis_->getInvMass();
+  btRaycastVehicle::btVehicleTuning bt;
+  // Bullet's suspension constants are per unit of chassis mass.
+  bt.m_suspensionStiffness = tuning.springRate / mass;
+  bt.m_suspensionCompression = tuning.damperCompression / mass;
+  bt.m_suspensionDamping = tuning.damperRelaxation / mass;
+  bt.m_maxSuspensionTravelCm = tuning.suspensionTravel * 100;
+  bt.m_maxSuspensionForce = tuning.maxSuspensionForce;
+  bt.m_frictionSlip = tuning.gripPeak;
+  action_ = std::make_unique<Action>(bt, chassis_, &raycaster_, *this);
+  action_->setCoordinateSystem(0, 1, 2);
+  const btVector3 down(0, -1, 0), axle(1, 0, 0);  // axle +x makes Bullet's forward -z
+  for (const WheelSpec& w : tuning.wheels) {
+    btWheelInfo& info =
+        action_->addWheel(btVector3(w.connection.x, w.connection.y, w.connection.z), down, axle,
+                          tuning.suspensionRestLength, w.radius, bt, w.steered);
+    info.m_rollInfluence = tuning.rollInfluence;
+  }
+  wheels_.resize(tuning.wheels.size());
+  const auto& front = tuning.wheels.front().connection;
+  const auto& rear = tuning.wheels.back().connection;
+  wheelbase_ = std::max(0.5f, std::fabs(rear.z - front.z));
+  world_.addAction(action_.get());
+}
+
+VehiclePhysics::~VehiclePhysics() {
+  world_.removeAction(action_.get());
+  action_.reset();
+  if (ownsChassis_) {
+    world_.removeRigidBody(chassis_);
+    delete chassis_;
+  }
+}
+
+void VehiclePhysics::setInput(const VehicleInput& in) {
+  input_.throttle = std::clamp(std::isfinite(in.throttle) ? in.throttle : 0.0f, 0.0f, 1.0f);
+  input_.brake = std::clamp(std::isfinite(in.brake) ? in.brake : 0.0f, 0.0f, 1.0f);
+  input_.handbrake = std::clamp(std::isfinite(in.handbrake) ? in.handbrake : 0.0f, 0.0f, 1.0f);
+  input_.steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
+  input_.boost = in.boost;
+}
+
+float VehiclePhysics::forwardSpeed() const {
+  const btVector3 fwd = -chassis_->getWorldTransform().getBasis().getColumn(2);
+  return static_cast<float>(chassis_->getLinearVelocity().dot(fwd));
+}
+
+float VehiclePhysics::speedKmh() const {
+  return std::fabs(forwardSpeed()) * 3.6f;
+}
+
+float VehiclePhysics::maxSteerAngle(float speed) const {
+  const float a = std::clamp(std::fabs(speed) * 3.6f / tuning_.steerFadeKmh, 0.0f, 1.0f);
+  const float deg = tuning_.maxSteerLowDeg + a * (tuning_.maxSteerHighDeg - tuning_.maxSteerLowDeg);
+  return deg * 3.14159265f / 180.0f;
+}
+
+void VehiclePhysics::updatePedals(float dt, float speed) {
+  const VehicleInput in = canControl_ ? input_ : VehicleInput{};
+  handbrake_ = in.handbrake;
+  const bool reverse = gearbox_.targetGear() < 0;
+  if (gearbox_.mode() == GearMode::SemiAutomatic) {
+    drive_ = in.throttle;
+    brakePedal_ = in.brake;
+    reverseTimer_ = 0;
+    return;
+  }
+  // Automatic: the brake pedal held at rest selects reverse, where the pedals swap roles.
+  drive_ = reverse ? in.brake : in.throttle;
+  brakePedal_ = reverse ? in.throttle : in.brake;
+  const bool wantsFlip = std::fabs(speed) < 0.5f && brakePedal_ > 0.1f && drive_ < 0.05f;
+  reverseTimer_ = wantsFlip ? reverseTimer_ + dt : 0;
+  if (reverseTimer_ > 0.25f) {
+    gearbox_.changeGear(reverse ? 0 : -1);
+    reverseTimer_ = 0;
+  }
+}
+
+void VehiclePhysics::beforeBulletStep(float dt) {
+  const btTransform& tr = chassis_->getWorldTransform();
+  const btMatrix3x3& basis = tr.getBasis();
+  const btVector3 right = basis.getColumn(0), up = basis.getColumn(1), fwd = -basis.getColumn(2);
+  const btVector3 linVel = chassis_->getLinearVelocity();
+  const float speed = static_cast<float>(linVel.dot(fwd));
+  const int n = wheelCount();
+
+  updatePedals(dt, speed);
+  gearbox_.step(dt);
+
+  // Steering: lock shrinks with speed; the assist steers into a sideways slide.
+  const float maxSteer = maxSteerAngle(speed);
+  float target = (canControl_ ? input_.steer : 0.0f) * maxSteer;
+  if (steeringAssist && speed > 3.0f) {
+    const float slideAngle = std::atan2(static_cast<float>(linVel.dot(right)), speed);
+    target += 0.8f * slideAngle;
+  }
+  target = std::clamp(target, -maxSteer, maxSteer);
+  steerAngle_ = approach(steerAngle_, target, tuning_.steerRateDegPerS * 3.14159265f / 180 * dt);
+
+  int grounded = 0, driven = 0;
+  float drivenSpin = 0;
+  for (int i = 0; i < n; ++i) {
+    const btWheelInfo& info = action_->getWheelInfo(i);
+    if (info.m_raycastInfo.m_isInContact) ++grounded;
+    if (tuning_.wheels[i].driven) {
+      ++driven;
+      drivenSpin += wheels_[i].spin;
+    }
+    action_->setSteeringValue(tuning_.wheels[i].steered ? -steerAngle_ : 0, i);
+  }
+  drivenSpin /= std::max(driven, 1);
+
+  // Engine through the gearbox.
+  float ratio = gearbox_.ratio();
+  const bool engaged = ratio != 0;
+  if (engaged) {
+    gearbox_.autoShift(drivenSpin * ratio * kRadPerSToRpm);
+    ratio = gearbox_.ratio();
+  }
+  const float wheelRpm = drivenSpin * ratio * kRadPerSToRpm;
+  const float engineTorque =
+      drivetrain_.step(dt, drive_, ratio != 0, wheelRpm, canControl_ && input_.boost);
+  float wheelDrive = engineTorque * ratio / std::max(driven, 1);
+  if (engineTorque > 0) wheelDrive *= tuning_.drivelineEfficiency;
+  if (ratio < 0 && engineTorque > 0) {
+    // Reverse is for manoeuvring: drive fades out over the last 3 km/h below the limit.
+    const float back = std::max(0.0f, -speed) * 3.6f;
+    wheelDrive *= std::clamp((tuning_.maxReverseKmh - back) / 3.0f, 0.0f, 1.0f);
+  }
+
+  holding_ = grounded > 0 && std::fabs(speed) < kHoldSpeed && drive_ < 0.02f;
+
+  // Stability control: compare the yaw rate with the one the steering asks for and brake one
+  // wheel to pull the body back onto it.
+  std::vector<float> espBrake(n, 0.0f);
+  espActing_ = false;
+  float espDriveCut = 1;
+  if (espEnabled && speed > kEspMinSpeed && grounded == n && n >= 4) {
+    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
+    float yawRef = -speed * std::tan(steerAngle_) / wheelbase_;
+    const float yawLimit = 0.85f * tuning_.gripPeak * kGravity / speed;
+    yawRef = std::clamp(yawRef, -yawLimit, yawLimit);
+    const float excess = std::fabs(yaw) - std::fabs(yawRef);
+    const bool sameWay = yaw * yawRef >= 0;
+    const float gain = tuning_.brakeTorqueFront * 2.0f;
+    if ((excess > kEspYawDeadband) || (!sameWay && std::fabs(yaw) > kEspYawDeadband)) {
+      // Too much yaw: brake the outer front wheel (yaw > 0 turns left, so outer is right).
+      const int outerFront = yaw > 0 ? 1 : 0;
+      espBrake[outerFront] = std::min(tuning_.brakeTorqueFront, gain * std::fabs(yaw - yawRef));
+      espDriveCut = 0.3f;
+      espActing_ = true;
+    } else if (excess < -kEspYawDeadband && std::fabs(yawRef) > kEspYawDeadband) {
+      const int innerRear = n - 2 + (yawRef > 0 ? 0 : 1);
+      espBrake[innerRear] = std::min(tuning_.brakeTorqueRear, gain * (-excess));
+      espDriveCut = 0.5f;
+      espActing_ = true;
+    }
+  }
+
+  absActing_ = false;
+  tcsActing_ = false;
+  const float holdImpulse = tuning_.massKg * kGravity * dt;
+  static constexpr float kAbsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f};
+  static constexpr float kTcsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f, 0.0f};
+  const float absSlip = tuning_.peakSlip * 1.3f;
+  const float tcsSlip = tuning_.peakSlip * 1.5f;
+
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& info = action_->getWheelInfo(i);
+    const WheelSpec& spec = tuning_.wheels[i];
+    WheelState& ws = wheels_[i];
+    const bool front = i < 2;
+    const float pedalBrake =
+        brakePedal_ * (front ? tuning_.brakeTorqueFront : tuning_.brakeTorqueRear);
+    const float handBrake = spec.handbrake ? handbrake_ * tuning_.handbrakeTorque : 0.0f;
+    const float drive = spec.driven ? wheelDrive * espDriveCut : 0.0f;
+    info.m_frictionSlip = tuning_.gripPeak;
+
+    if (holding_ && info.m_raycastInfo.m_isInContact) {
+      // Bullet's rolling-friction path cancels the remaining motion up to this impulse.
+      ws.spin = 0;
+      ws.slipRatio = 0;
+      ws.brakeTorque = pedalBrake + handBrake;
+      ws.driveTorque = 0;
+      info.m_engineForce = 0;
+      info.m_brake = holdImpulse;
+      continue;
+    }
+    info.m_brake = 0;
+
+    if (!info.m_raycastInfo.m_isInContact) {
+      WheelSolveIn in{ws.spin,
+                      drive,
+                      pedalBrake + handBrake + espBrake[i],
+                      spec.inertia,
+                      spec.radius,
+                      0,
+                      1,
+                      0,
+                      tuning_.peakSlip,
+                      tuning_.gripLocked,
+                      dt};
+      ws.spin = spinAfter(in, 0);
+      ws.slipRatio = 0;
+      ws.brakeTorque = in.brakeTorque;
+      ws.driveTorque = drive;
+      info.m_engineForce = 0;
+      continue;
+    }
+
+    // The wheel's forward axis on the ground, as Bullet will use it for the impulse.
+    const btVector3& normal = info.m_raycastInfo.m_contactNormalWS;
+    const float s = -steerAngle_ * (spec.steered ? 1.0f : 0.0f);
+    btVector3 wheelFwd = fwd * std::cos(s) + up.cross(fwd) * std::sin(s);
+    wheelFwd -= normal * normal.dot(wheelFwd);
+    wheelFwd.safeNormalize();
+    const btVector3 rel = info.m_raycastInfo.m_contactPointWS - chassis_->getCenterOfMassPosition();
+    const float groundSpeed =
+        static_cast<float>(chassis_->getVelocityInLocalPoint(rel).dot(wheelFwd));
+    const float denomMass = static_cast<float>(
+        chassis_->computeImpulseDenominator(info.m_raycastInfo.m_contactPointWS, wheelFwd));
+    const float effMass = 1.0f / (denomMass * static_cast<float>(grounded));
+    const float load =
+        std::min(static_cast<float>(info.m_wheelsSuspensionForce), tuning_.maxSuspensionForce);
+
+    WheelSolveIn in{ws.spin,
+                    drive,
+                    0,
+                    spec.inertia,
+                    spec.radius,
+                    groundSpeed,
+                    effMass,
+                    tuning_.gripPeak * load,
+                    tuning_.peakSlip,
+                    tuning_.gripLocked,
+                    dt};
+    WheelSolveOut out{};
+    // ABS: the highest brake pressure that keeps the wheel short of locking.
+    const bool absOn = absEnabled && pedalBrake > 0 && std::fabs(groundSpeed) > kAbsMinSpeed;
+    for (float level : kAbsLevels) {
+      in.brakeTorque = (pedalBrake + espBrake[i]) * level + handBrake;
+      out = solveWheel(in);
+      if (!absOn || out.slip * sgn(groundSpeed) >= -absSlip) break;
+      absActing_ = true;
+    }
+    // TCS: the most drive torque that keeps the wheel short of spinning up.
+    if (tcsEnabled && drive != 0 && out.slip * sgn(drive) > tcsSlip) {
+      for (float level : kTcsLevels) {
+        in.driveTorque = drive * level;
+        out = solveWheel(in);
+        if (out.slip * sgn(drive) <= tcsSlip) break;
+      }
+      tcsActing_ = true;
+    }
+    ws.spin = out.spin;
+    ws.slipRatio = out.slip;
+    ws.brakeTorque = in.brakeTorque;
+    ws.driveTorque = in.driveTorque;
+    // A sliding tyre loses side grip as well; Bullet's friction circle uses this limit.
+    const float excessSlip = std::max(0.0f, std::fabs(out.slip) - 2 * tuning_.peakSlip);
+    info.m_frictionSlip = tuning_.gripPeak * std::max(0.55f, 1.0f - excessSlip);
+    // Bullet treats an exact zero as "no drive" and applies no forward impulse at all, which is
+    // what a free-rolling wheel wants anyway.
+    info.m_engineForce = out.force;
+  }
+
+  // Anti-roll bars: a left/right travel difference on an axle twists the body back level.
+  for (int a = 0; a + 1 < n; a += 2) {
+    const btWheelInfo& l = action_->getWheelInfo(a);
+    const btWheelInfo& r = action_->getWheelInfo(a + 1);
+    if (!l.m_raycastInfo.m_isInContact || !r.m_raycastInfo.m_isInContact) continue;
+    const float rate = a == 0 ? tuning_.antiRollFront : tuning_.antiRollRear;
+    const float diff =
+        static_cast<float>(r.m_raycastInfo.m_suspensionLength - l.m_raycastInfo.m_suspensionLength);
+    const btVector3 impulse = up * (rate * diff * dt);
+    const btVector3 com = chassis_->getCenterOfMassPosition();
+    chassis_->applyImpulse(impulse, l.m_raycastInfo.m_hardPointWS - com);
+    chassis_->applyImpulse(-impulse, r.m_raycastInfo.m_hardPointWS - com);
+  }
+
+  // Air drag and rolling resistance.
+  const float v = static_cast<float>(linVel.length());
+  if (v > 1e-3f) {
+    float resist = 0.5f * kAirDensity * tuning_.dragArea * v * v;
+    if (grounded > 0)
+      resist += tuning_.rollingResistance * tuning_.massKg * kGravity * std::min(1.0f, v / 0.5f);
+    const float maxImpulse = tuning_.massKg * v;  // never push it backwards
+    chassis_->applyCentralImpulse(-linVel / v * std::min(resist * dt, maxImpulse));
+  }
+}
+
+void VehiclePhysics::afterBulletStep(float dt) {
+  for (int i = 0; i < wheelCount(); ++i) {
+    const btWheelInfo& info = action_->getWheelInfo(i);
+    WheelState& ws = wheels_[i];
+    ws.grounded = info.m_raycastInfo.m_isInContact;
+    ws.contactObject = ws.grounded ? raycaster_.hit(i).object : nullptr;
+    ws.load = static_cast<float>(info.m_wheelsSuspensionForce);
+    ws.steerAngle = tuning_.wheels[i].steered ? steerAngle_ : 0.0f;
+    ws.angle = std::fmod(ws.angle + ws.spin * dt, 2.0f * 3.14159265f);
+  }
+}
+
+btTransform VehiclePhysics::wheelTransform(int index) const {
+  const btWheelInfo& info = action_->getWheelInfo(index);
+  const btTransform& tr = chassis_->getWorldTransform();
+  const btVector3 hard = tr(info.m_chassisConnectionPointCS);
+  const btVector3 dir = tr.getBasis() * info.m_wheelDirectionCS;
+  btMatrix3x3 steer(btQuaternion(btVector3(0, 1, 0), -wheels_[index].steerAngle));
+  btMatrix3x3 roll(btQuaternion(btVector3(1, 0, 0), -wheels_[index].angle));
+  return btTransform(tr.getBasis() * steer * roll,
+                     hard + dir * info.m_raycastInfo.m_suspensionLength);
+}
+
+void VehiclePhysics::reset(const btTransform& transform) {
+  chassis_->setWorldTransform(transform);
+  chassis_->setCenterOfMassTransform(transform);
+  chassis_->setLinearVelocity(btVector3(0, 0, 0));
+  chassis_->setAngularVelocity(btVector3(0, 0, 0));
+  chassis_->clearForces();
+  world_.updateSingleAabb(chassis_);
+  action_->resetSuspension();
+  for (int i = 0; i < wheelCount(); ++i) {
+    wheels_[i] = WheelState{};
+    action_->updateWheelTransform(i, false);
+  }
+  steerAngle_ = 0;
+  reverseTimer_ = 0;
+}
+
+}  // namespace vehiclekit

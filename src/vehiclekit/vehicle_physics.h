@@ -1,0 +1,148 @@
+/// One drivable vehicle on Bullet's raycast vehicle: pedals, steering, engine, gearbox, tyres with
+/// wheel spin, ABS/ESP/TCS, standstill hold, anti-roll, lights. The world steps it: every internal
+/// fixed step of stepSimulation runs this vehicle. The world must outlive it; a borrowed chassis
+/// too.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "vehiclekit/drivetrain.h"
+#include "vehiclekit/gearbox.h"
+#include "vehiclekit/vehicle_tuning.h"
+#include "vehiclekit/wheel_raycaster.h"
+
+namespace vehiclekit {
+
+/// Held until replaced. Values outside their range are clamped.
+struct VehicleInput {
+  float throttle = 0;   ///< 0..1
+  float brake = 0;      ///< 0..1
+  float handbrake = 0;  ///< 0..1
+  float steer = 0;      ///< -1 full left .. +1 full right
+  bool boost = false;   ///< burn boost while held (vehicles with boost)
+};
+
+enum class IndicatorMode { Off, Right, Left, All };
+
+struct WheelState {
+  bool grounded = false;
+  /// The collision object under the wheel in the last step; null when not grounded. Borrowed.
+  const btCollisionObject* contactObject = nullptr;
+  float spin = 0;         ///< rad/s, + rolls forward
+  float angle = 0;        ///< accumulated spin angle (rad), for drawing
+  float slipRatio = 0;    ///< (wheel speed - ground speed) / ground speed; -1 locked
+  float load = 0;         ///< suspension force (N)
+  float steerAngle = 0;   ///< rad, + to the right
+  float brakeTorque = 0;  ///< applied in the last step after ABS/ESP (N m)
+  float driveTorque = 0;  ///< applied in the last step after TCS (N m)
+};
+
+class VehiclePhysics {
+ public:
+  /// Creates and owns a chassis body (box raised above the centre of mass) placed at `start`.
+  /// Null, with a "VEHICLE: ..." log line, when the tuning is invalid.
+  static std::unique_ptr<VehiclePhysics> create(btDiscreteDynamicsWorld& world,
+                                                const VehicleTuning& tuning,
+                                                const btTransform& start);
+  /// Drives `chassis`, which the caller owns and has added to `world`; its mass is used as is.
+  static std::unique_ptr<VehiclePhysics> attach(btDiscreteDynamicsWorld& world,
+                                                btRigidBody& chassis, const VehicleTuning& tuning);
+  ~VehiclePhysics();
+  VehiclePhysics(const VehiclePhysics&) = delete;
+  VehiclePhysics& operator=(const VehiclePhysics&) = delete;
+
+  // Driving input.
+  void setInput(const VehicleInput& input);
+  const VehicleInput& input() const { return input_; }
+  /// While false, inputs are ignored (treated as released).
+  void setCanControl(bool on) { canControl_ = on; }
+  bool canControl() const { return canControl_; }
+  void setAiDriven(bool on) { aiDriven_ = on; }
+  bool aiDriven() const { return aiDriven_; }
+
+  // Engine and gears.
+  Drivetrain& drivetrain() { return drivetrain_; }
+  const Drivetrain& drivetrain() const { return drivetrain_; }
+  Gearbox& gearbox() { return gearbox_; }
+  const Gearbox& gearbox() const { return gearbox_; }
+  void toggleEngine() { drivetrain_.toggleEngine(); }
+  void changeGear(int target) { gearbox_.changeGear(target); }
+  void setSemiAutomatic(bool on) {
+    gearbox_.setMode(on ? GearMode::SemiAutomatic : GearMode::Automatic);
+  }
+  bool semiAutomatic() const { return gearbox_.mode() == GearMode::SemiAutomatic; }
+  int gear() const { return gearbox_.gear(); }
+  bool changingGear() const { return gearbox_.isChangingGear(); }
+  float rpm() const { return drivetrain_.rpm(); }
+
+  // Assists: flags the driver toggles, and whether each acted in the last step.
+  bool absEnabled = true, espEnabled = true, tcsEnabled = true, steeringAssist = false;
+  bool absActing() const { return absActing_; }
+  bool espActing() const { return espActing_; }
+  bool tcsActing() const { return tcsActing_; }
+  bool holding() const { return holding_; }  ///< the standstill hold kept the vehicle still
+
+  // Lights.
+  bool lowBeam = false, highBeam = false;
+  IndicatorMode indicators = IndicatorMode::Off;
+
+  // Readouts.
+  float forwardSpeed() const;  ///< m/s along the chassis forward axis, - when rolling backwards
+  float speedKmh() const;      ///< |forwardSpeed| in km/h
+  int direction() const { return gearbox_.targetGear() < 0 ? -1 : 1; }  ///< selected direction
+  float throttleInput() const { return drive_; }  ///< pedal that drives, after direction mapping
+  float brakeInput() const { return brakePedal_; }
+  float handbrakeInput() const { return handbrake_; }
+  bool hasTurbo() const { return drivetrain_.hasTurbo(); }
+  bool hasBoost() const { return drivetrain_.hasBoost(); }
+  float turboBoost() const { return drivetrain_.turboBoost(); }
+  float boostAmount() const { return drivetrain_.boostAmount(); }
+
+  int wheelCount() const { return static_cast<int>(wheels_.size()); }
+  const WheelState& wheel(int index) const { return wheels_[index]; }
+  /// Hub position and orientation (steer and spin) in the world.
+  btTransform wheelTransform(int index) const;
+
+  btRigidBody& chassis() { return *chassis_; }
+  const btRigidBody& chassis() const { return *chassis_; }
+  const VehicleTuning& tuning() const { return tuning_; }
+
+  /// Places the vehicle at `transform` at rest: velocities, wheel spin and hold cleared.
+  void reset(const btTransform& transform);
+
+ private:
+  class Action;
+  VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chassis, bool ownsChassis,
+                 const VehicleTuning& tuning, std::unique_ptr<btCollisionShape> shape,
+                 std::unique_ptr<btCollisionShape> boxShape);
+  void updatePedals(float dt, float speed);
+  void beforeBulletStep(float dt);
+  void afterBulletStep(float dt);
+  float maxSteerAngle(float speed) const;
+
+  btDiscreteDynamicsWorld& world_;
+  btRigidBody* chassis_;
+  bool ownsChassis_;
+  std::unique_ptr<btCollisionShape> shape_, boxShape_;
+  VehicleTuning tuning_;
+  WheelRaycaster raycaster_;
+  std::unique_ptr<Action> action_;
+  Drivetrain drivetrain_;
+  Gearbox gearbox_;
+
+  VehicleInput input_;
+  bool canControl_ = true;
+  bool aiDriven_ = false;
+  bool absActing_ = false, espActing_ = false, tcsActing_ = false, holding_ = false;
+  float steerAngle_ = 0;                              // rad, + right
+  float drive_ = 0, brakePedal_ = 0, handbrake_ = 0;  // pedals after direction mapping
+  float reverseTimer_ = 0;
+  float wheelbase_ = 2.5f;
+  std::vector<WheelState> wheels_;
+};
+
+}  // namespace vehiclekit

@@ -1,0 +1,119 @@
+/// Plain data that describes one vehicle: body, wheels, suspension, tyres, engine, gears, brakes,
+/// steering and the performance bands the tuning promises. Copied by value; no Bullet types, so a
+/// prefab loader can fill it. Chassis frame: x right, y up, -z forward; SI units unless named.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vehiclekit {
+
+struct Vec3f {
+  float x = 0, y = 0, z = 0;
+};
+
+struct WheelSpec {
+  Vec3f connection;      ///< suspension top point in the chassis frame (m)
+  float radius = 0.3f;   ///< m
+  float width = 0.2f;    ///< m
+  float inertia = 1.0f;  ///< spin inertia (kg m^2)
+  bool steered = false;
+  bool driven = false;
+  bool handbrake = false;  ///< the handbrake acts on this wheel
+};
+
+struct TorquePoint {
+  float rpm = 0;
+  float torqueNm = 0;
+};
+
+struct VehicleTuning {
+  std::string name;
+
+  // Body. The collision box sits `shapeLiftY` above the centre of mass, which keeps the mass low.
+  float massKg = 1200;
+  Vec3f halfExtents{0.85f, 0.5f, 2.0f};  ///< collision box half sizes (m)
+  float shapeLiftY = 0.3f;               ///< m
+
+  /// Wheels come in left/right pairs per axle: [0] front left, [1] front right, [2] rear left...
+  std::vector<WheelSpec> wheels;
+
+  // Suspension, per wheel.
+  float suspensionRestLength = 0.3f;  ///< m
+  float suspensionTravel = 0.15f;     ///< m either side of rest
+  float springRate = 30000;           ///< N/m
+  float damperCompression = 2500;     ///< N s/m
+  float damperRelaxation = 3500;      ///< N s/m
+  float maxSuspensionForce = 60000;   ///< N
+  float antiRollFront = 15000;        ///< N/m of left/right travel difference
+  float antiRollRear = 10000;         ///< N/m
+
+  // Tyres.
+  float gripPeak = 1.0f;     ///< friction coefficient at peak slip
+  float gripLocked = 0.75f;  ///< fraction of the peak left at full lock or full spin
+  float peakSlip = 0.12f;    ///< slip ratio where grip peaks
+  float rollInfluence =
+      0.1f;  ///< 1 = side forces act at the contact patch, 0 = at the centre of mass
+
+  // Engine.
+  float idleRpm = 800;
+  float maxRpm = 6500;     ///< rev limiter
+  float launchRpm = 2500;  ///< engine speed held by the slipping clutch at full throttle from rest
+  std::vector<TorquePoint> torqueCurve;  ///< ascending rpm; linear between points
+  float engineBrakeNm = 30;              ///< at maxRpm, scales with rpm
+  float startDuration = 0.8f;            ///< s from the start request to a running engine
+
+  // Gearbox.
+  std::vector<float> forwardRatios;  ///< first forward gear first
+  float reverseRatio = 3.5f;
+  float finalDrive = 4.0f;
+  float drivelineEfficiency = 0.9f;
+  float shiftTime = 0.25f;  ///< s the clutch stays open during a gear change
+  float upshiftRpm = 6000;
+  float downshiftRpm = 2500;
+  float maxReverseKmh = 25;  ///< drive fades out above this backwards speed
+
+  // Brakes, per wheel.
+  float brakeTorqueFront = 2200;  ///< N m
+  float brakeTorqueRear = 1200;   ///< N m
+  float handbrakeTorque = 3000;   ///< N m
+
+  // Steering.
+  float maxSteerLowDeg = 38;  ///< full lock at rest
+  float maxSteerHighDeg = 8;  ///< full lock at `steerFadeKmh` and above
+  float steerFadeKmh = 120;
+  float steerRateDegPerS = 180;
+
+  // Resistance.
+  float dragArea = 0.7f;             ///< drag coefficient times frontal area (m^2)
+  float rollingResistance = 0.012f;  ///< fraction of weight
+
+  // Extras read by the dashboard.
+  bool hasTurbo = false;
+  bool hasBoost = false;
+  float turboTorqueGain = 0.25f;  ///< extra torque fraction at full turbo boost
+  float boostTorqueGain = 0.5f;   ///< extra torque fraction while boost burns
+  float startingFuel = 1000;
+
+  // Performance the tuning promises; the tests hold every tuning to its own bands.
+  float accel0to50MinS = 0, accel0to50MaxS = 0;  ///< s, full throttle from rest to 50 km/h
+  float brake50to0MinM = 0, brake50to0MaxM = 0;  ///< m, full brake from 50 km/h
+  float minTopSpeedKmh = 0;
+};
+
+/// Empty when the tuning can drive; otherwise one line naming the bad field and the fix.
+std::string validateTuning(const VehicleTuning& tuning);
+
+/// Engine torque at `rpm` from the curve, clamped to its end points; 0 for an empty curve.
+float torqueAt(const VehicleTuning& tuning, float rpm);
+
+VehicleTuning hatchbackTuning();
+VehicleTuning sedanTuning();
+VehicleTuning suvTuning();
+VehicleTuning pickupTuning();
+VehicleTuning sportsCarTuning();
+/// The five stock tunings, slowest first is not implied; order: hatchback, sedan, SUV, pickup,
+/// sports.
+std::vector<VehicleTuning> stockTunings();
+
+}  // namespace vehiclekit

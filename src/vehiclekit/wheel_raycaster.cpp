@@ -1,0 +1,53 @@
+#include "vehiclekit/wheel_raycaster.h"
+
+namespace vehiclekit {
+
+namespace {
+
+struct ClosestSolidHit : btCollisionWorld::ClosestRayResultCallback {
+  ClosestSolidHit(const btVector3& from, const btVector3& to, const btCollisionObject* ignore)
+      : ClosestRayResultCallback(from, to), ignore_(ignore) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (obj == ignore_ || !obj->hasContactResponse()) return false;
+    return ClosestRayResultCallback::needsCollision(proxy);
+  }
+
+  const btCollisionObject* ignore_;
+};
+
+const WheelRayHit kNoHit{};
+
+}  // namespace
+
+WheelRaycaster::WheelRaycaster(btCollisionWorld& world, const btCollisionObject* ignore)
+    : world_(world), ignore_(ignore) {}
+
+void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
+                              btVehicleRaycasterResult& result) {
+  ClosestSolidHit cb(from, to, ignore_);
+  world_.rayTest(from, to, cb);
+  if (static_cast<int>(hits_.size()) <= count_) hits_.resize(count_ + 1);
+  WheelRayHit& h = hits_[count_++];
+  if (!cb.hasHit()) {
+    h = WheelRayHit{};
+    return nullptr;
+  }
+  h.object = cb.m_collisionObject;
+  h.point = cb.m_hitPointWorld;
+  h.normal = cb.m_hitNormalWorld.normalized();
+  h.fraction = cb.m_closestHitFraction;
+  result.m_hitPointInWorld = h.point;
+  result.m_hitNormalInWorld = h.normal;
+  result.m_distFraction = h.fraction;
+  // The vehicle only tests for non-null; it substitutes its own fixed body for friction.
+  return const_cast<btCollisionObject*>(h.object);
+}
+
+const WheelRayHit& WheelRaycaster::hit(int index) const {
+  if (index < 0 || index >= count_) return kNoHit;
+  return hits_[index];
+}
+
+}  // namespace vehiclekit

@@ -1,0 +1,503 @@
+// Driving behaviour of the stock tunings on flat ground with real Bullet, fixed 0.02 s steps.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/log.h"
+#include "vehiclekit/test_world.h"
+
+namespace vehiclekit {
+namespace {
+
+using testing::kDt;
+using testing::TestWorld;
+using testing::timeToSpeed;
+
+btVector3 position(const VehiclePhysics& v) {
+  return v.chassis().getCenterOfMassPosition();
+}
+btVector3 upAxis(const VehiclePhysics& v) {
+  return v.chassis().getWorldTransform().getBasis().getColumn(1);
+}
+float heading(const VehiclePhysics& v) {
+  const btVector3 f = -v.chassis().getWorldTransform().getBasis().getColumn(2);
+  return std::atan2(static_cast<float>(f.x()), static_cast<float>(-f.z()));
+}
+
+/// Vehicle standing on the ground after settling on its springs.
+struct Settled {
+  explicit Settled(const VehicleTuning& t) : v(world.addVehicle(t)) { world.stepSeconds(1); }
+  TestWorld world;
+  VehiclePhysics* v;
+};
+
+struct BrakeRun {
+  float distance = 0;
+  int lockedWheelSteps = 0;  // wheel-steps with a stopped wheel while the car still moves
+  int wheelSteps = 0;
+  bool absActed = false;
+};
+
+BrakeRun brakeFrom50(const VehicleTuning& t, bool abs) {
+  Settled s(t);
+  s.v->absEnabled = abs;
+  EXPECT_GT(timeToSpeed(s.world, *s.v, 50, 20), 0);
+  BrakeRun run;
+  const btVector3 start = position(*s.v);
+  s.v->setInput({.brake = 1});
+  for (int step = 0; step < 1000 && s.v->forwardSpeed() > 0.05f; ++step) {
+    s.world.step();
+    run.absActed = run.absActed || s.v->absActing();
+    if (s.v->forwardSpeed() < 1) continue;
+    for (int i = 0; i < s.v->wheelCount(); ++i) {
+      ++run.wheelSteps;
+      if (s.v->wheel(i).spin == 0) ++run.lockedWheelSteps;
+    }
+  }
+  run.distance = static_cast<float>((position(*s.v) - start).length());
+  return run;
+}
+
+}  // namespace
+
+void PrintTo(const VehicleTuning& t, std::ostream* os) {
+  *os << t.name;
+}
+
+namespace {
+
+class StockTuning : public ::testing::TestWithParam<VehicleTuning> {};
+
+std::string tuningName(const ::testing::TestParamInfo<VehicleTuning>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, StockTuning, ::testing::ValuesIn(stockTunings()), tuningName);
+
+TEST_P(StockTuning, AcceleratesTo50WithinItsBand) {
+  const VehicleTuning& t = GetParam();
+  Settled s(t);
+  const float seconds = timeToSpeed(s.world, *s.v, 50, 20);
+  EXPECT_GE(seconds, t.accel0to50MinS);
+  EXPECT_LE(seconds, t.accel0to50MaxS);
+}
+
+TEST_P(StockTuning, BrakesFrom50WithinItsBand) {
+  const VehicleTuning& t = GetParam();
+  const BrakeRun run = brakeFrom50(t, true);
+  EXPECT_GE(run.distance, t.brake50to0MinM);
+  EXPECT_LE(run.distance, t.brake50to0MaxM);
+}
+
+TEST_P(StockTuning, AbsKeepsWheelsTurningAndShortensTheStop) {
+  const BrakeRun with = brakeFrom50(GetParam(), true);
+  const BrakeRun without = brakeFrom50(GetParam(), false);
+  ASSERT_GT(without.wheelSteps, 0);
+  // Without ABS full braking locks the wheels for most of the stop; with it they keep turning.
+  EXPECT_GT(without.lockedWheelSteps, without.wheelSteps / 2);
+  EXPECT_LT(with.lockedWheelSteps, with.wheelSteps / 20);
+  EXPECT_TRUE(with.absActed);
+  EXPECT_FALSE(without.absActed);
+  EXPECT_LT(with.distance, without.distance);
+}
+
+TEST_P(StockTuning, ReverseGearBacksUpAndHoldsItsLine) {
+  Settled s(GetParam());
+  s.v->setSemiAutomatic(true);
+  s.v->changeGear(-1);
+  s.world.stepSeconds(0.5f);
+  ASSERT_EQ(s.v->gear(), -1);
+  s.v->setInput({.throttle = 0.6f});
+  s.world.stepSeconds(1.5f);
+  // A knock sideways, then hands off the wheel: the car must settle back onto a straight line.
+  s.v->chassis().setAngularVelocity(btVector3(0, 0.3f, 0));
+  const btVector3 start = position(*s.v);
+  const float heading0 = heading(*s.v);
+  s.world.stepSeconds(4);
+  const btVector3 moved = position(*s.v) - start;
+  EXPECT_LT(s.v->forwardSpeed(), -3.0f);
+  EXPECT_GT(moved.z(), 15.0f);  // forward is -z, so backwards is +z
+  EXPECT_LT(std::fabs(heading(*s.v) - heading0), 0.1f);
+  EXPECT_LT(std::fabs(static_cast<float>(s.v->chassis().getAngularVelocity().y())), 0.02f);
+  EXPECT_LT(std::fabs(static_cast<float>(moved.x())) / static_cast<float>(moved.z()), 0.08f);
+  EXPECT_LE(s.v->speedKmh(), GetParam().maxReverseKmh + 1);
+}
+
+TEST_P(StockTuning, DoesNotCreepWithoutInput) {
+  Settled s(GetParam());
+  const btVector3 start = position(*s.v);
+  s.world.stepSeconds(10);
+  EXPECT_LT((position(*s.v) - start).length(), 0.01f);
+  EXPECT_TRUE(s.v->holding());
+}
+
+TEST_P(StockTuning, StopsAndStaysStoppedAfterADrive) {
+  Settled s(GetParam());
+  timeToSpeed(s.world, *s.v, 15, 10);
+  s.v->setInput({.brake = 1});
+  for (int step = 0; step < 500 && s.v->forwardSpeed() > 0.2f; ++step) s.world.step();
+  s.v->setInput({});
+  s.world.stepSeconds(1);  // the body rocks back on its springs
+  const btVector3 stopped = position(*s.v);
+  s.world.stepSeconds(10);
+  EXPECT_LT((position(*s.v) - stopped).length(), 0.01f);
+}
+
+TEST_P(StockTuning, FullLockTurnAt20KmhStaysUpright) {
+  Settled s(GetParam());
+  timeToSpeed(s.world, *s.v, 20, 10);
+  float minUp = 1, minSpeed = 100;
+  const float heading0 = heading(*s.v);
+  float turned = 0, last = heading0;
+  for (int step = 0; step < 400; ++step) {
+    const float kmh = s.v->forwardSpeed() * 3.6f;
+    s.v->setInput({.throttle = std::clamp((20 - kmh) * 0.5f + 0.3f, 0.0f, 1.0f), .steer = 1});
+    s.world.step();
+    minUp = std::min(minUp, static_cast<float>(upAxis(*s.v).y()));
+    if (step > 100) minSpeed = std::min(minSpeed, s.v->forwardSpeed() * 3.6f);
+    float h = heading(*s.v), d = h - last;
+    if (d > 3.14159f) d -= 6.28318f;
+    if (d < -3.14159f) d += 6.28318f;
+    turned += d;
+    last = h;
+  }
+  EXPECT_GT(minUp, 0.7f);
+  EXPECT_GT(minSpeed, 17.0f);       // really at speed, not crawling
+  EXPECT_GT(turned, 2 * 3.14159f);  // at least one full circle, to the right
+}
+
+TEST_P(StockTuning, ReachesItsTopSpeed) {
+  Settled s(GetParam());
+  EXPECT_GT(timeToSpeed(s.world, *s.v, GetParam().minTopSpeedKmh, 90), 0);
+}
+
+TEST_P(StockTuning, TractionControlLimitsWheelspin) {
+  auto launch = [&](bool tcs, bool* acted) {
+    Settled s(GetParam());
+    s.v->tcsEnabled = tcs;
+    s.v->setInput({.throttle = 1});
+    float peak = 0;
+    *acted = false;
+    for (int step = 0; step < 100; ++step) {
+      s.world.step();
+      *acted = *acted || s.v->tcsActing();
+      for (int i = 0; i < s.v->wheelCount(); ++i)
+        if (GetParam().wheels[i].driven) peak = std::max(peak, s.v->wheel(i).slipRatio);
+    }
+    return peak;
+  };
+  bool actedOn = false, actedOff = false;
+  const float with = launch(true, &actedOn);
+  const float without = launch(false, &actedOff);
+  EXPECT_FALSE(actedOff);
+  EXPECT_LE(with, GetParam().peakSlip * 1.6f);
+  if (without > GetParam().peakSlip * 2) {
+    // Enough torque to spin the tyres: TCS must have stepped in.
+    EXPECT_TRUE(actedOn);
+    EXPECT_LT(with, without * 0.5f);
+  }
+}
+
+TEST(VehicleTopSpeed, FastestAtLeast160AndSlowestAtLeast110) {
+  float fastest = 0, slowest = 1e9f;
+  for (const VehicleTuning& t : stockTunings()) {
+    Settled s(t);
+    s.v->setInput({.throttle = 1});
+    float top = 0;
+    for (int step = 0; step < 90 / kDt; ++step) {
+      s.world.step();
+      top = std::max(top, s.v->forwardSpeed() * 3.6f);
+    }
+    fastest = std::max(fastest, top);
+    slowest = std::min(slowest, top);
+  }
+  EXPECT_GE(fastest, 160);
+  EXPECT_GE(slowest, 110);
+}
+
+TEST(VehicleTraction, SportsCarSpinsItsTyresWithoutTcs) {
+  // Guards the TCS test above against a tuning too weak to spin its wheels at all.
+  Settled s(sportsCarTuning());
+  s.v->tcsEnabled = false;
+  s.v->setInput({.throttle = 1});
+  float peak = 0;
+  for (int step = 0; step < 100; ++step) {
+    s.world.step();
+    peak = std::max(peak, s.v->wheel(2).slipRatio);
+  }
+  EXPECT_GT(peak, sportsCarTuning().peakSlip * 2);
+}
+
+TEST(VehicleGears, ChangingGearToReverseIsTimedThenDrivesBackwards) {
+  const VehicleTuning t = hatchbackTuning();
+  Settled s(t);
+  s.v->setSemiAutomatic(true);
+  s.v->changeGear(-1);
+  EXPECT_TRUE(s.v->changingGear());
+  EXPECT_EQ(s.v->direction(), -1);
+  const int shiftSteps = static_cast<int>(std::ceil(t.shiftTime / kDt));
+  for (int step = 0; step < shiftSteps - 1; ++step) {
+    s.world.step();
+    EXPECT_TRUE(s.v->changingGear()) << "step " << step;
+    EXPECT_EQ(s.v->gear(), 0);
+  }
+  s.world.step(2);
+  EXPECT_FALSE(s.v->changingGear());
+  EXPECT_EQ(s.v->gear(), -1);
+  s.v->setInput({.throttle = 0.5f});
+  s.world.stepSeconds(2);
+  EXPECT_LT(s.v->forwardSpeed(), -1.0f);
+
+  // Back to the first forward gear: forwards again.
+  s.v->setInput({.brake = 1});
+  s.world.stepSeconds(2);
+  s.v->changeGear(0);
+  s.world.stepSeconds(0.5f);
+  EXPECT_EQ(s.v->gear(), 0);
+  EXPECT_EQ(s.v->direction(), 1);
+  s.v->setInput({.throttle = 0.5f});
+  s.world.stepSeconds(2);
+  EXPECT_GT(s.v->forwardSpeed(), 1.0f);
+}
+
+TEST(VehicleGears, AutomaticSelectsReverseFromTheBrakePedalAtRest) {
+  Settled s(sedanTuning());
+  s.v->setInput({.brake = 1});
+  s.world.stepSeconds(1);
+  EXPECT_EQ(s.v->gear(), -1);
+  s.world.stepSeconds(2);
+  EXPECT_LT(s.v->forwardSpeed(), -1.0f);
+}
+
+TEST(VehicleGears, SemiAutomaticNeverSelectsReverseByItself) {
+  Settled s(sedanTuning());
+  s.v->setSemiAutomatic(true);
+  s.v->setInput({.brake = 1});
+  s.world.stepSeconds(2);
+  EXPECT_EQ(s.v->gear(), 0);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
+}
+
+TEST(VehicleGears, UpshiftsUnderFullThrottle) {
+  Settled s(sedanTuning());
+  s.v->setInput({.throttle = 1});
+  int highest = 0;
+  for (int step = 0; step < 20 / kDt; ++step) {
+    s.world.step();
+    highest = std::max(highest, s.v->gear());
+    EXPECT_LE(s.v->rpm(), sedanTuning().maxRpm);
+  }
+  EXPECT_GE(highest, 3);
+}
+
+TEST(VehicleEngine, StoppedEngineDoesNotDriveAndRestartsAfterItsStartTime) {
+  const VehicleTuning t = hatchbackTuning();
+  Settled s(t);
+  s.v->toggleEngine();
+  EXPECT_EQ(s.v->drivetrain().state(), EngineState::Off);
+  s.v->setInput({.throttle = 1});
+  s.world.stepSeconds(2);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
+
+  s.v->toggleEngine();
+  EXPECT_EQ(s.v->drivetrain().state(), EngineState::Starting);
+  s.v->toggleEngine();  // ignored while starting
+  EXPECT_EQ(s.v->drivetrain().state(), EngineState::Starting);
+  s.world.stepSeconds(t.startDuration * 0.5f);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
+  s.world.stepSeconds(t.startDuration * 0.5f + 2 * kDt);
+  EXPECT_EQ(s.v->drivetrain().state(), EngineState::Running);
+  s.world.stepSeconds(2);
+  EXPECT_GT(s.v->forwardSpeed(), 2.0f);
+}
+
+TEST(VehicleInputs, IgnoredWhileNotControllable) {
+  Settled s(hatchbackTuning());
+  s.v->setCanControl(false);
+  s.v->setInput({.throttle = 1, .steer = 1});
+  s.world.stepSeconds(2);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
+  EXPECT_EQ(s.v->throttleInput(), 0);
+  EXPECT_EQ(s.v->wheel(0).steerAngle, 0);
+}
+
+TEST(VehicleInputs, OutOfRangeAndNonFiniteInputsAreClamped) {
+  Settled s(hatchbackTuning());
+  s.v->setInput({.throttle = 7, .brake = -3, .handbrake = NAN, .steer = -9});
+  EXPECT_EQ(s.v->input().throttle, 1);
+  EXPECT_EQ(s.v->input().brake, 0);
+  EXPECT_EQ(s.v->input().handbrake, 0);
+  EXPECT_EQ(s.v->input().steer, -1);
+  s.world.stepSeconds(1);
+  EXPECT_TRUE(std::isfinite(s.v->forwardSpeed()));
+}
+
+TEST(VehicleSteering, LockShrinksWithSpeed) {
+  Settled s(sedanTuning());
+  s.v->setInput({.steer = 1});
+  s.world.stepSeconds(1);
+  const float atRest = s.v->wheel(0).steerAngle;
+  EXPECT_NEAR(atRest, sedanTuning().maxSteerLowDeg * 3.14159f / 180, 1e-3f);
+  EXPECT_EQ(s.v->wheel(2).steerAngle, 0);  // rear wheels do not steer
+
+  Settled fast(sedanTuning());
+  timeToSpeed(fast.world, *fast.v, 100, 30);
+  fast.v->setInput({.throttle = 0.3f, .steer = 1});
+  fast.world.step(10);
+  EXPECT_LT(fast.v->wheel(0).steerAngle, atRest * 0.5f);
+  EXPECT_GT(fast.v->wheel(0).steerAngle, 0);
+}
+
+TEST(VehicleHandbrake, LocksTheRearWheelsAndReportsItsInput) {
+  Settled s(sedanTuning());
+  timeToSpeed(s.world, *s.v, 40, 10);
+  s.v->setInput({.handbrake = 1});
+  s.world.step(10);
+  EXPECT_EQ(s.v->handbrakeInput(), 1);
+  EXPECT_EQ(s.v->wheel(2).spin, 0);
+  EXPECT_EQ(s.v->wheel(3).spin, 0);
+  EXPECT_GT(s.v->wheel(0).spin, 1);
+}
+
+TEST(VehicleStability, EspCatchesTheSlideOfALiftOffSlalom) {
+  // Weaving at 100 km/h with the throttle closed swings the tail out without ESP.
+  auto peakSlide = [](bool esp, bool* acted) {
+    Settled s(sportsCarTuning());
+    s.v->espEnabled = esp;
+    EXPECT_GT(timeToSpeed(s.world, *s.v, 100, 30), 0);
+    float peak = 0;
+    *acted = false;
+    for (int step = 0; step < 200; ++step) {
+      s.v->setInput({.steer = std::sin(static_cast<float>(step) * kDt * 3.14159f)});
+      s.world.step();
+      *acted = *acted || s.v->espActing();
+      const btVector3 vel = s.v->chassis().getLinearVelocity();
+      const btVector3 right = s.v->chassis().getWorldTransform().getBasis().getColumn(0);
+      const float slide =
+          std::atan2(std::fabs(static_cast<float>(vel.dot(right))), std::fabs(s.v->forwardSpeed()));
+      peak = std::max(peak, slide);
+    }
+    return peak;
+  };
+  bool actedOn = false, actedOff = false;
+  const float with = peakSlide(true, &actedOn);
+  const float without = peakSlide(false, &actedOff);
+  EXPECT_TRUE(actedOn);
+  EXPECT_FALSE(actedOff);
+  EXPECT_GT(without, 0.2f);  // about 11 degrees: a real slide
+  EXPECT_LT(with, without * 0.4f);
+}
+
+TEST(VehicleExtras, TurboAndBoostStayInTheirRanges) {
+  Settled s(sportsCarTuning());
+  ASSERT_TRUE(s.v->hasTurbo());
+  ASSERT_TRUE(s.v->hasBoost());
+  EXPECT_EQ(s.v->boostAmount(), 100);
+  s.v->setInput({.throttle = 1, .boost = true});
+  float maxTurbo = 0, minBoost = 100;
+  for (int step = 0; step < 10 / kDt; ++step) {
+    s.world.step();
+    maxTurbo = std::max(maxTurbo, s.v->turboBoost());
+    minBoost = std::min(minBoost, s.v->boostAmount());
+    EXPECT_GE(s.v->boostAmount(), 0);
+    EXPECT_LE(s.v->turboBoost(), 30);
+  }
+  EXPECT_GT(maxTurbo, 20);
+  EXPECT_EQ(minBoost, 0);  // burnt out within 10 s
+
+  Settled plain(hatchbackTuning());
+  EXPECT_FALSE(plain.v->hasTurbo());
+  EXPECT_FALSE(plain.v->hasBoost());
+  plain.v->setInput({.throttle = 1, .boost = true});
+  plain.world.stepSeconds(3);
+  EXPECT_EQ(plain.v->turboBoost(), 0);
+  EXPECT_EQ(plain.v->boostAmount(), 0);
+}
+
+TEST(VehicleDeterminism, SameInputsGiveBitIdenticalTransforms) {
+  auto run = [] {
+    TestWorld w;
+    VehiclePhysics* a = w.addVehicle(sportsCarTuning(), 0, 0);
+    VehiclePhysics* b = w.addVehicle(pickupTuning(), 6, 0);
+    for (int step = 0; step < 600; ++step) {
+      const float phase = static_cast<float>(step) * kDt;
+      a->setInput({.throttle = 0.8f, .steer = std::sin(phase)});
+      b->setInput({.throttle = step < 300 ? 1.0f : 0.0f,
+                   .brake = step < 300 ? 0.0f : 1.0f,
+                   .steer = -0.5f});
+      w.step();
+    }
+    std::array<btScalar, 32> out{};
+    a->chassis().getWorldTransform().getOpenGLMatrix(out.data());
+    b->chassis().getWorldTransform().getOpenGLMatrix(out.data() + 16);
+    return out;
+  };
+  const auto first = run();
+  const auto second = run();
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), sizeof(first)), 0);
+}
+
+TEST(VehicleReset, PlacesTheVehicleAtRest) {
+  Settled s(hatchbackTuning());
+  timeToSpeed(s.world, *s.v, 40, 10);
+  btTransform spot = btTransform::getIdentity();
+  spot.setOrigin(btVector3(20, 0.7f, 30));
+  s.v->reset(spot);
+  s.v->setInput({});
+  EXPECT_EQ(s.v->forwardSpeed(), 0);
+  s.world.stepSeconds(3);
+  EXPECT_LT((position(*s.v) - btVector3(20, position(*s.v).y(), 30)).length(), 0.05f);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
+}
+
+TEST(VehicleCreate, InvalidTuningLogsAndGivesNull) {
+  eng::LogCapture log;
+  eng::Log::setEcho(false);
+  TestWorld w;
+  VehicleTuning t = hatchbackTuning();
+  t.forwardRatios.clear();
+  EXPECT_EQ(w.addVehicle(t), nullptr);
+  EXPECT_TRUE(log.contains("VEHICLE: tuning 'hatchback': forwardRatios"));
+  eng::Log::setEcho(true);
+}
+
+TEST(VehicleCreate, AttachRejectsAStaticChassis) {
+  eng::LogCapture log;
+  eng::Log::setEcho(false);
+  TestWorld w;
+  EXPECT_EQ(VehiclePhysics::attach(w.world(), *w.ground(), hatchbackTuning()), nullptr);
+  EXPECT_TRUE(log.contains("must be dynamic"));
+  eng::Log::setEcho(true);
+}
+
+TEST(VehicleCreate, AttachDrivesACallerOwnedChassis) {
+  TestWorld w;
+  const VehicleTuning t = hatchbackTuning();
+  btBoxShape box(btVector3(0.8f, 0.4f, 2.0f));
+  btVector3 inertia;
+  box.calculateLocalInertia(t.massKg, inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(t.massKg, nullptr, &box, inertia);
+  info.m_startWorldTransform.setIdentity();
+  info.m_startWorldTransform.setOrigin(btVector3(0, 0.7f, 0));
+  btRigidBody body(info);
+  w.world().addRigidBody(&body);
+  {
+    auto v = VehiclePhysics::attach(w.world(), body, t);
+    ASSERT_NE(v, nullptr);
+    w.stepSeconds(1);
+    EXPECT_TRUE(v->wheel(0).grounded);
+    v->setInput({.throttle = 1});
+    w.stepSeconds(2);
+    EXPECT_GT(v->forwardSpeed(), 3.0f);
+  }
+  // The vehicle is gone but the borrowed body stays in the world.
+  EXPECT_TRUE(body.isInWorld());
+  w.world().removeRigidBody(&body);
+}
+
+}  // namespace
+}  // namespace vehiclekit
