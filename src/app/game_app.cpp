@@ -1,0 +1,35 @@
+#include "app/game_app.h"
+
+#include "platform/log.h"
+#include "platform/remote_config.h"
+#include "services/remote_config_client.h"
+
+namespace app {
+
+GameApp::GameApp(const Options& options) : options_(options) {
+  eng::EngineConfig config;
+  config.assetsDir = options.assetsDir;
+  config.dataDir = options.dataDir;
+  config.headless = options.headless;
+  engine_ = std::make_unique<eng::Engine>(config);
+  eng::Engine& e = *engine_;
+  if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
+
+  std::string remoteSource = options.remoteConfig.empty()
+                                 ? (e.assetsDir() / "remote-config.json").string()
+                                 : options.remoteConfig;
+  e.services().provide<eng::RemoteConfig>(
+      std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
+}
+
+GameApp::~GameApp() {
+  // Services hand completions to the engine's queue: they go before the engine does.
+  engine_->services().clear();
+  engine_.reset();
+}
+
+bool GameApp::loadFirstScene() {
+  return engine_->scenes().loadImmediately(options_.scene.empty() ? kFirstScene : options_.scene);
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+/// Builds a ready-to-run engine for the game from the command-line options: component types,
+/// synthesized clips, services and the long-lived objects, then the first scene. Shared by the
+/// window and headless runtimes and by the app tests.
+#pragma once
+
+#include <memory>
+
+#include "app/options.h"
+#include "platform/engine.h"
+
+namespace app {
+
+/// The scene the game starts in when --scene is not given.
+inline constexpr const char* kFirstScene = "DriveAround";
+
+class GameApp {
+ public:
+  explicit GameApp(const Options& options);
+  ~GameApp();
+
+  eng::Engine& engine() { return *engine_; }
+  /// Loads --scene or the first scene; false (with the reason logged) when it cannot load.
+  bool loadFirstScene();
+
+ private:
+  Options options_;
+  std::unique_ptr<eng::Engine> engine_;
+};
+
+}  // namespace app

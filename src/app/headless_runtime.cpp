@@ -1,0 +1,23 @@
+#include "app/headless_runtime.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "platform/log.h"
+
+namespace app {
+
+int runHeadless(GameApp& game, const Options& options) {
+  eng::Engine& e = game.engine();
+  const float seconds = options.seconds.value_or(10.f);
+  const long frames = std::lround(seconds / options.frameDt);
+  for (long i = 0; i < frames && !e.quitRequested(); ++i) {
+    e.input().beginFrame();
+    e.frame(options.frameDt);
+  }
+  eng::Log::info(fmt::format("headless: {} frames, {:.2f} s of game time, scene \"{}\"",
+                             e.time().frameCount(), e.time().realtimeSinceStartup(), e.scene().name()));
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+/// The command line of the curbline executable. parseOptions never exits or prints; it returns
+/// the options or a one-line error naming the bad argument.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::string scene;             ///< empty: the game's first scene
+  std::optional<float> seconds;  ///< headless: stop after this much game time
+  float frameDt = 1.f / 60.f;    ///< headless: the fixed frame time
+  std::string dataDir;           ///< empty: the user's data directory
+  std::string assetsDir;         ///< empty: found next to the binary or in the source tree
+  std::string remoteConfig;      ///< empty: assets/remote-config.json
+  std::optional<int> memoryMB;   ///< overrides the device's reported memory
+  std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
+  float afterSeconds = 1.f;
+  std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
+  bool autopilot = false;          ///< drive the player's vehicle by itself (headless play tests)
+  bool help = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  ///< empty on success
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string usage();
+
+}  // namespace app
