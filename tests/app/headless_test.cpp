@@ -1,0 +1,55 @@
+// The headless runtime runs a scene for the asked game time and reports it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/game_app.h"
+#include "app/headless_runtime.h"
+#include "platform/log.h"
+
+namespace {
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("curbline-app-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "assets" / "scenes");
+    std::ofstream(root_ / "assets" / "scenes" / "Tiny.json") << R"({"objects": [{"name": "Thing"}]})";
+    std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
+    std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
+    eng::Log::setEcho(false);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  app::Options options(const std::string& scene) {
+    app::Options o;
+    o.headless = true;
+    o.scene = scene;
+    o.seconds = 0.5f;
+    o.frameDt = 0.02f;
+    o.assetsDir = (root_ / "assets").string();
+    o.dataDir = (root_ / "data").string();
+    return o;
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(HeadlessRun, RunsTheSceneForTheGivenGameTime) {
+  eng::LogCapture log;
+  app::Options o = options("Tiny");
+  app::GameApp game(o);
+  ASSERT_TRUE(game.loadFirstScene());
+  EXPECT_EQ(app::runHeadless(game, o), 0);
+  EXPECT_EQ(game.engine().time().frameCount(), 25);
+  EXPECT_TRUE(log.contains("headless: 25 frames, 0.50 s of game time, scene \"Tiny\""));
+}
+
+TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
+  eng::LogCapture log;
+  app::GameApp game(options("Broken"));
+  EXPECT_FALSE(game.loadFirstScene());
+  EXPECT_TRUE(log.contains("Broken.json"));
+  EXPECT_TRUE(log.contains("malformed JSON"));
+}
+
+}  // namespace
