@@ -1,0 +1,211 @@
+// The UI event system: pointer to widget, press to click, drag to value.
+
+#include "engine/ui_input.h"
+
+#include <array>
+#include <exception>
+
+#include "engine/ui_layout.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace eng {
+namespace {
+
+// What the pointer is doing to the UI across frames. Refs, so a widget destroyed mid-press is
+// simply gone rather than dangling; one engine runs at a time, so one state serves.
+struct PointerState {
+  Ref<Selectable> pressed;
+  Ref<Selectable> dragging;
+  glm::vec2 grabOffset{0.f};
+};
+
+PointerState& pointerState() {
+  static PointerState state;
+  return state;
+}
+
+std::array<Scene*, 2> uiScenes(Engine& engine) {
+  return {&engine.scenes().active(), &engine.scenes().persistent()};
+}
+
+glm::ivec2 screenOf(Engine& engine) {
+  return {engine.device().screenWidth(), engine.device().screenHeight()};
+}
+
+// The nearest enabled widget at or above the hit object; it takes the event even when it is
+// not interactable, so a disabled button still shields what lies below it.
+Selectable* handlerFor(GameObject* hit) {
+  for (GameObject* o = hit; o; o = o->transform().parent())
+    for (Selectable* s : o->getComponents<Selectable>())
+      if (s->isActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+// Listeners are game code; one that throws is logged and the frame goes on.
+template <class F>
+void runGuarded(Selectable& widget, const char* what, F&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::exception("UI: " + std::string(what) + " of \"" + widget.gameObject().path() +
+                   "\" threw: " + e.what());
+  } catch (...) {
+    Log::exception("UI: " + std::string(what) + " of \"" + widget.gameObject().path() +
+                   "\" threw a non-standard exception");
+  }
+}
+
+void fireClick(Selectable& widget) {
+  if (auto* button = dynamic_cast<Button*>(&widget))
+    runGuarded(widget, "onClick", [&] { button->onClick().invoke(); });
+  else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
+    runGuarded(widget, "onValueChanged", [&] { toggle->setIsOn(!toggle->isOn()); });
+}
+
+bool horizontal(SlideDirection d) {
+  return d == SlideDirection::LeftToRight || d == SlideDirection::RightToLeft;
+}
+
+// Where `p` lies along the direction's axis of `r`, 0 at the start of the value range.
+float along(SlideDirection d, glm::vec2 p, const UiRect& r) {
+  int axis = horizontal(d) ? 0 : 1;
+  float length = r.size()[axis];
+  float u = length > 0.f ? (p[axis] - r.min[axis]) / length : 0.f;
+  if (d == SlideDirection::RightToLeft || d == SlideDirection::TopToBottom) u = 1.f - u;
+  return u;
+}
+
+// The rect a handle or fill moves in: the parent of the handle (or fill), else the widget.
+UiRect trackOf(Selectable& widget, RectTransform* moving, const UiLayout& layout) {
+  if (moving)
+    if (GameObject* parent = moving->gameObject().transform().parent())
+      if (const UiNode* node = layout.find(parent)) return node->rect;
+  const UiNode* own = layout.find(&widget.gameObject());
+  return own ? own->rect : UiRect{};
+}
+
+RectTransform* handleOf(Selectable& widget) {
+  if (auto* slider = dynamic_cast<Slider*>(&widget)) return slider->handleRect();
+  if (auto* bar = dynamic_cast<Scrollbar*>(&widget)) return bar->handleRect();
+  return nullptr;
+}
+
+bool draggable(Selectable& widget) {
+  return dynamic_cast<Slider*>(&widget) || dynamic_cast<Scrollbar*>(&widget);
+}
+
+void dragTo(Selectable& widget, glm::vec2 p, glm::vec2 grabOffset, const UiLayout& layout) {
+  glm::vec2 aim = p - grabOffset;
+  if (auto* slider = dynamic_cast<Slider*>(&widget)) {
+    RectTransform* moving = slider->handleRect() ? slider->handleRect() : slider->fillRect();
+    UiRect track = trackOf(widget, moving, layout);
+    if (track.empty()) return;
+    float t = along(slider->direction(), aim, track);
+    runGuarded(widget, "onValueChanged", [&] { slider->setNormalizedValue(t); });
+  } else if (auto* bar = dynamic_cast<Scrollbar*>(&widget)) {
+    UiRect track = trackOf(widget, bar->handleRect(), layout);
+    if (track.empty() || bar->size() >= 1.f) return;
+    // The handle's centre travels over the track less one handle length.
+    float u = along(bar->direction(), aim, track);
+    float v = (u - bar->size() * 0.5f) / (1.f - bar->size());
+    runGuarded(widget, "onValueChanged", [&] { bar->setValue(v); });
+  }
+}
+
+void beginDrag(Selectable& widget, glm::vec2 p, const UiLayout& layout, PointerState& state) {
+  state.dragging = &widget;
+  state.grabOffset = glm::vec2(0.f);
+  // A press on the handle keeps the handle where it was grabbed; elsewhere it jumps to the pointer.
+  if (RectTransform* handle = handleOf(widget))
+    if (const UiNode* node = layout.find(&handle->gameObject()); node && node->rect.contains(p))
+      state.grabOffset = p - node->rect.center();
+  dragTo(widget, p, state.grabOffset, layout);
+}
+
+void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed, bool held) {
+  for (const UiNode& node : layout.nodes)
+    for (Selectable* s : node.object->getComponents<Selectable>()) {
+      if (!s->isActiveAndEnabled()) continue;
+      Selectable::State state = Selectable::State::Normal;
+      if (s == pressed && held)
+        state = Selectable::State::Pressed;
+      else if (s == over && (!held || s == pressed))
+        state = Selectable::State::Highlighted;
+      s->setPointerState(state);
+    }
+}
+
+}  // namespace
+
+void uiProcessInput(Engine& engine) {
+  const Input& in = engine.input();
+  auto scenes = uiScenes(engine);
+  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
+  glm::vec2 p = in.pointerPosition();
+  const UiNode* hit = layout.hitTest(p);
+  Selectable* over = hit ? handlerFor(hit->object) : nullptr;
+  PointerState& state = pointerState();
+
+  if (in.pointerPressed()) {
+    state.pressed = nullptr;
+    state.dragging = nullptr;
+    if (over && over->interactable()) {
+      state.pressed = over;
+      if (draggable(*over)) beginDrag(*over, p, layout, state);
+    }
+  } else if (Selectable* dragged = state.dragging.get(); dragged && in.pointerHeld()) {
+    if (dragged->interactable() && dragged->isActiveAndEnabled())
+      dragTo(*dragged, p, state.grabOffset, layout);
+  }
+
+  if (in.pointerReleased()) {
+    if (Selectable* dragged = state.dragging.get();
+        dragged && !in.pointerPressed() && dragged->interactable() && dragged->isActiveAndEnabled())
+      dragTo(*dragged, p, state.grabOffset, layout);
+    Selectable* pressed = state.pressed.get();
+    state.pressed = nullptr;
+    state.dragging = nullptr;
+    if (pressed && pressed == over && pressed->interactable() && pressed->isActiveAndEnabled())
+      fireClick(*pressed);
+  }
+
+  // A click may have switched things off or on; the states follow the next frame's layout.
+  updateStates(layout, over, state.pressed.get(), in.pointerHeld());
+}
+
+bool uiClick(GameObject& widget) {
+  Selectable* target = widget.getComponent<Button>();
+  if (!target) target = widget.getComponent<Toggle>();
+  if (!target) {
+    Log::error("UI: \"" + widget.path() + "\" has no Button or Toggle to click");
+    return false;
+  }
+  if (!widget.activeInHierarchy() || !target->isActiveAndEnabled() || !target->interactable())
+    return false;
+  fireClick(*target);
+  return true;
+}
+
+GameObject* uiHitTest(Scene& scene, glm::vec2 px, glm::ivec2 screen) {
+  std::array<Scene*, 1> scenes{&scene};
+  UiLayout layout = solveUiLayout(scenes, screen);
+  const UiNode* hit = layout.hitTest(px);
+  return hit ? hit->object : nullptr;
+}
+
+GameObject* uiHitTest(Engine& engine, glm::vec2 px) {
+  auto scenes = uiScenes(engine);
+  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
+  const UiNode* hit = layout.hitTest(px);
+  return hit ? hit->object : nullptr;
+}
+
+UiRect uiScreenRect(GameObject& object, glm::ivec2 screen) {
+  std::array<Scene*, 1> scenes{&object.scene()};
+  UiLayout layout = solveUiLayout(scenes, screen);
+  const UiNode* node = layout.find(&object);
+  return node ? node->rect : UiRect{};
+}
+
+}  // namespace eng
