@@ -73,6 +73,9 @@ class Canvas : public Component {
 
   static void reflect(TypeBuilder<Canvas>& b);
 
+ protected:
+  void awake() override { setMatchWidthOrHeight(match_); }
+
  private:
   glm::vec2 referenceResolution_{1920.f, 1080.f};
   float match_ = 0.5f;

@@ -224,6 +224,12 @@ TEST_F(UiTest, PointerDownThenUpOnAButtonFiresOnClickOnce) {
   EXPECT_EQ(clicks, 1);
   pointerFrame(c, false);
   EXPECT_EQ(clicks, 1) << "no second click without a second press";
+  // Down and up between two frames: a quick tap still clicks.
+  engine().input().beginFrame();
+  engine().input().setPointer(c, true);
+  engine().input().setPointer(c, false);
+  engine().frame(0.02f);
+  EXPECT_EQ(clicks, 2);
   EXPECT_EQ(b->getComponent<eng::Button>()->state(), eng::Selectable::State::Highlighted);
 }
 
@@ -277,6 +283,13 @@ TEST_F(UiTest, CoveredButtonIsNotReached) {
          r->getComponent<eng::Canvas>()->setSortOrder(10);
        },
        false},
+      {"panel in the scene that survives loads",
+       [](UiTest& t, GameObject*) {
+         GameObject* loading = t.canvas("Loading");
+         t.panel(loading, "Cover", kFullScreen);
+         t.scene().markSurvivesLoad(loading);
+       },
+       true},
       {"non-interactable button on top",
        [](UiTest& t, GameObject* r) {
          t.button(r, "Disabled", kButtonBox, nullptr)
@@ -315,7 +328,8 @@ TEST_F(UiTest, CoveredButtonIsNotReached) {
     EXPECT_EQ(eng::uiHitTest(engine(), c) == b, !cc.blocks);
     clickAt(c);
     EXPECT_EQ(clicks, cc.blocks ? 0 : 1);
-    for (GameObject* r : std::vector<GameObject*>(scene().roots())) scene().destroy(r);
+    for (eng::Scene* sc : {&scene(), &engine().scenes().persistent()})
+      for (GameObject* r : std::vector<GameObject*>(sc->roots())) sc->destroy(r);
     engine().frame(0.02f);
   }
 }
