@@ -62,6 +62,31 @@ BrakeRun brakeFrom50(const VehicleTuning& t, bool abs) {
   return run;
 }
 
+struct TurnRun {
+  float minUp = 1, minSpeedKmh = 100, turned = 0;
+};
+
+/// Eight seconds at full right lock holding 20 km/h.
+TurnRun fullLockTurnAt20(const VehicleTuning& t) {
+  Settled s(t);
+  timeToSpeed(s.world, *s.v, 20, 10);
+  TurnRun run;
+  float last = heading(*s.v);
+  for (int step = 0; step < 400; ++step) {
+    const float kmh = s.v->forwardSpeed() * 3.6f;
+    s.v->setInput({.throttle = std::clamp((20 - kmh) * 0.5f + 0.3f, 0.0f, 1.0f), .steer = 1});
+    s.world.step();
+    run.minUp = std::min(run.minUp, static_cast<float>(upAxis(*s.v).y()));
+    if (step > 100) run.minSpeedKmh = std::min(run.minSpeedKmh, s.v->forwardSpeed() * 3.6f);
+    float h = heading(*s.v), d = h - last;
+    if (d > 3.14159f) d -= 6.28318f;
+    if (d < -3.14159f) d += 6.28318f;
+    run.turned += d;
+    last = h;
+  }
+  return run;
+}
+
 }  // namespace
 
 void PrintTo(const VehicleTuning& t, std::ostream* os) {
@@ -148,26 +173,10 @@ TEST_P(StockTuning, StopsAndStaysStoppedAfterADrive) {
 }
 
 TEST_P(StockTuning, FullLockTurnAt20KmhStaysUpright) {
-  Settled s(GetParam());
-  timeToSpeed(s.world, *s.v, 20, 10);
-  float minUp = 1, minSpeed = 100;
-  const float heading0 = heading(*s.v);
-  float turned = 0, last = heading0;
-  for (int step = 0; step < 400; ++step) {
-    const float kmh = s.v->forwardSpeed() * 3.6f;
-    s.v->setInput({.throttle = std::clamp((20 - kmh) * 0.5f + 0.3f, 0.0f, 1.0f), .steer = 1});
-    s.world.step();
-    minUp = std::min(minUp, static_cast<float>(upAxis(*s.v).y()));
-    if (step > 100) minSpeed = std::min(minSpeed, s.v->forwardSpeed() * 3.6f);
-    float h = heading(*s.v), d = h - last;
-    if (d > 3.14159f) d -= 6.28318f;
-    if (d < -3.14159f) d += 6.28318f;
-    turned += d;
-    last = h;
-  }
-  EXPECT_GT(minUp, 0.7f);
-  EXPECT_GT(minSpeed, 17.0f);       // really at speed, not crawling
-  EXPECT_GT(turned, 2 * 3.14159f);  // at least one full circle, to the right
+  const TurnRun run = fullLockTurnAt20(GetParam());
+  EXPECT_GT(run.minUp, 0.7f);
+  EXPECT_GT(run.minSpeedKmh, 17.0f);    // really at speed, not crawling
+  EXPECT_GT(run.turned, 2 * 3.14159f);  // at least one full circle, to the right
 }
 
 TEST_P(StockTuning, ReachesItsTopSpeed) {
@@ -200,6 +209,22 @@ TEST_P(StockTuning, TractionControlLimitsWheelspin) {
     EXPECT_TRUE(actedOn);
     EXPECT_LT(with, without * 0.5f);
   }
+}
+
+TEST(VehicleRollover, LowRollCentreAndAntiRollBarsKeepATopHeavyBodyUpright) {
+  // The same full-lock manoeuvre must be able to tip a car over, or the upright check proves
+  // nothing: a body raised a metre, side forces at the contact patch, no anti-roll bars.
+  VehicleTuning tall = suvTuning();
+  for (WheelSpec& w : tall.wheels) w.connection.y = -1.0f;
+  tall.shapeLiftY = 0;
+  tall.rollInfluence = 1;
+  tall.antiRollFront = tall.antiRollRear = 0;
+  EXPECT_LT(fullLockTurnAt20(tall).minUp, 0.7f);
+
+  tall.rollInfluence = suvTuning().rollInfluence;
+  tall.antiRollFront = suvTuning().antiRollFront;
+  tall.antiRollRear = suvTuning().antiRollRear;
+  EXPECT_GT(fullLockTurnAt20(tall).minUp, 0.7f);
 }
 
 TEST(VehicleTopSpeed, FastestAtLeast160AndSlowestAtLeast110) {

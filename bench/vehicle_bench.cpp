@@ -1,0 +1,74 @@
+// Cost of one fixed physics step with vehicles on flat ground, world step included.
+// At 50 steps a second, the share of one core is time per step x 50 (20 us -> 0.1 %).
+
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/log.h"
+#include "vehiclekit/vehicle_physics.h"
+
+namespace {
+
+constexpr float kDt = 0.02f;
+
+struct BenchWorld {
+  BenchWorld() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &plane);
+    ground = std::make_unique<btRigidBody>(info);
+    world.addRigidBody(ground.get());
+  }
+  ~BenchWorld() {
+    vehicles.clear();
+    world.removeRigidBody(ground.get());
+  }
+  void addVehicles(int count) {
+    const auto tunings = vehiclekit::stockTunings();
+    for (int i = 0; i < count; ++i) {
+      const vehiclekit::VehicleTuning& t = tunings[i % tunings.size()];
+      btTransform start = btTransform::getIdentity();
+      start.setOrigin(
+          btVector3(static_cast<float>(i % 5) * 40.0f, 0.8f, static_cast<float>(i / 5) * 40.0f));
+      vehicles.push_back(vehiclekit::VehiclePhysics::create(world, t, start));
+    }
+    // Settle, then drive in circles so every wheel does its full tyre work each step.
+    for (int i = 0; i < 50; ++i) world.stepSimulation(kDt, 1, kDt);
+    for (auto& v : vehicles) v->setInput({.throttle = 0.4f, .steer = 0.5f});
+    for (int i = 0; i < 100; ++i) world.stepSimulation(kDt, 1, kDt);
+  }
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  btStaticPlaneShape plane{btVector3(0, 1, 0), 0};
+  std::unique_ptr<btRigidBody> ground;
+  std::vector<std::unique_ptr<vehiclekit::VehiclePhysics>> vehicles;
+};
+
+void stepVehicles(benchmark::State& state) {
+  eng::Log::setEcho(false);
+  BenchWorld w;
+  w.addVehicles(static_cast<int>(state.range(0)));
+  int step = 0;
+  for (auto _ : state) {
+    // Vary the inputs so ABS/TCS/ESP paths run too, not one steady state.
+    const float phase = static_cast<float>(step++) * kDt;
+    for (auto& v : w.vehicles)
+      v->setInput({.throttle = 0.5f + 0.5f * std::sin(phase * 0.7f),
+                   .brake = std::sin(phase * 0.7f) < -0.6f ? 1.0f : 0.0f,
+                   .steer = std::sin(phase)});
+    w.world.stepSimulation(kDt, 1, kDt);
+  }
+}
+BENCHMARK(stepVehicles)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
