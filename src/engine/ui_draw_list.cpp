@@ -12,12 +12,14 @@ UiDrawList fromLayout(const UiLayout& layout, int w, int h) {
   UiDrawList list;
   list.screenWidth = w;
   list.screenHeight = h;
+  list.items.reserve(layout.nodes.size());
   for (const UiNode& node : layout.nodes) {
     if (node.rect.empty() || node.clip.empty()) continue;
     GameObject& o = *node.object;
     // Graphics of one object draw in component order.
-    for (Graphic* g : o.getComponents<Graphic>()) {
-      if (!g->isActiveAndEnabled()) continue;
+    for (auto& c : o.components()) {
+      auto* g = dynamic_cast<Graphic*>(c.get());
+      if (!g || !g->enabled()) continue;
       if (auto* image = dynamic_cast<Image*>(g)) {
         list.items.push_back(UiQuad{node.rect, node.clip, image->drawColor(), image->sprite(),
                                     image->fillMethod(), image->fillAmount(), image->fillOrigin(),

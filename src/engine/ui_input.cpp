@@ -125,8 +125,9 @@ void beginDrag(Selectable& widget, glm::vec2 p, const UiLayout& layout, PointerS
 
 void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed, bool held) {
   for (const UiNode& node : layout.nodes)
-    for (Selectable* s : node.object->getComponents<Selectable>()) {
-      if (!s->isActiveAndEnabled()) continue;
+    for (auto& c : node.object->components()) {
+      auto* s = dynamic_cast<Selectable*>(c.get());
+      if (!s || !s->enabled()) continue;
       Selectable::State state = Selectable::State::Normal;
       if (s == pressed && held)
         state = Selectable::State::Pressed;

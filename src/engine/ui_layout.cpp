@@ -103,11 +103,14 @@ UiLayout solveUiLayout(std::span<Scene* const> scenes, glm::ivec2 screen) {
   });
   Solver solver(layout);
   for (const CanvasRoot& c : canvases) solver.layoutCanvas(*c.object, *c.canvas, screen);
-  for (std::size_t i = 0; i < layout.nodes.size(); ++i) layout.index_[layout.nodes[i].object] = i;
   return layout;
 }
 
 const UiNode* UiLayout::find(const GameObject* object) const {
+  if (index_.empty() && !nodes.empty()) {
+    index_.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) index_[nodes[i].object] = i;
+  }
   auto it = index_.find(object);
   return it == index_.end() ? nullptr : &nodes[it->second];
 }
@@ -115,8 +118,9 @@ const UiNode* UiLayout::find(const GameObject* object) const {
 const UiNode* UiLayout::hitTest(glm::vec2 p) const {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
     if (!it->rect.contains(p) || !it->clip.contains(p)) continue;
-    for (Graphic* g : it->object->getComponents<Graphic>())
-      if (g->raycastTarget() && g->isActiveAndEnabled()) return &*it;
+    for (auto& c : it->object->components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget() && g->enabled())
+        return &*it;
   }
   return nullptr;
 }

@@ -1,7 +1,8 @@
 /// The solved layout of the UI: every active object under a root Canvas with its rect and clip in
 /// window pixels, in draw order (canvas sortOrder, then scene order, parents before children,
 /// earlier siblings before later). The draw list and the hit tests both read this one solve, so
-/// what is hit is what is drawn. Pointers are valid until the scene next changes (this frame).
+/// what is hit is what is drawn. Every node's object is active in the hierarchy, so its
+/// components count as live when enabled. Pointers are valid until the scene next changes.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -32,8 +33,8 @@ class UiLayout {
   const UiNode* hitTest(glm::vec2 p) const;
 
  private:
-  friend UiLayout solveUiLayout(std::span<Scene* const>, glm::ivec2);
-  std::unordered_map<const GameObject*, std::size_t> index_;
+  // Built on the first find(): most frames only hit-test and never look an object up.
+  mutable std::unordered_map<const GameObject*, std::size_t> index_;
 };
 
 /// Solves the UI of `scenes` (drawn in that order at equal sort order) for a screen size.
