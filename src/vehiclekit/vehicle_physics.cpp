@@ -13,6 +13,8 @@ constexpr float kGravity = 9.81f;
 constexpr float kAirDensity = 1.225f;
 constexpr float kRadPerSToRpm = 60.0f / (2.0f * 3.14159265f);
 constexpr float kHoldSpeed = 0.4f;       // m/s below which a vehicle without drive is held
+constexpr float kCoastStopSpeed = 2.0f;  // m/s below which a released pedal brakes gently
+constexpr float kCoastStopDecel = 2.5f;  // m/s^2 of that gentle braking
 constexpr float kSlipSpeedFloor = 2.0f;  // m/s; keeps slip finite near rest
 constexpr float kAbsMinSpeed = 1.5f;
 constexpr float kEspMinSpeed = 5.0f;
@@ -291,6 +293,10 @@ void VehiclePhysics::beforeBulletStep(float dt) {
   }
 
   holding_ = grounded > 0 && std::fabs(speed) < kHoldSpeed && drive_ < 0.02f;
+  // Manoeuvring: off the pedal at walking pace the car settles to a stop within a short roll,
+  // so a parking attempt goes where the driver stopped pressing.
+  const bool coastStop = std::fabs(speed) < kCoastStopSpeed && drive_ < 0.02f;
+  const float coastBrake = tuning_.massKg * kCoastStopDecel / static_cast<float>(n);  // N
 
   // Stability control: compare the yaw rate with the one the steering asks for and brake one
   // wheel to pull the body back onto it.
@@ -332,8 +338,8 @@ void VehiclePhysics::beforeBulletStep(float dt) {
     const WheelSpec& spec = tuning_.wheels[i];
     WheelState& ws = wheels_[i];
     const bool front = i < 2;
-    const float pedalBrake =
-        brakePedal_ * (front ? tuning_.brakeTorqueFront : tuning_.brakeTorqueRear);
+    float pedalBrake = brakePedal_ * (front ? tuning_.brakeTorqueFront : tuning_.brakeTorqueRear);
+    if (coastStop) pedalBrake += coastBrake * spec.radius;
     const float handBrake = spec.handbrake ? handbrake_ * tuning_.handbrakeTorque : 0.0f;
     const float drive = spec.driven ? wheelDrive * espDriveCut : 0.0f;
     info.m_frictionSlip = tuning_.gripPeak;

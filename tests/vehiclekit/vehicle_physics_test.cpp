@@ -160,6 +160,20 @@ TEST_P(StockTuning, DoesNotCreepWithoutInput) {
   EXPECT_TRUE(s.v->holding());
 }
 
+TEST_P(StockTuning, LightThrottleCrawlsAndReleasingStopsOnTheSpot) {
+  // Parking: a touch of throttle must creep, not lurch, and letting go must stop it at once.
+  Settled s(GetParam());
+  s.v->setInput({.throttle = 0.1f});
+  s.world.stepSeconds(2);
+  EXPECT_GT(s.v->speedKmh(), 0.5f);
+  EXPECT_LT(s.v->speedKmh(), 5.0f);
+  const btVector3 released = position(*s.v);
+  s.v->setInput({});
+  s.world.stepSeconds(2);
+  EXPECT_LT((position(*s.v) - released).length(), 0.1f);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.01f);
+}
+
 TEST_P(StockTuning, StopsAndStaysStoppedAfterADrive) {
   Settled s(GetParam());
   timeToSpeed(s.world, *s.v, 15, 10);
