@@ -3,6 +3,8 @@
 /// output (headless) everything still works and stays silent. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <future>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
@@ -27,18 +29,19 @@ inline constexpr std::string_view kCrash = "crash";
 inline constexpr std::string_view kCoin = "coin";
 inline constexpr std::string_view kHorn = "horn";
 inline constexpr std::string_view kGearShift = "gear_shift";
-inline constexpr std::string_view kEngineLoop = "engine_loop";  ///< loop; pitch follows engine speed
+inline constexpr std::string_view kEngineLoop =
+    "engine_loop";  ///< loop; pitch follows engine speed
 inline constexpr std::string_view kEngineIdle = "engine_idle";  ///< loop
 inline constexpr std::string_view kEngineStart = "engine_start";
-inline constexpr std::string_view kSkid = "skid";                  ///< loop
-inline constexpr std::string_view kWind = "wind";                  ///< loop
+inline constexpr std::string_view kSkid = "skid";                 ///< loop
+inline constexpr std::string_view kWind = "wind";                 ///< loop
 inline constexpr std::string_view kReverseBeep = "reverse_beep";  ///< loop
 inline constexpr std::string_view kBrake = "brake";
 inline constexpr std::string_view kBoost = "boost";
 inline constexpr std::string_view kTurbo = "turbo";
-inline constexpr std::string_view kMusicMenu = "music_menu";              ///< loop
-inline constexpr std::string_view kMusicGarage = "music_garage";          ///< loop
-inline constexpr std::string_view kMusicGameplay = "music_gameplay";      ///< loop
+inline constexpr std::string_view kMusicMenu = "music_menu";             ///< loop
+inline constexpr std::string_view kMusicGarage = "music_garage";         ///< loop
+inline constexpr std::string_view kMusicGameplay = "music_gameplay";     ///< loop
 inline constexpr std::string_view kMusicShowcaseA = "music_showcase_a";  ///< loop
 inline constexpr std::string_view kMusicShowcaseB = "music_showcase_b";  ///< loop
 }  // namespace clip_names
@@ -57,8 +60,14 @@ class Audio {
   /// Adds or replaces the clip of that name. A null clip or an empty name is ignored with an
   /// error line.
   void addClip(AudioClip clip);
-  AudioClip clip(std::string_view name) const;  ///< null when there is none of that name
-  std::vector<std::string> clipNames() const;   ///< sorted
+  /// A clip still being synthesized on another thread: its first lookup waits for it. The
+  /// future's work must not touch the model.
+  void addPendingClip(std::string name, std::shared_future<AudioClip> clip);
+  /// Null when there is none of that name (or its synthesis failed, which logs an error).
+  AudioClip clip(std::string_view name) const;
+  std::vector<std::string> clipNames() const;  ///< sorted, pending ones included
+  /// Waits for every pending clip; returns how many clips the library holds.
+  std::size_t waitForClips();
 
   /// Replaces the backend; null means silent. Sources move to the new backend: looping ones that
   /// were playing start again from the beginning, one-shots in flight are dropped.
@@ -84,12 +93,18 @@ class Audio {
   void detach(AudioSource* source);
   void setListener(AudioListener* listener);
   void clearListener(AudioListener* listener);
+  void setListenerPose(glm::vec3 position, glm::vec3 forward, glm::vec3 up);
+  void pushListener();
 
   float listenerVolume_ = 1.f;
   std::map<std::string, AudioClip, std::less<>> clips_;
+  std::map<std::string, std::shared_future<AudioClip>, std::less<>> pending_;
   std::unique_ptr<AudioOutput> output_;
   std::vector<AudioSource*> sources_;
   AudioListener* listener_ = nullptr;
+  glm::vec3 listenerPosition_{0.f};
+  glm::vec3 listenerForward_{0.f, 0.f, 1.f};
+  glm::vec3 listenerUp_{0.f, 1.f, 0.f};
   std::uint32_t globalVoice_ = 0;  ///< voice for playOneShot(), created on first use
 };
 

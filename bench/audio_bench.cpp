@@ -1,0 +1,35 @@
+// Start-up cost of the procedural clips: each clip alone, and the whole catalog as installed.
+#include <benchmark/benchmark.h>
+
+#include "audio/clip_synth.h"
+#include "platform/audio.h"
+#include "platform/log.h"
+
+namespace {
+
+void BM_SynthesizeClip(benchmark::State& state) {
+  const eng::ClipSpec& spec = eng::clipCatalog()[std::size_t(state.range(0))];
+  state.SetLabel(std::string(spec.name));
+  for (auto _ : state) benchmark::DoNotOptimize(spec.make());
+}
+BENCHMARK(BM_SynthesizeClip)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+void BM_InstallAllClips(benchmark::State& state) {
+  eng::Log::setEcho(false);
+  for (auto _ : state) {
+    eng::Audio audio;
+    eng::installClips(audio);
+    benchmark::DoNotOptimize(audio.clip("click"));
+  }
+}
+BENCHMARK(BM_InstallAllClips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AllClipsOneThread(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& spec : eng::clipCatalog()) benchmark::DoNotOptimize(spec.make());
+}
+BENCHMARK(BM_AllClipsOneThread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
