@@ -1,11 +1,15 @@
 #include "engine/builtin_components.h"
 
+#include "platform/object.h"
+#include "platform/audio_source.h"
 #include "platform/reflect.h"
+#include "platform/ui.h"
 
 namespace eng {
 
 void registerBuiltinComponents(Registry& registry) {
-  (void)registry;
+  registerUiComponents(registry);
+  registerAudioComponents(registry);
 }
 
 }  // namespace eng

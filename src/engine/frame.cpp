@@ -6,7 +6,7 @@
 //   4. fixed steps, while the scaled-time accumulator holds a whole step (none at time scale 0):
 //        fixed update of every component, then each scene's physics step, which dispatches
 //        trigger and collision callbacks collected during the step
-//   5. update of every started component
+//   5. UI input (hover, press, click, drag), then update of every started component
 //   6. routine resumption (timed sequences whose wait is over)
 //   7. late update
 //   8. end of frame: deferred destruction, pending scene loads, preferences commit, render
@@ -20,6 +20,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
+#include "engine/ui_input.h"
 #include "platform/engine.h"
 #include "platform/preferences.h"
 
@@ -90,6 +91,7 @@ void Engine::frame(float unscaledDelta) {
     time_.inFixedStep_ = false;
   }
 
+  uiProcessInput(*this);
   eachScene(*scenes_, runPass<Lifecycle::update>);
   eachScene(*scenes_, resumePass);
   eachScene(*scenes_, runPass<Lifecycle::lateUpdate>);
