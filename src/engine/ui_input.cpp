@@ -127,7 +127,7 @@ void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed,
   for (const UiNode& node : layout.nodes)
     for (auto& c : node.object->components()) {
       auto* s = dynamic_cast<Selectable*>(c.get());
-      if (!s || !s->enabled()) continue;
+      if (!s || !s->isActiveAndEnabled()) continue;  // a click may have closed its panel
       Selectable::State state = Selectable::State::Normal;
       if (s == pressed && held)
         state = Selectable::State::Pressed;

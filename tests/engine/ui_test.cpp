@@ -212,6 +212,9 @@ TEST_F(UiTest, MatchFollowsWidthOrHeightAndNestedRectsScaleAboutTheirPivot) {
 
 // ---- Clicks through the pointer path ----------------------------------------------------------
 
+const Box kButtonBox{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 80}};
+const Box kFullScreen{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+
 TEST_F(UiTest, PointerDownThenUpOnAButtonFiresOnClickOnce) {
   int clicks = 0;
   GameObject* b = button(canvas(), "Play",
@@ -231,6 +234,16 @@ TEST_F(UiTest, PointerDownThenUpOnAButtonFiresOnClickOnce) {
   engine().frame(0.02f);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(b->getComponent<eng::Button>()->state(), eng::Selectable::State::Highlighted);
+}
+
+TEST_F(UiTest, ButtonThatClosesItsPanelLooksNormalWhenThePanelReopens) {
+  GameObject* menu = panel(canvas(), "Menu", kFullScreen);
+  GameObject* b = button(menu, "Close", kButtonBox, nullptr);
+  b->getComponent<eng::Button>()->onClick().addListener([menu] { menu->setActive(false); });
+  clickAt(centerOf(b));
+  ASSERT_FALSE(menu->activeSelf());
+  menu->setActive(true);
+  EXPECT_EQ(b->getComponent<eng::Image>()->drawColor(), Color::white());
 }
 
 TEST_F(UiTest, PressOnButtonReleasedElsewhereDoesNotClick) {
@@ -266,9 +279,6 @@ struct CoverCase {
   std::function<void(UiTest&, GameObject* root)> addCover;  // the button is already in `root`
   bool blocks;
 };
-
-const Box kButtonBox{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 80}};
-const Box kFullScreen{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
 
 TEST_F(UiTest, CoveredButtonIsNotReached) {
   const CoverCase cases[] = {
