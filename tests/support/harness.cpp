@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/reflect.h"
+#include "platform/ui.h"
 
 namespace test {
 namespace {
@@ -87,6 +88,24 @@ bool Harness::call(const std::string& path, const std::string& typeName, const s
   if (static_cast<int>(info->arg) != static_cast<int>(arg.index())) return false;
   info->call(*target, arg);
   return true;
+}
+
+bool Harness::click(const std::string& path) {
+  eng::GameObject* o = object(path);
+  return o && eng::uiClick(*o);
+}
+
+void Harness::tap(const std::string& path) {
+  eng::GameObject* o = object(path);
+  if (!o) return;
+  glm::ivec2 screen{engine_->device().screenWidth(), engine_->device().screenHeight()};
+  glm::vec2 at = eng::uiScreenRect(*o, screen).center();
+  engine_->input().beginFrame();
+  engine_->input().setPointer(at, true);
+  engine_->frame(frameDt_);
+  engine_->input().beginFrame();
+  engine_->input().setPointer(at, false);
+  engine_->frame(frameDt_);
 }
 
 }  // namespace test

@@ -54,6 +54,11 @@ class Harness {
   /// the argument does not fit.
   bool call(const std::string& path, const std::string& typeName, const std::string& op,
             eng::OpArg arg = {});
+  /// Fires the click of the Button or Toggle at `path` (honouring active and interactable).
+  bool click(const std::string& path);
+  /// Clicks through the pointer path at the centre of the widget's screen rectangle: pointer
+  /// down for one frame, up the next. Covered widgets do not get the click.
+  void tap(const std::string& path);
 
  private:
   std::filesystem::path dataDir_;
