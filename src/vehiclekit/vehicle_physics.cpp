@@ -181,6 +181,7 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
     info.m_rollInfluence = tuning.rollInfluence;
   }
   wheels_.resize(tuning.wheels.size());
+  espBrake_.resize(tuning.wheels.size());
   const auto& front = tuning.wheels.front().connection;
   const auto& rear = tuning.wheels.back().connection;
   wheelbase_ = std::max(0.5f, std::fabs(rear.z - front.z));
@@ -300,7 +301,8 @@ void VehiclePhysics::beforeBulletStep(float dt) {
 
   // Stability control: compare the yaw rate with the one the steering asks for and brake one
   // wheel to pull the body back onto it.
-  std::vector<float> espBrake(n, 0.0f);
+  std::vector<float>& espBrake = espBrake_;  // kept to avoid a per-step allocation
+  std::fill(espBrake.begin(), espBrake.end(), 0.0f);
   espActing_ = false;
   float espDriveCut = 1;
   if (espEnabled && speed > kEspMinSpeed && grounded == n && n >= 4) {

@@ -58,7 +58,8 @@ class VehiclePhysics {
   // Driving input.
   void setInput(const VehicleInput& input);
   const VehicleInput& input() const { return input_; }
-  /// While false, inputs are ignored (treated as released).
+  /// While false, inputs are ignored (treated as released). AI drivers keep it on and feed
+  /// setInput(); aiDriven is only a flag for readers such as the dashboard.
   void setCanControl(bool on) { canControl_ = on; }
   bool canControl() const { return canControl_; }
   void setAiDriven(bool on) { aiDriven_ = on; }
@@ -143,6 +144,7 @@ class VehiclePhysics {
   float reverseTimer_ = 0;
   float wheelbase_ = 2.5f;
   std::vector<WheelState> wheels_;
+  std::vector<float> espBrake_;  // N m per wheel, this step
 };
 
 }  // namespace vehiclekit
