@@ -1,0 +1,23 @@
+#include "game/game_components.h"
+
+#include "game/ads/ads_manager.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_triggers.h"
+#include "game/gameplay/timer.h"
+#include "platform/reflect.h"
+
+namespace game {
+
+void registerGameComponents(eng::Registry& registry) {
+  registry.add<Managers::GameManager>("Managers::GameManager");
+  registry.add<Managers::Timer>("Managers::Timer");
+  registry.add<CheckCompletion>("CheckCompletion");
+  registry.add<Failed>("Failed");
+  registry.add<Orlu::EventHandler>("Orlu::EventHandler");
+  registry.add<CoinCollecter>("CoinCollecter");
+  registry.add<AiLvl3>("AiLvl3");
+  registry.add<MoveAi>("MoveAi");
+  registry.add<AdsManager>("AdsManager");
+}
+
+}  // namespace game

@@ -1,0 +1,332 @@
+#include "game/gameplay/game_manager.h"
+
+#include <array>
+
+#include "game/ads/ads_manager.h"
+#include "game/gameplay/gameplay_links.h"
+#include "game/shared/pref_keys.h"
+#include "game/shared/remote_flags.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/preferences.h"
+
+namespace Managers {
+namespace {
+
+constexpr int kLevelCount = 15;
+constexpr int kLastLevel = kLevelCount - 1;
+
+constexpr std::array<float, kLevelCount> kStartYaw = {
+    -85.55f, 276.448f, -86.7f,   90.f,     94.1f,     90.f, 0.f,    -178.06f,
+    -90.f,   90.f,     -162.25f, -91.694f, -177.478f, 0.f,  95.659f};
+
+// The scene controllers count on an AdsManager having been registered (see
+// game::ensureAdsManager); without one an ad call is skipped with an error line, never a crash.
+AdsManager* ads(const char* op) {
+  AdsManager* a = AdsManager::Instance();
+  if (!a)
+    eng::Log::error(std::string("GAME: no AdsManager is registered; ") + op +
+                    " skipped (the app creates one with game::ensureAdsManager)");
+  return a;
+}
+
+void setActive(const eng::Ref<eng::GameObject>& object, bool on) {
+  if (eng::GameObject* o = object.get()) o->setActive(on);
+}
+
+// Stored indices come from game writers that keep them in range; a store edited by hand must still
+// not take the game down, so a bad index is reported and skipped.
+eng::GameObject* entry(const std::vector<eng::Ref<eng::GameObject>>& list, int index,
+                       const char* listName, std::string_view key) {
+  if (index >= 0 && index < static_cast<int>(list.size())) return list[index].get();
+  eng::Log::error("GAME: \"" + std::string(key) + "\" is " + std::to_string(index) + " but " +
+                  listName + " has " + std::to_string(list.size()) +
+                  " entries; nothing switched on");
+  return nullptr;
+}
+
+}  // namespace
+
+void GameManager::reflect(eng::TypeBuilder<GameManager>& t) {
+  t.field("levelsArray", &GameManager::levelsArray)
+      .field("carsArray", &GameManager::carsArray)
+      .field("currentLevel", &GameManager::currentLevel)
+      .field("carPositions", &GameManager::carPositions)
+      .field("car", &GameManager::car)
+      .field("gamePlayPanel", &GameManager::gamePlayPanel)
+      .field("completePanel", &GameManager::completePanel)
+      .field("failedPanel", &GameManager::failedPanel)
+      .field("pausePanel", &GameManager::pausePanel)
+      .field("nextBtn", &GameManager::nextBtn)
+      .field("pauseButton", &GameManager::pauseButton)
+      .field("musicVol", &GameManager::musicVol)
+      .field("soundVol", &GameManager::soundVol)
+      .field("backGroundMusic", &GameManager::backGroundMusic)
+      .field("sound", &GameManager::sound)
+      .field("winClip", &GameManager::winClip)
+      .field("crashClip", &GameManager::crashClip)
+      .field("musicToggle", &GameManager::musicToggle)
+      .field("soundToggle", &GameManager::soundToggle)
+      .field("scoreText", &GameManager::scoreText)
+      .field("controllersel", &GameManager::controllersel)
+      .field("isResume", &GameManager::isResume)
+      .op("Complete", &GameManager::Complete)
+      .op("Fail", &GameManager::Fail)
+      .op("Next", &GameManager::Next)
+      .op("Retry", &GameManager::Retry)
+      .op("Home", &GameManager::Home)
+      .op("Pause", &GameManager::Pause)
+      .op("Resumegame", &GameManager::Resumegame)
+      .op("Controllersel", &GameManager::Controllersel)
+      .op("ExitPauseOnControllSel", &GameManager::ExitPauseOnControllSel)
+      .op("OnMusicChange", &GameManager::OnMusicChange)
+      .op("OnSoundChange", &GameManager::OnSoundChange)
+      .op("PlaySound", &GameManager::PlaySound);
+}
+
+int GameManager::rewardFor(int level) {
+  return level >= 0 && level <= kLastLevel ? 500 + 200 * level : 0;
+}
+
+bool GameManager::startYaw(int level, float& yaw) {
+  if (level < 0 || level > kLastLevel) return false;
+  yaw = kStartYaw[level];
+  return true;
+}
+
+void GameManager::awake() {
+  engine().time().setTimeScale(1.f);
+  engine().audio().setListenerVolume(1.f);
+  auto& prefs = engine().prefs();
+
+  const bool musicOn = prefs.getFloat(game::keys::kMusic) == 1.f;
+  if (!musicOn) eng::Log::info("Music off");
+  if (auto* m = backGroundMusic.get()) m->setVolume(musicOn ? musicVol : 0.f);
+  if (auto* t = musicToggle.get()) t->setIsOnWithoutNotify(musicOn);
+
+  const bool soundOn = prefs.getFloat(game::keys::kSound) == 1.f;
+  if (auto* s = sound.get()) s->setVolume(soundOn ? soundVol : 0.f);
+  if (auto* t = soundToggle.get()) t->setIsOnWithoutNotify(soundOn);
+
+  const int vehicle = prefs.getInt(game::keys::kPlayerCarSelected);
+  car = entry(carsArray, vehicle, "carsArray", game::keys::kPlayerCarSelected);
+  setActive(car, true);
+}
+
+void GameManager::onEnable() {
+  FetchDataAsync();
+}
+
+void GameManager::FetchDataAsync() {
+  game::startRemoteFetch(*this, [this](const eng::TaskResult& r) { FetchComplete(r); });
+}
+
+void GameManager::FetchComplete(const eng::TaskResult& result) {
+  if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Silent)) return;
+  fetchIsCompleted = true;
+  banner_gamePlay_bool = game::readRemoteFlag(engine(), game::remote_keys::kBannerGameplay);
+  if (AdsManager* a = ads(banner_gamePlay_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
+    banner_gamePlay_bool ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+}
+
+void GameManager::start() {
+  gear_UI = game::gameplayLinks().findGearButton(engine());
+
+  currentLevel = engine().prefs().getInt(game::keys::kCurrentLevel);
+  if (eng::GameObject* level =
+          entry(levelsArray, currentLevel, "levelsArray", game::keys::kCurrentLevel))
+    level->setActive(true);
+
+  float yaw = 0.f;
+  if (!startYaw(currentLevel, yaw)) return;  // no placement, reward stays 0
+  if (eng::GameObject* c = car.get()) {
+    if (currentLevel < static_cast<int>(carPositions.size())) {
+      c->transform().setPosition(carPositions[currentLevel]);
+      c->transform().setLocalEulerAngles({0.f, yaw, 0.f});
+    } else {
+      eng::Log::error("GAME: carPositions has no start position for level " +
+                      std::to_string(currentLevel) + "; the vehicle stays where it is");
+    }
+  }
+  levelScore = rewardFor(currentLevel);
+}
+
+void GameManager::update() {
+  if (auto* t = scoreText.get())
+    t->setText(std::to_string(engine().prefs().getInt(game::keys::kTotalScore)));
+}
+
+void GameManager::showEndInterstitial() {
+  AdsManager* a = ads("the level-end interstitial");
+  if (!a) return;
+  if (a->IsMediationInterstitialReady())
+    a->ShowInterstitial_Mediation();
+  else
+    a->ShowVideoAd();
+}
+
+// A level has one ending. A second Complete() or Fail() (park pressed again within the completion
+// second, a fail relay touched after the win) would pay the reward twice or show both panels, so
+// it is ignored whole, its clip included.
+void GameManager::Complete() {
+  if (levelEnded_) return;
+  levelEnded_ = true;
+  engine().time().setTimeScale(0.f);
+  if (eng::GameObject* c = car.get()) game::gameplayLinks().makeKinematic(*c);
+  showAdCom = true;
+  startRoutine(CompleteFunc());
+}
+
+eng::Routine GameManager::CompleteFunc() {
+  if (fetchIsCompleted)
+    interestial_comp = game::readRemoteFlag(engine(), game::remote_keys::kInterstitialWin);
+  if (showAdCom && interestial_comp) {
+    showEndInterstitial();
+    showAdCom = false;
+  }
+  if (auto* m = backGroundMusic.get()) m->playOneShot(winClip);
+
+  co_await eng::WaitRealtime{1.f};
+
+  engine().audio().setListenerVolume(0.f);
+  setActive(pauseButton, false);
+  auto& prefs = engine().prefs();
+  if (currentLevel <= kLastLevel - 1) {
+    currentLevel += 1;
+    prefs.setInt(game::keys::kCurrentLevel, currentLevel);
+    prefs.setInt(game::keys::unlockedLevel(currentLevel), 1);
+  } else {
+    setActive(nextBtn, false);
+  }
+  setActive(completePanel, true);
+  setActive(gamePlayPanel, false);
+  const int total = prefs.getInt(game::keys::kTotalScore) + levelScore;
+  prefs.setInt(game::keys::kTotalScore, total);
+  eng::Log::info("total score is: " + std::to_string(total));
+}
+
+void GameManager::Fail() {
+  if (levelEnded_) return;
+  levelEnded_ = true;
+  if (eng::GameObject* c = car.get()) game::gameplayLinks().makeKinematic(*c);
+  showAd = true;
+  startRoutine(FailFunc());
+}
+
+eng::Routine GameManager::FailFunc() {
+  if (fetchIsCompleted)
+    interestial_fail = game::readRemoteFlag(engine(), game::remote_keys::kInterstitialFail);
+  if (auto* m = backGroundMusic.get()) m->playOneShot(crashClip);
+
+  co_await eng::WaitSeconds{0.5f};
+
+  engine().time().setTimeScale(0.f);
+  engine().audio().setListenerVolume(0.f);
+  if (showAd && interestial_fail) {
+    showEndInterstitial();
+    showAd = false;
+  }
+  setActive(pauseButton, false);
+  setActive(failedPanel, true);
+  setActive(gamePlayPanel, false);
+}
+
+void GameManager::Next() {
+  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
+  engine().scenes().load("GamePlay");
+}
+
+void GameManager::Retry() {
+  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
+  engine().scenes().load("GamePlay");
+}
+
+void GameManager::Home() {
+  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
+  engine().scenes().load("MainMenu");
+}
+
+// Pausing once an ending has begun would stack the pause panel on the end panel and let resume
+// restart time that the ending froze, so both are ignored from then on.
+void GameManager::Pause() {
+  if (levelEnded_) return;
+  PlaySound();
+  if (fetchIsCompleted)
+    mRec_pause_bool = game::readRemoteFlag(engine(), game::remote_keys::kMRecPause);
+  if (mRec_pause_bool)
+    if (AdsManager* a = ads("ShowMedRectangle_Mediation")) a->ShowMedRectangle_Mediation();
+  engine().time().setTimeScale(0.f);
+  setActive(pausePanel, true);
+  setActive(gamePlayPanel, false);
+  isResume = false;
+}
+
+void GameManager::Resumegame() {
+  if (levelEnded_) return;
+  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
+  PlaySound();
+  engine().time().setTimeScale(1.f);
+  if (eng::Component* gear = gear_UI.get()) {
+    auto& links = game::gameplayLinks();
+    if (links.gearDirection(*gear) == 1) {
+      isResume = true;
+      links.gearDir(*gear, 1);
+    }
+  }
+  setActive(pausePanel, false);
+  setActive(gamePlayPanel, true);
+}
+
+void GameManager::Controllersel(int index) {
+  if (index < 0 || index > 2) return;
+  startRoutine(controlTextFor(index, ++controlTextGeneration_));
+}
+
+// Only the latest message clears itself: an earlier choice's timer must not wipe a newer text.
+eng::Routine GameManager::controlTextFor(int index, unsigned generation) {
+  if (auto* t = controllersel.get()) t->setText(kControllerMessages[index]);
+  co_await eng::WaitSeconds{1.f};
+  if (generation != controlTextGeneration_) co_return;
+  if (auto* t = controllersel.get()) t->setText("");
+}
+
+void GameManager::ExitPauseOnControllSel() {
+  PlaySound();
+  startRoutine(exitPauseLater());
+}
+
+eng::Routine GameManager::exitPauseLater() {
+  co_await eng::WaitRealtime{1.f};
+  if (levelEnded_) co_return;
+  engine().time().setTimeScale(1.f);
+  setActive(pausePanel, false);
+  setActive(gamePlayPanel, true);
+}
+
+void GameManager::applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
+                              float onVolume) {
+  if (!toggle) {
+    eng::Log::error("GAME: the " + std::string(key) +
+                    " toggle is not set; the switch is unchanged");
+    return;
+  }
+  const bool on = toggle->isOn();
+  engine().prefs().setFloat(key, on ? 1.f : 0.f);
+  if (source) source->setVolume(on ? onVolume : 0.f);
+}
+
+void GameManager::OnMusicChange() {
+  applySwitch(musicToggle.get(), game::keys::kMusic, backGroundMusic.get(), musicVol);
+}
+
+void GameManager::OnSoundChange() {
+  applySwitch(soundToggle.get(), game::keys::kSound, sound.get(), soundVol);
+}
+
+void GameManager::PlaySound() {
+  if (auto* s = sound.get()) s->play();
+}
+
+}  // namespace Managers

@@ -1,0 +1,106 @@
+/// Managers::GameManager, the controller of the gameplay scene: switches on the chosen vehicle and
+/// level, places the vehicle and fixes the reward, shows the balance, runs the two endings of a
+/// level (completion, failure) and the pause panel. Its timed sequences belong to it and end with
+/// the scene. Main thread only.
+#pragma once
+
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/audio_clip.h"
+#include "platform/audio_source.h"
+#include "platform/component.h"
+#include "platform/reflect.h"
+#include "platform/remote_config.h"
+#include "platform/routine.h"
+#include "platform/ui.h"
+
+namespace Managers {
+
+class GameManager : public eng::Component {
+ public:
+  /// The control-scheme confirmations, by scheme index.
+  static constexpr const char* kControllerMessages[3] = {
+      "Controller Type Arrows Selected.", "Controller Type Accelerometer Selected.",
+      "Controller Type Steering Wheel Selected."};
+
+  GameManager() = default;
+  static void reflect(eng::TypeBuilder<GameManager>& t);
+
+  /// Coins paid for completing `level`: 500 + 200 x level for 0..14, else 0.
+  static int rewardFor(int level);
+  /// The vehicle's yaw on `level`'s start spot, degrees; levels outside 0..14 have none.
+  static bool startYaw(int level, float& yaw);
+
+  // Level endings and leaving the scene.
+  void Complete();
+  void Fail();
+  void Next();
+  void Retry();
+  void Home();
+
+  // Pause panel.
+  void Pause();
+  void Resumegame();
+  void Controllersel(int index);
+  void ExitPauseOnControllSel();
+  void OnMusicChange();
+  void OnSoundChange();
+  void PlaySound();
+
+  void FetchDataAsync();
+  void FetchComplete(const eng::TaskResult& result);
+
+  /// True from the first Complete() or Fail() on: the level has an ending and takes no other.
+  bool levelEnded() const { return levelEnded_; }
+
+  // Editor fields.
+  std::vector<eng::Ref<eng::GameObject>> levelsArray;
+  std::vector<eng::Ref<eng::GameObject>> carsArray;
+  int currentLevel = 0;
+  std::vector<glm::vec3> carPositions;
+  eng::Ref<eng::GameObject> car;
+  eng::Ref<eng::GameObject> gamePlayPanel, completePanel, failedPanel, pausePanel;
+  eng::Ref<eng::GameObject> nextBtn;
+  eng::Ref<eng::GameObject> pauseButton;
+  float musicVol = 1.f, soundVol = 1.f;
+  eng::Ref<eng::AudioSource> backGroundMusic;
+  eng::Ref<eng::AudioSource> sound;
+  eng::AudioClip winClip, crashClip;
+  eng::Ref<eng::Toggle> musicToggle, soundToggle;
+  eng::Ref<eng::Text> scoreText;
+  eng::Ref<eng::Text> controllersel;
+  bool isResume = false;
+
+  // Kept state.
+  eng::Ref<eng::Component> gear_UI;
+  bool banner_gamePlay_bool = false;
+  bool interestial_fail = false;
+  bool interestial_comp = false;
+  bool mRec_pause_bool = false;
+  bool fetchIsCompleted = false;
+  bool showAdCom = false;
+  bool showAd = false;
+  int levelScore = 0;
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void start() override;
+  void update() override;
+
+ private:
+  eng::Routine CompleteFunc();
+  eng::Routine FailFunc();
+  eng::Routine controlTextFor(int index, unsigned generation);
+  eng::Routine exitPauseLater();
+  void showEndInterstitial();
+  void applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
+                   float onVolume);
+
+  bool levelEnded_ = false;
+  unsigned controlTextGeneration_ = 0;
+};
+
+}  // namespace Managers

@@ -1,0 +1,197 @@
+#include "game/gameplay/level_triggers.h"
+
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/gameplay_links.h"
+#include "game/shared/pref_keys.h"
+#include "platform/color.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/preferences.h"
+
+namespace {
+
+constexpr std::string_view kPlayerTag = "Player";
+constexpr std::string_view kSpeedLimiterTag = "SpeedLimiter";
+
+template <class C>
+void forwardContact(C& component, eng::Collider& other) {
+  if (eng::GameObject* o = game::gameplayLinks().objectOf(other)) component.contactEntered(*o);
+}
+
+void setAll(const std::vector<eng::Ref<eng::GameObject>>& objects, bool on) {
+  for (auto& ref : objects)
+    if (eng::GameObject* o = ref.get()) o->setActive(on);
+}
+
+}  // namespace
+
+// ---- CheckCompletion
+
+void CheckCompletion::reflect(eng::TypeBuilder<CheckCompletion>&) {}
+
+void CheckCompletion::start() {
+  gameManager = engine().findObjectOfType<Managers::GameManager>();
+  if (Managers::GameManager* gm = gameManager.get()) {
+    const int index = engine().prefs().getInt(game::keys::kPlayerCarSelected);
+    if (index >= 0 && index < static_cast<int>(gm->carsArray.size()))
+      vehicle = gm->carsArray[index];
+    else
+      eng::Log::error("GAME: CheckCompletion: \"PlayerCarSelected\" is " + std::to_string(index) +
+                      ", outside carsArray; the pad watches no vehicle");
+  } else {
+    eng::Log::error(
+        "GAME: CheckCompletion found no Managers::GameManager; the pad watches no vehicle");
+  }
+  _thisObjMat = getComponent<eng::MeshRenderer>();
+}
+
+void CheckCompletion::update() {
+  eng::GameObject* car = vehicle.get();
+  if (!car) return;
+  auto wheels = game::gameplayLinks().wheelsParked(*car);
+  if (!wheels) return;
+  eng::MeshRenderer* pad = _thisObjMat.get();
+  for (bool wheelParked : *wheels) {
+    if (!wheelParked) {
+      if (pad) pad->material().color = eng::Color::yellow();
+      parked = false;
+      return;
+    }
+    parked = true;
+    if (pad) pad->material().color = eng::Color::green();
+  }
+}
+
+// ---- Failed
+
+void Failed::reflect(eng::TypeBuilder<Failed>& t) {
+  t.field("event01", &Failed::event01);
+}
+
+void Failed::onTriggerEnter(eng::Collider& other) {
+  forwardContact(*this, other);
+}
+
+void Failed::contactEntered(eng::GameObject& other) {
+  if (other.compareTag(kSpeedLimiterTag)) event01.invoke();
+}
+
+// ---- Orlu::EventHandler
+
+namespace Orlu {
+
+void EventHandler::reflect(eng::TypeBuilder<EventHandler>& t) {
+  t.field("winEvent", &EventHandler::winEvent).field("gameFailEvent", &EventHandler::gameFailEvent);
+}
+
+void EventHandler::onTriggerEnter(eng::Collider& other) {
+  forwardContact(*this, other);
+}
+
+void EventHandler::onCollisionEnter(const eng::Collision& collision) {
+  if (eng::GameObject* o = game::gameplayLinks().otherObjectOf(collision)) collisionEntered(*o);
+}
+
+void EventHandler::contactEntered(eng::GameObject& other) {
+  if (!other.compareTag(kPlayerTag) || !winevent) return;
+  winevent = false;  // cleared first, so a listener that re-enters cannot raise it twice
+  winEvent.invoke();
+}
+
+void EventHandler::collisionEntered(eng::GameObject& other) {
+  if (!other.compareTag(kPlayerTag) || !failEvent) return;
+  failEvent = false;
+  gameFailEvent.invoke();
+}
+
+}  // namespace Orlu
+
+// ---- CoinCollecter
+
+void CoinCollecter::reflect(eng::TypeBuilder<CoinCollecter>&) {}
+
+void CoinCollecter::onTriggerEnter(eng::Collider& other) {
+  forwardContact(*this, other);
+}
+
+void CoinCollecter::contactEntered(eng::GameObject& other) {
+  if (other.compareTag(kPlayerTag)) startRoutine(pickup());
+}
+
+eng::Routine CoinCollecter::pickup() {
+  if (eng::GameObject* effect = gameObject().transform().child(0)) effect->setActive(true);
+  co_await eng::WaitSeconds{0.5f};
+  gameObject().setActive(false);
+}
+
+// ---- AiLvl3
+
+void AiLvl3::reflect(eng::TypeBuilder<AiLvl3>& t) {
+  t.field("aiLvl3", &AiLvl3::aiLvl3);
+}
+
+void AiLvl3::onTriggerEnter(eng::Collider& other) {
+  forwardContact(*this, other);
+}
+
+void AiLvl3::contactEntered(eng::GameObject&) {
+  eng::GameObject* target = aiLvl3.get();
+  if (!target) return;
+  for (auto& c : target->components()) {
+    if (c->typeName() == "Animator") {
+      c->setEnabled(true);
+      return;
+    }
+  }
+  eng::Log::error("GAME: AiLvl3: \"" + target->path() + "\" has no Animator to switch on");
+}
+
+// ---- MoveAi
+
+void MoveAi::reflect(eng::TypeBuilder<MoveAi>& t) {
+  t.field("aiTrain", &MoveAi::aiTrain)
+      .field("redLight", &MoveAi::redLight)
+      .field("greenLight", &MoveAi::greenLight)
+      .field("timeToStop", &MoveAi::timeToStop)
+      .field("force", &MoveAi::force)
+      .field("greenLightOnTime", &MoveAi::greenLightOnTime)
+      .field("aiWaitTime", &MoveAi::aiWaitTime)
+      .field("trainTriggers", &MoveAi::trainTriggers)
+      .field("isBreak", &MoveAi::isBreak)
+      .field("eventSpeedZero", &MoveAi::eventSpeedZero);
+}
+
+void MoveAi::onTriggerEnter(eng::Collider& other) {
+  forwardContact(*this, other);
+}
+
+void MoveAi::contactEntered(eng::GameObject& other) {
+  // Switching the collider off ends the contacts; the flag also covers a zone without one.
+  if (fired_ || !other.compareTag(kSpeedLimiterTag)) return;
+  fired_ = true;
+  startRoutine(traffic());
+  if (isBreak) eventSpeedZero.invoke();
+  game::gameplayLinks().disableCollider(gameObject());
+}
+
+eng::Routine MoveAi::traffic() {
+  const bool hasLights = !redLight.isNull();
+  if (hasLights)
+    if (eng::GameObject* red = redLight.get()) red->setActive(true);
+  setAll(trainTriggers, true);
+
+  co_await eng::WaitSeconds{aiWaitTime};
+  if (eng::GameObject* train = aiTrain.get())
+    game::gameplayLinks().addLocalVelocityChange(*train, {0.f, 0.f, force});
+
+  co_await eng::WaitSeconds{greenLightOnTime};
+  if (hasLights) {
+    if (eng::GameObject* green = greenLight.get()) green->setActive(true);
+    if (eng::GameObject* red = redLight.get()) red->setActive(false);
+  }
+  setAll(trainTriggers, false);
+
+  co_await eng::WaitSeconds{timeToStop};
+  if (eng::GameObject* train = aiTrain.get()) game::gameplayLinks().makeKinematic(*train);
+}

@@ -1,0 +1,128 @@
+/// The small components that levels are built from: the finish pad (CheckCompletion), fail zones
+/// (Failed), the win/fail relay (Orlu::EventHandler), coins, the animation starter (AiLvl3) and the
+/// traffic zone (MoveAi). They react to contacts with colliders tagged "Player" or "SpeedLimiter";
+/// contactEntered()/collisionEntered() take the other side's object, as the physics hooks do.
+#pragma once
+
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/event.h"
+#include "platform/reflect.h"
+#include "platform/render.h"
+#include "platform/routine.h"
+
+namespace Managers {
+class GameManager;
+}
+
+/// Parameterless events raised by the triggers; the scenes wire their listeners.
+class FailedEvent : public eng::Event {};
+class MEvent : public eng::Event {};
+
+/// Finish pad: every frame, walks the player vehicle's wheels in order, green and parked while each
+/// is on the parking base, yellow and not parked from the first that is not.
+class CheckCompletion : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<CheckCompletion>& t);
+
+  /// Process-wide: kept across scene loads until a pad checks the wheels again. The gear button
+  /// reads it every frame.
+  static inline bool parked = false;
+  /// Test only: back to the value of a fresh process.
+  static void resetParkedForTests() { parked = false; }
+
+  eng::Ref<Managers::GameManager> gameManager;
+  eng::Ref<eng::GameObject> vehicle;  ///< the player's vehicle object, found on the first frame
+  eng::Ref<eng::MeshRenderer> _thisObjMat;
+
+ protected:
+  void start() override;
+  void update() override;
+};
+
+/// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it.
+class Failed : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<Failed>& t);
+  void contactEntered(eng::GameObject& other);
+
+  FailedEvent event01;
+
+ protected:
+  void onTriggerEnter(eng::Collider& other) override;
+};
+
+namespace Orlu {
+
+/// Win and fail relay: the first "Player" trigger contact raises winEvent, the first "Player"
+/// collision raises gameFailEvent; each at most once in the object's life.
+class EventHandler : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<EventHandler>& t);
+  void contactEntered(eng::GameObject& other);
+  void collisionEntered(eng::GameObject& other);
+
+  eng::Event winEvent;
+  eng::Event gameFailEvent;
+  bool winevent = true;
+  bool failEvent = true;
+
+ protected:
+  void onTriggerEnter(eng::Collider& other) override;
+  void onCollisionEnter(const eng::Collision& collision) override;
+};
+
+}  // namespace Orlu
+
+/// Coin: on a "Player" contact shows its first child (the pickup effect) and switches itself off
+/// 0.5 s of game time later. The coin balance is not touched.
+class CoinCollecter : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<CoinCollecter>& t);
+  void contactEntered(eng::GameObject& other);
+
+ protected:
+  void onTriggerEnter(eng::Collider& other) override;
+
+ private:
+  eng::Routine pickup();
+};
+
+/// Switches on the "Animator" component of aiLvl3 on any contact.
+class AiLvl3 : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<AiLvl3>& t);
+  void contactEntered(eng::GameObject& other);
+
+  eng::Ref<eng::GameObject> aiLvl3;
+
+ protected:
+  void onTriggerEnter(eng::Collider& other) override;
+};
+
+/// Traffic zone: the first "SpeedLimiter" contact runs the red phase, sends aiTrain off, turns the
+/// light green and stops aiTrain again, all in game time; the zone then stays quiet.
+class MoveAi : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<MoveAi>& t);
+  void contactEntered(eng::GameObject& other);
+  bool fired() const { return fired_; }
+
+  eng::Ref<eng::GameObject> aiTrain;
+  eng::Ref<eng::GameObject> redLight, greenLight;
+  float timeToStop = 0.f;
+  float force = 0.f;
+  float greenLightOnTime = 0.f;
+  float aiWaitTime = 0.f;
+  std::vector<eng::Ref<eng::GameObject>> trainTriggers;
+  bool isBreak = false;
+  MEvent eventSpeedZero;
+
+ protected:
+  void onTriggerEnter(eng::Collider& other) override;
+
+ private:
+  eng::Routine traffic();
+  bool fired_ = false;
+};

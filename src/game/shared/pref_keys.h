@@ -1,0 +1,30 @@
+/// Every preferences key the game stores, in one place: the literal keys and the three key
+/// families built by concatenation. Values live in the engine's PreferencesStore; nothing here
+/// caches them, so a reader always sees the latest write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace game::keys {
+
+inline constexpr std::string_view kTotalScore = "TotalScore";                  // int, coins
+inline constexpr std::string_view kCurrentLevel = "CurrentLevel";              // int, 0..14
+inline constexpr std::string_view kPlayerCarSelected = "PlayerCarSelected";    // int, 0..4
+inline constexpr std::string_view kCarSelected = "CarSelected";                // int, 0..4
+inline constexpr std::string_view kMusic = "Music";                            // float, 0 or 1
+inline constexpr std::string_view kSound = "Sound";                            // float, 0 or 1
+inline constexpr std::string_view kLastLogIn = "LastLogIn";                    // int, day of month
+inline constexpr std::string_view kDay = "Day";                                // int, reward day
+inline constexpr std::string_view kModeLoadingAdShown = "ModeLoadingAdShown";  // int, 0 or 1
+inline constexpr std::string_view kTrainChosen = "TrainChosen";                // int, 0..5
+inline constexpr std::string_view kTrainSpeed = "TrainSpeed";                  // float
+
+/// "UnlockedLevel" + N: 1 when level N is open.
+std::string unlockedLevel(int level);
+/// "CCar" + N + "Unlocked": non-zero when garage vehicle N is owned.
+std::string carUnlocked(int vehicle);
+/// "UnlockedTrain" + N: 1 when showcase vehicle N is open.
+std::string unlockedTrain(int vehicle);
+
+}  // namespace game::keys

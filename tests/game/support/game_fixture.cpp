@@ -1,0 +1,241 @@
+#include "game/support/game_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include "game/ads/ads_manager.h"
+#include "game/game_components.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_triggers.h"
+#include "game/gameplay/timer.h"
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+
+namespace test {
+
+using nlohmann::json;
+
+// ---- stand-ins
+
+void StandInWheel::reflect(eng::TypeBuilder<StandInWheel>& t) {
+  t.field("isParked", &StandInWheel::isParked);
+}
+
+void StandInVehicle::reflect(eng::TypeBuilder<StandInVehicle>& t) {
+  t.field("wheels", &StandInVehicle::wheels);
+}
+
+void StandInGearButton::reflect(eng::TypeBuilder<StandInGearButton>& t) {
+  t.field("gearDirection", &StandInGearButton::gearDirection)
+      .field("gameManager", &StandInGearButton::gameManager)
+      .op("GearDir", &StandInGearButton::GearDir);
+}
+
+void StandInGearButton::update() {
+  isParked = CheckCompletion::parked;
+}
+
+void StandInGearButton::GearDir(int gear) {
+  gearDirection = gear;
+  gearDirCalls.push_back(gear);
+  if (isParked && gear == 2) {
+    isParked = false;
+    if (auto* gm = dynamic_cast<Managers::GameManager*>(gameManager.get())) gm->Complete();
+  }
+}
+
+eng::Component* StandInLinks::findGearButton(eng::Engine& engine) {
+  return engine.findObjectOfType<StandInGearButton>();
+}
+
+int StandInLinks::gearDirection(eng::Component& gear) {
+  return static_cast<StandInGearButton&>(gear).gearDirection;
+}
+
+void StandInLinks::gearDir(eng::Component& gear, int g) {
+  static_cast<StandInGearButton&>(gear).GearDir(g);
+}
+
+std::optional<std::vector<bool>> StandInLinks::wheelsParked(eng::GameObject& car) {
+  auto* vehicle = car.getComponentInChildren<StandInVehicle>();
+  if (!vehicle) return std::nullopt;
+  std::vector<bool> flags;
+  for (auto& w : vehicle->wheels) flags.push_back(w && w->isParked);
+  return flags;
+}
+
+// ---- scene
+
+namespace {
+
+json object(const std::string& name, json components = json::array(), json children = json::array(),
+            bool active = true) {
+  json o = {{"name", name}, {"components", std::move(components)}};
+  if (!children.empty()) o["children"] = std::move(children);
+  if (!active) o["active"] = false;
+  return o;
+}
+
+json component(const std::string& type, json fields = json::object()) {
+  return {{"type", type}, {"fields", std::move(fields)}};
+}
+
+json text(const std::string& name, bool active = true) {
+  return object(name, json::array({component("Text")}), json::array(), active);
+}
+
+}  // namespace
+
+std::string gameplaySceneJson(const GameplaySceneOptions& options) {
+  json levels = json::array(), levelRefs = json::array();
+  for (int i = 0; i < 15; ++i) {
+    levels.push_back(object("L" + std::to_string(i), json::array(), json::array(), false));
+    levelRefs.push_back("Levels/L" + std::to_string(i));
+  }
+  json cars = json::array(), carRefs = json::array();
+  for (int c = 0; c < 5; ++c) {
+    std::string car = "Cars/Car" + std::to_string(c);
+    json wheels = json::array(), wheelRefs = json::array();
+    for (int w = 0; w < options.wheels; ++w) {
+      wheels.push_back(object("W" + std::to_string(w), json::array({component("StandInWheel")})));
+      wheelRefs.push_back(car + "/W" + std::to_string(w));
+    }
+    cars.push_back(object("Car" + std::to_string(c),
+                          json::array({component("Rigidbody", {{"useGravity", false}}),
+                                       component("StandInVehicle", {{"wheels", wheelRefs}})}),
+                          wheels, false));
+    carRefs.push_back(car);
+  }
+  json positions = json::array();
+  for (int i = 0; i < options.carPositions; ++i) positions.push_back({10.f * i, 0.5f, -3.f * i});
+
+  json managers = json::array(
+      {component("Managers::GameManager", {{"levelsArray", levelRefs},
+                                           {"carsArray", carRefs},
+                                           {"carPositions", positions},
+                                           {"gamePlayPanel", "UI/GamePlayPanel"},
+                                           {"completePanel", "UI/CompletePanel"},
+                                           {"failedPanel", "UI/FailedPanel"},
+                                           {"pausePanel", "UI/PausePanel"},
+                                           {"nextBtn", "UI/CompletePanel/NextBtn"},
+                                           {"pauseButton", "UI/GamePlayPanel/PauseButton"},
+                                           {"musicVol", 0.6f},
+                                           {"soundVol", 0.8f},
+                                           {"backGroundMusic", "Audio/Music"},
+                                           {"sound", "Audio/Click"},
+                                           {"winClip", "test_win"},
+                                           {"crashClip", "test_crash"},
+                                           {"musicToggle", "UI/PausePanel/MusicToggle"},
+                                           {"soundToggle", "UI/PausePanel/SoundToggle"},
+                                           {"scoreText", "UI/GamePlayPanel/Score"},
+                                           {"controllersel", "UI/PausePanel/ControlText"}})});
+  if (options.timer)
+    managers.push_back(
+        component("Managers::Timer", {{"timeText", "UI/Clock/Time"}, {"timerObj", "UI/Clock"}}));
+
+  json ui = object(
+      "UI", json::array(),
+      json::array({object("GamePlayPanel", json::array(),
+                          json::array({object("PauseButton"), text("Score")})),
+                   object("CompletePanel", json::array(), json::array({object("NextBtn")}), false),
+                   object("FailedPanel", json::array(), json::array(), false),
+                   object("PausePanel", json::array(),
+                          json::array({object("MusicToggle", json::array({component("Toggle")})),
+                                       object("SoundToggle", json::array({component("Toggle")})),
+                                       text("ControlText")}),
+                          false),
+                   object("Clock", json::array(), json::array({text("Time")}), false)}));
+  json audio = object(
+      "Audio", json::array(),
+      json::array(
+          {object("Music", json::array({component("AudioSource", {{"playOnAwake", false}})})),
+           object("Click", json::array({component("AudioSource", {{"clip", "test_click"},
+                                                                  {"playOnAwake", false}})}))}));
+
+  json objects = json::array({object("Level", managers), object("Levels", json::array(), levels),
+                              object("Cars", json::array(), cars), ui, audio});
+  if (options.pad)
+    objects.push_back(object("Pad", json::array({component("MeshRenderer"),
+                                                 component("BoxCollider", {{"isTrigger", true}}),
+                                                 component("CheckCompletion")})));
+  if (options.gearButton)
+    objects.push_back(
+        object("Gear", json::array({component("StandInGearButton", {{"gameManager", "Level"}})})));
+  return json{{"objects", objects}}.dump();
+}
+
+// ---- fixture
+
+namespace {
+
+eng::AudioClip makeClip(const std::string& name, float seconds) {
+  auto clip = std::make_shared<eng::AudioClipData>();
+  clip->name = name;
+  clip->sampleRate = 8000;
+  clip->samples.assign(static_cast<std::size_t>(seconds * clip->sampleRate), 0.1f);
+  return clip;
+}
+
+}  // namespace
+
+void GameTest::SetUp() {
+  Managers::Timer::resetProcessStateForTests();
+  CheckCompletion::resetParkedForTests();
+  links_ = std::make_unique<StandInLinks>(game::gameplayLinks());
+  game::installGameplayLinksForTests(links_.get());
+}
+
+void GameTest::TearDown() {
+  harness_.reset();
+  game::installGameplayLinksForTests(nullptr);
+  EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
+}
+
+Harness& GameTest::start(int memoryMB) {
+  HarnessOptions options;
+  options.setup = [this, memoryMB](eng::Engine& e) {
+    auto& r = e.registry();
+    // The engine registers its built-in types; these guards cover a build that has not yet.
+    if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
+    if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
+    game::registerGameComponents(r);
+    r.add<StandInWheel>("StandInWheel");
+    r.add<StandInVehicle>("StandInVehicle");
+    r.add<StandInGearButton>("StandInGearButton");
+    e.audio().addClip(makeClip("test_win", kWinClipSeconds));
+    e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
+    e.audio().addClip(makeClip("test_click", 0.1f));
+    e.device().setSystemMemoryMB(memoryMB);
+    remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
+    mediation = std::make_shared<RecordingMediation>();
+    video = std::make_shared<RecordingVideo>();
+    display = std::make_shared<RecordingDisplay>();
+    e.services().provide<eng::RemoteConfig>(remote);
+    e.services().provide<eng::MediationNetwork>(mediation);
+    e.services().provide<eng::VideoNetwork>(video);
+    e.services().provide<eng::DisplayNetwork>(display);
+  };
+  harness_ = std::make_unique<Harness>(options);
+  return *harness_;
+}
+
+void GameTest::loadGameplay(const GameplaySceneOptions& sceneOptions) {
+  ASSERT_TRUE(harness_->loadJson("GamePlay", gameplaySceneJson(sceneOptions)));
+  game::ensureAdsManager(harness_->engine());
+}
+
+Harness& GameTest::startGameplay(const GameplaySceneOptions& sceneOptions, int memoryMB) {
+  start(memoryMB);
+  loadGameplay(sceneOptions);
+  return *harness_;
+}
+
+bool GameTest::active(const std::string& path) {
+  eng::GameObject* o = harness_->object(path);
+  EXPECT_NE(o, nullptr) << path;
+  return o && o->activeInHierarchy();
+}
+
+}  // namespace test
