@@ -244,7 +244,7 @@ void VehiclePhysics::updatePedals(float dt, float speed) {
 void VehiclePhysics::beforeBulletStep(float dt) {
   const btTransform& tr = chassis_->getWorldTransform();
   const btMatrix3x3& basis = tr.getBasis();
-  const btVector3 right = basis.getColumn(0), up = basis.getColumn(1), fwd = -basis.getColumn(2);
+  const btVector3 up = basis.getColumn(1), fwd = -basis.getColumn(2);
   const btVector3 linVel = chassis_->getLinearVelocity();
   const float speed = static_cast<float>(linVel.dot(fwd));
   const int n = wheelCount();
@@ -256,10 +256,13 @@ void VehiclePhysics::beforeBulletStep(float dt) {
   const float maxSteer = maxSteerAngle(speed);
   float target = (canControl_ ? input_.steer : 0.0f) * maxSteer;
   if (steeringAssist && speed > 3.0f) {
-    const float slideAngle = std::atan2(static_cast<float>(linVel.dot(right)), speed);
-    target += 0.8f * slideAngle;
+    // Steer so the body yaws as the driver's steering asks: counter-steer when
+    // the tail steps out. Catching a slide may need more angle than the speed limit allows.
+    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
+    const float yawRef = -speed * std::tan(target) / wheelbase_;
+    const float fullLock = tuning_.maxSteerLowDeg * 3.14159265f / 180;
+    target = std::clamp(target + 0.1f * (yaw - yawRef), -fullLock, fullLock);
   }
-  target = std::clamp(target, -maxSteer, maxSteer);
   steerAngle_ = approach(steerAngle_, target, tuning_.steerRateDegPerS * 3.14159265f / 180 * dt);
 
   int grounded = 0, driven = 0;

@@ -81,6 +81,7 @@ class VehiclePhysics {
   float rpm() const { return drivetrain_.rpm(); }
 
   // Assists: flags the driver toggles, and whether each acted in the last step.
+  /// The steering assist corrects the steering towards the yaw rate the driver asks for.
   bool absEnabled = true, espEnabled = true, tcsEnabled = true, steeringAssist = false;
   bool absActing() const { return absActing_; }
   bool espActing() const { return espActing_; }

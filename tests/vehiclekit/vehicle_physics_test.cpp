@@ -402,33 +402,46 @@ TEST(VehicleHandbrake, LocksTheRearWheelsAndReportsItsInput) {
   EXPECT_GT(s.v->wheel(0).spin, 1);
 }
 
+struct SlalomRun {
+  float peakSlide = 0;  // rad between heading and travel
+  bool espActed = false;
+};
+
+/// Weaving at 100 km/h with the throttle closed, which swings the tail out without help.
+SlalomRun liftOffSlalom(bool esp, bool assist) {
+  Settled s(sportsCarTuning());
+  s.v->espEnabled = esp;
+  s.v->steeringAssist = assist;
+  EXPECT_GT(timeToSpeed(s.world, *s.v, 100, 30), 0);
+  SlalomRun run;
+  for (int step = 0; step < 200; ++step) {
+    s.v->setInput({.steer = std::sin(static_cast<float>(step) * kDt * 3.14159f)});
+    s.world.step();
+    run.espActed = run.espActed || s.v->espActing();
+    const btVector3 vel = s.v->chassis().getLinearVelocity();
+    const btVector3 right = s.v->chassis().getWorldTransform().getBasis().getColumn(0);
+    const float slide =
+        std::atan2(std::fabs(static_cast<float>(vel.dot(right))), std::fabs(s.v->forwardSpeed()));
+    run.peakSlide = std::max(run.peakSlide, slide);
+  }
+  EXPECT_GT(upAxis(*s.v).y(), 0.9f);
+  return run;
+}
+
 TEST(VehicleStability, EspCatchesTheSlideOfALiftOffSlalom) {
-  // Weaving at 100 km/h with the throttle closed swings the tail out without ESP.
-  auto peakSlide = [](bool esp, bool* acted) {
-    Settled s(sportsCarTuning());
-    s.v->espEnabled = esp;
-    EXPECT_GT(timeToSpeed(s.world, *s.v, 100, 30), 0);
-    float peak = 0;
-    *acted = false;
-    for (int step = 0; step < 200; ++step) {
-      s.v->setInput({.steer = std::sin(static_cast<float>(step) * kDt * 3.14159f)});
-      s.world.step();
-      *acted = *acted || s.v->espActing();
-      const btVector3 vel = s.v->chassis().getLinearVelocity();
-      const btVector3 right = s.v->chassis().getWorldTransform().getBasis().getColumn(0);
-      const float slide =
-          std::atan2(std::fabs(static_cast<float>(vel.dot(right))), std::fabs(s.v->forwardSpeed()));
-      peak = std::max(peak, slide);
-    }
-    return peak;
-  };
-  bool actedOn = false, actedOff = false;
-  const float with = peakSlide(true, &actedOn);
-  const float without = peakSlide(false, &actedOff);
-  EXPECT_TRUE(actedOn);
-  EXPECT_FALSE(actedOff);
-  EXPECT_GT(without, 0.2f);  // about 11 degrees: a real slide
-  EXPECT_LT(with, without * 0.4f);
+  const SlalomRun with = liftOffSlalom(true, false);
+  const SlalomRun without = liftOffSlalom(false, false);
+  EXPECT_TRUE(with.espActed);
+  EXPECT_FALSE(without.espActed);
+  EXPECT_GT(without.peakSlide, 0.2f);  // about 11 degrees: a real slide
+  EXPECT_LT(with.peakSlide, without.peakSlide * 0.4f);
+}
+
+TEST(VehicleStability, SteeringAssistCatchesTheSameSlideWithoutEsp) {
+  const SlalomRun with = liftOffSlalom(false, true);
+  const SlalomRun without = liftOffSlalom(false, false);
+  EXPECT_FALSE(with.espActed);
+  EXPECT_LT(with.peakSlide, without.peakSlide * 0.4f);
 }
 
 TEST(VehicleExtras, TurboAndBoostStayInTheirRanges) {
