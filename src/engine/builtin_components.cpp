@@ -2,12 +2,14 @@
 
 #include "platform/object.h"
 #include "platform/audio_source.h"
+#include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/ui.h"
 
 namespace eng {
 
 void registerBuiltinComponents(Registry& registry) {
+  registerPhysicsComponents(registry);
   registerUiComponents(registry);
   registerAudioComponents(registry);
 }
