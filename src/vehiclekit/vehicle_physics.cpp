@@ -463,6 +463,22 @@ void VehiclePhysics::beforeBulletStep(float dt) {
 }
 
 void VehiclePhysics::afterBulletStep(float dt) {
+  if (holding_) {
+    // The world moves the body with gravity already added before the vehicle's friction
+    // cancels the velocity, so a held car would slip a little down every slope each step.
+    // Leaving it with minus one step of downhill gravity makes that integration land at rest.
+    btVector3 normal(0, 0, 0);
+    for (int i = 0; i < wheelCount(); ++i) {
+      const btWheelInfo& info = action_->getWheelInfo(i);
+      if (info.m_raycastInfo.m_isInContact) normal += info.m_raycastInfo.m_contactNormalWS;
+    }
+    if (normal.length2() > 1e-6f) {
+      normal.normalize();
+      const btVector3 g = chassis_->getGravity();
+      const btVector3 downhill = g - normal * normal.dot(g);
+      chassis_->applyCentralImpulse(-downhill * (dt / chassis_->getInvMass()));
+    }
+  }
   for (int i = 0; i < wheelCount(); ++i) {
     const btWheelInfo& info = action_->getWheelInfo(i);
     WheelState& ws = wheels_[i];

@@ -160,6 +160,17 @@ TEST_P(StockTuning, DoesNotCreepWithoutInput) {
   EXPECT_TRUE(s.v->holding());
 }
 
+TEST_P(StockTuning, HoldsStillOnASlopeWithoutInput) {
+  // Tilting gravity by 12 degrees stands in for a 21 % grade, nose uphill.
+  Settled s(GetParam());
+  const float a = 12 * 3.14159f / 180;
+  s.world.world().setGravity(btVector3(0, -9.81f * std::cos(a), 9.81f * std::sin(a)));
+  s.world.stepSeconds(1);
+  const btVector3 start = position(*s.v);
+  s.world.stepSeconds(10);
+  EXPECT_LT((position(*s.v) - start).length(), 0.02f);
+}
+
 TEST_P(StockTuning, LightThrottleCrawlsAndReleasingStopsOnTheSpot) {
   // Parking: a touch of throttle must creep, not lurch, and letting go must stop it at once.
   Settled s(GetParam());
