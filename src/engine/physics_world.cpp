@@ -12,13 +12,12 @@
 
 namespace eng {
 
-// One collider in the world. A solid collider under a body is a child of the
-// body's compound shape; any other collider (static solid, trigger) has its own
-// collision object.
+// One collider in the world. A solid collider under a body is a child of the body's compound shape;
+// any other collider (static solid, trigger) has its own collision object.
 struct PhysicsColliderSlot {
-  Collider *collider = nullptr;
-  PhysicsBodySlot *body = nullptr; // the body it belongs to; null when static
-  int childIndex = -1;             // in body->compound; -1 when not a child
+  Collider* collider = nullptr;
+  PhysicsBodySlot* body = nullptr;  // the body it belongs to; null when static
+  int childIndex = -1;              // in body->compound; -1 when not a child
   std::unique_ptr<btCollisionShape> shape;
   // Triangle meshes reference their arrays; they live as long as the shape.
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -26,31 +25,29 @@ struct PhysicsColliderSlot {
   std::vector<btScalar> meshVertices;
   std::unique_ptr<btCollisionObject> object;
   glm::vec3 builtScale{0.f};
-  // Own-object transform version (static, trigger) or version relative to the
-  // body's object (child); a change means the collider moved.
+  // Own-object transform version (static, trigger) or version relative to the body's object
+  // (child); a change means the collider moved.
   std::uint64_t version = ~std::uint64_t{0};
   bool shapeDirty = true;
   bool attached = false;
 };
 
 struct PhysicsBodySlot {
-  Rigidbody *rigidbody = nullptr;
-  std::unique_ptr<btCollisionShape>
-      shape; // btCompoundShape, or btEmptyShape without solids
+  Rigidbody* rigidbody = nullptr;
+  std::unique_ptr<btCollisionShape> shape;  // btCompoundShape, or btEmptyShape without solids
   std::unique_ptr<btRigidBody> body;
-  std::vector<PhysicsColliderSlot *> children; // index = compound child index
+  std::vector<PhysicsColliderSlot*> children;  // index = compound child index
   std::uint64_t version = ~std::uint64_t{0};
   bool inWorld = false;
   bool dirty = true;
-  bool kinematic = false; // as built
-  btVector3 linearBefore{0, 0, 0}, angularBefore{0, 0, 0},
-      originBefore{0, 0, 0};
+  bool kinematic = false;  // as built
+  btVector3 linearBefore{0, 0, 0}, angularBefore{0, 0, 0}, originBefore{0, 0, 0};
 };
 
 namespace {
 
-// Tags in btCollisionObject::getUserIndex() for objects this world made; the
-// user pointer then holds the slot.
+// Tags in btCollisionObject::getUserIndex() for objects this world made; the user pointer then
+// holds the slot.
 constexpr int kTagCollider = 0x43554331;
 constexpr int kTagBody = 0x43554232;
 
@@ -58,22 +55,28 @@ constexpr int kGroupDynamic = btBroadphaseProxy::DefaultFilter;
 constexpr int kGroupStatic = btBroadphaseProxy::StaticFilter;
 constexpr int kGroupKinematic = btBroadphaseProxy::KinematicFilter;
 constexpr int kGroupTrigger = btBroadphaseProxy::SensorTrigger;
-// Triggers pair with nothing in the broadphase: overlaps are found by contact
-// tests, which also see static-vs-kinematic overlaps that the dynamics world
-// never pairs.
+// Triggers pair with nothing in the broadphase: overlaps are found by contact tests, which also see
+// static-vs-kinematic overlaps that the dynamics world never pairs.
 constexpr int kMaskDynamic = btBroadphaseProxy::AllFilter ^ kGroupTrigger;
-constexpr int kMaskFixed = btBroadphaseProxy::AllFilter ^
-                           (kGroupStatic | kGroupKinematic | kGroupTrigger);
+constexpr int kMaskFixed =
+    btBroadphaseProxy::AllFilter ^ (kGroupStatic | kGroupKinematic | kGroupTrigger);
 
-btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-glm::vec3 toGlm(const btVector3 &v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
-glm::quat toGlm(const btQuaternion &q) { return {q.w(), q.x(), q.y(), q.z()}; }
+btVector3 toBt(glm::vec3 v) {
+  return {v.x, v.y, v.z};
+}
+glm::vec3 toGlm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(glm::quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+glm::quat toGlm(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
 
-glm::vec3 worldScale(const Transform &t) {
+glm::vec3 worldScale(const Transform& t) {
   glm::mat4 m = t.localToWorld();
-  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
-          glm::length(glm::vec3(m[2]))};
+  return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
 bool sameScale(glm::vec3 a, glm::vec3 b) {
@@ -82,24 +85,21 @@ bool sameScale(glm::vec3 a, glm::vec3 b) {
          1e-5f * std::max({1.f, std::abs(a.x), std::abs(a.y), std::abs(a.z)});
 }
 
-// Pose of the collider's shape: its object's world rotation at the (scaled)
-// centre offset.
-btTransform colliderPose(const Collider &c) {
-  const Transform &t = c.transform();
+// Pose of the collider's shape: its object's world rotation at the (scaled) centre offset.
+btTransform colliderPose(const Collider& c) {
+  const Transform& t = c.transform();
   return btTransform(toBt(t.rotation()), toBt(t.transformPoint(c.center())));
 }
 
-btTransform bodyPose(const Rigidbody &rb) {
-  const Transform &t = rb.transform();
+btTransform bodyPose(const Rigidbody& rb) {
+  const Transform& t = rb.transform();
   glm::quat r = t.rotation();
   return btTransform(toBt(r), toBt(t.position() + r * rb.centerOfMass()));
 }
 
-// Unity-style drag (v /= 1 + drag dt per step) as Bullet's damping ((1 - d)^dt
-// per step).
+// Drag as a per-step divisor (v /= 1 + drag dt) expressed as Bullet's damping ((1 - d)^dt per step).
 btScalar bulletDamping(float drag) {
-  if (drag <= 0.f)
-    return 0;
+  if (drag <= 0.f) return 0;
   constexpr float dt = Time::kFixedDeltaTime;
   return btScalar(1.0 - std::pow(1.0 + double(drag) * dt, -1.0 / dt));
 }
@@ -108,51 +108,51 @@ std::unique_ptr<btBoxShape> makeBox(glm::vec3 half) {
   half = glm::max(glm::abs(half), glm::vec3(1e-3f));
   auto box = std::make_unique<btBoxShape>(toBt(half));
   // The margin sits inside the extents; keep it smaller than thin boxes.
-  box->setMargin(std::min(btScalar(0.04),
-                          btScalar(0.2f * std::min({half.x, half.y, half.z}))));
+  box->setMargin(std::min(btScalar(0.04), btScalar(0.2f * std::min({half.x, half.y, half.z}))));
   return box;
 }
 
-} // namespace
+}  // namespace
 
-PhysicsWorld::PhysicsWorld(Scene &scene)
+PhysicsWorld::PhysicsWorld(Scene& scene)
     : scene_(scene),
       config_(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world_(std::make_unique<btDiscreteDynamicsWorld>(
-          dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())) {
+      world_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), config_.get())) {
   world_->setGravity(btVector3(0, -9.81f, 0));
-  // Static objects' boxes are refreshed when they move (placeObject), not every
-  // step.
+  // Static objects' boxes are refreshed when they move (placeObject), not every step.
   world_->setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  // Objects that moved to another scene (survivors of a load) go on in that
-  // scene's world.
+  // Objects that moved to another scene (survivors of a load) go on in that scene's world.
   migrateStrays();
-  for (auto &c : colliders_) {
-    if (c->object)
-      world_->removeCollisionObject(c->object.get());
+  for (auto& c : colliders_) {
+    if (c->object) world_->removeCollisionObject(c->object.get());
     c->collider->world_ = nullptr;
     c->collider->slot_ = nullptr;
   }
-  for (auto &b : bodies_) {
+  for (auto& b : bodies_) {
     removeFromWorld(*b);
     b->rigidbody->world_ = nullptr;
     b->rigidbody->slot_ = nullptr;
   }
 }
 
-glm::vec3 PhysicsWorld::gravity() const { return toGlm(world_->getGravity()); }
-void PhysicsWorld::setGravity(glm::vec3 g) { world_->setGravity(toBt(g)); }
+glm::vec3 PhysicsWorld::gravity() const {
+  return toGlm(world_->getGravity());
+}
+void PhysicsWorld::setGravity(glm::vec3 g) {
+  world_->setGravity(toBt(g));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Membership
 
-void PhysicsWorld::addBody(Rigidbody &rb) {
+void PhysicsWorld::addBody(Rigidbody& rb) {
   assert(!rb.world_);
   auto slot = std::make_unique<PhysicsBodySlot>();
   slot->rigidbody = &rb;
@@ -162,21 +162,18 @@ void PhysicsWorld::addBody(Rigidbody &rb) {
   structureDirty_ = true;
 }
 
-void PhysicsWorld::removeBody(Rigidbody &rb) {
-  PhysicsBodySlot *slot = rb.slot_;
-  if (!slot || rb.world_ != this)
-    return;
+void PhysicsWorld::removeBody(Rigidbody& rb) {
+  PhysicsBodySlot* slot = rb.slot_;
+  if (!slot || rb.world_ != this) return;
   if (slot->body) {
     rb.velocity_ = toGlm(slot->body->getLinearVelocity());
     rb.angularVelocity_ = toGlm(slot->body->getAngularVelocity());
     wakeTouching(slot->body.get());
   }
   removeFromWorld(*slot);
-  // Its colliders become static, or join a body further up, at the next
-  // refresh.
-  for (auto &c : colliders_) {
-    if (c->body != slot)
-      continue;
+  // Its colliders become static, or join a body further up, at the next refresh.
+  for (auto& c : colliders_) {
+    if (c->body != slot) continue;
     if (c->childIndex >= 0) {
       c->childIndex = -1;
       c->attached = false;
@@ -184,15 +181,14 @@ void PhysicsWorld::removeBody(Rigidbody &rb) {
     c->body = nullptr;
     c->shapeDirty = true;
   }
-  // The compound still points at the children's shapes; it goes with the slot,
-  // before them.
+  // The compound still points at the children's shapes; it goes with the slot, before them.
   rb.world_ = nullptr;
   rb.slot_ = nullptr;
-  std::erase_if(bodies_, [slot](auto &b) { return b.get() == slot; });
+  std::erase_if(bodies_, [slot](auto& b) { return b.get() == slot; });
   structureDirty_ = true;
 }
 
-void PhysicsWorld::addCollider(Collider &c) {
+void PhysicsWorld::addCollider(Collider& c) {
   assert(!c.world_);
   auto slot = std::make_unique<PhysicsColliderSlot>();
   slot->collider = &c;
@@ -202,225 +198,188 @@ void PhysicsWorld::addCollider(Collider &c) {
   structureDirty_ = true;
 }
 
-void PhysicsWorld::removeCollider(Collider &c) {
-  PhysicsColliderSlot *slot = c.slot_;
-  if (!slot || c.world_ != this)
-    return;
+void PhysicsWorld::removeCollider(Collider& c) {
+  PhysicsColliderSlot* slot = c.slot_;
+  if (!slot || c.world_ != this) return;
   dropPairs(&c);
   detach(*slot);
-  // A body that lost a part is rebuilt now: its compound must not keep the
-  // shape going away.
-  for (auto &b : bodies_)
-    if (b->dirty && b->body)
-      rebuildBody(*b);
+  // A body that lost a part is rebuilt now: its compound must not keep the shape going away.
+  for (auto& b : bodies_)
+    if (b->dirty && b->body) rebuildBody(*b);
   c.world_ = nullptr;
   c.slot_ = nullptr;
-  std::erase_if(colliders_, [slot](auto &s) { return s.get() == slot; });
+  std::erase_if(colliders_, [slot](auto& s) { return s.get() == slot; });
 }
 
-void PhysicsWorld::colliderChanged(Collider &c) {
-  if (!c.slot_ || c.world_ != this)
-    return;
+void PhysicsWorld::colliderChanged(Collider& c) {
+  if (!c.slot_ || c.world_ != this) return;
   c.slot_->shapeDirty = true;
   structureDirty_ = true;
 }
 
-void PhysicsWorld::bodyChanged(Rigidbody &rb) {
-  PhysicsBodySlot *slot = rb.slot_;
-  if (!slot || rb.world_ != this)
-    return;
-  if (slot->body && !slot->dirty)
-    applyBodySettings(*slot);
+void PhysicsWorld::bodyChanged(Rigidbody& rb) {
+  PhysicsBodySlot* slot = rb.slot_;
+  if (!slot || rb.world_ != this) return;
+  if (slot->body && !slot->dirty) applyBodySettings(*slot);
 }
 
-void PhysicsWorld::setKinematic(Rigidbody &rb, bool /*on*/) {
-  PhysicsBodySlot *slot = rb.slot_;
-  if (!slot || rb.world_ != this)
-    return;
+void PhysicsWorld::setKinematic(Rigidbody& rb, bool /*on*/) {
+  PhysicsBodySlot* slot = rb.slot_;
+  if (!slot || rb.world_ != this) return;
   refreshStructure();
   if (slot->body) {
     slot->body->setLinearVelocity(btVector3(0, 0, 0));
     slot->body->setAngularVelocity(btVector3(0, 0, 0));
     slot->body->clearForces();
   }
-  // Children may change shape (a triangle mesh is only kept on a kinematic
-  // body).
-  for (PhysicsColliderSlot *c : slot->children)
-    c->shapeDirty = true;
+  // Children may change shape (a triangle mesh is only kept on a kinematic body).
+  for (PhysicsColliderSlot* c : slot->children) c->shapeDirty = true;
   slot->dirty = true;
   structureDirty_ = true;
   refreshStructure();
 }
 
-void PhysicsWorld::bodyShapeChanged(Rigidbody &rb) {
-  if (!rb.slot_ || rb.world_ != this)
-    return;
+void PhysicsWorld::bodyShapeChanged(Rigidbody& rb) {
+  if (!rb.slot_ || rb.world_ != this) return;
   rb.slot_->dirty = true;
   structureDirty_ = true;
 }
 
-Rigidbody *PhysicsWorld::colliderBody(Collider &c) {
-  if (!c.slot_ || c.world_ != this)
-    return nullptr;
+Rigidbody* PhysicsWorld::colliderBody(Collider& c) {
+  if (!c.slot_ || c.world_ != this) return nullptr;
   refreshStructure();
   return c.slot_ && c.slot_->body ? c.slot_->body->rigidbody : nullptr;
 }
 
-btRigidBody *PhysicsWorld::bulletBody(Rigidbody &rb) {
-  if (!rb.slot_ || rb.world_ != this)
-    return nullptr;
+btRigidBody* PhysicsWorld::bulletBody(Rigidbody& rb) {
+  if (!rb.slot_ || rb.world_ != this) return nullptr;
   refreshStructure();
   return rb.slot_ ? rb.slot_->body.get() : nullptr;
 }
 
-Collider *PhysicsWorld::colliderOf(const btCollisionObject *object,
-                                   int childIndex) const {
-  if (!object)
-    return nullptr;
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const {
+  if (!object) return nullptr;
   if (object->getUserIndex() == kTagCollider)
-    return static_cast<PhysicsColliderSlot *>(object->getUserPointer())
-        ->collider;
+    return static_cast<PhysicsColliderSlot*>(object->getUserPointer())->collider;
   if (object->getUserIndex() == kTagBody) {
-    auto *body = static_cast<PhysicsBodySlot *>(object->getUserPointer());
-    if (body->children.empty())
-      return nullptr;
-    if (childIndex < 0 || childIndex >= int(body->children.size()))
-      childIndex = 0;
+    auto* body = static_cast<PhysicsBodySlot*>(object->getUserPointer());
+    if (body->children.empty()) return nullptr;
+    if (childIndex < 0 || childIndex >= int(body->children.size())) childIndex = 0;
     return body->children[childIndex]->collider;
   }
   return nullptr;
 }
 
-Rigidbody *PhysicsWorld::rigidbodyOf(const btCollisionObject *object) const {
-  if (!object)
-    return nullptr;
+Rigidbody* PhysicsWorld::rigidbodyOf(const btCollisionObject* object) const {
+  if (!object) return nullptr;
   if (object->getUserIndex() == kTagBody)
-    return static_cast<PhysicsBodySlot *>(object->getUserPointer())->rigidbody;
+    return static_cast<PhysicsBodySlot*>(object->getUserPointer())->rigidbody;
   if (object->getUserIndex() == kTagCollider) {
-    auto *slot = static_cast<PhysicsColliderSlot *>(object->getUserPointer());
+    auto* slot = static_cast<PhysicsColliderSlot*>(object->getUserPointer());
     return slot->body ? slot->body->rigidbody : nullptr;
   }
   return nullptr;
 }
 
-PhysicsBodySlot *PhysicsWorld::bodyFor(const Collider &collider) const {
-  for (const GameObject *o = &collider.gameObject(); o;
-       o = o->transform().parent())
-    for (const auto &comp : o->components())
-      if (auto *rb = dynamic_cast<Rigidbody *>(comp.get());
-          rb && rb->slot_ && rb->world_ == this)
+PhysicsBodySlot* PhysicsWorld::bodyFor(const Collider& collider) const {
+  for (const GameObject* o = &collider.gameObject(); o; o = o->transform().parent())
+    for (const auto& comp : o->components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->slot_ && rb->world_ == this)
         return rb->slot_;
   return nullptr;
 }
 
 void PhysicsWorld::migrateStrays() {
-  std::vector<Collider *> colliders;
-  std::vector<Rigidbody *> bodies;
-  for (auto &c : colliders_)
-    if (&c->collider->gameObject().scene() != &scene_)
-      colliders.push_back(c->collider);
-  for (auto &b : bodies_)
-    if (&b->rigidbody->gameObject().scene() != &scene_)
-      bodies.push_back(b->rigidbody);
-  for (Collider *c : colliders)
-    removeCollider(*c);
-  for (Rigidbody *b : bodies)
-    removeBody(*b);
-  for (Rigidbody *b : bodies)
-    b->gameObject().scene().physics().addBody(*b);
-  for (Collider *c : colliders)
-    c->gameObject().scene().physics().addCollider(*c);
+  std::vector<Collider*> colliders;
+  std::vector<Rigidbody*> bodies;
+  for (auto& c : colliders_)
+    if (&c->collider->gameObject().scene() != &scene_) colliders.push_back(c->collider);
+  for (auto& b : bodies_)
+    if (&b->rigidbody->gameObject().scene() != &scene_) bodies.push_back(b->rigidbody);
+  for (Collider* c : colliders) removeCollider(*c);
+  for (Rigidbody* b : bodies) removeBody(*b);
+  for (Rigidbody* b : bodies) b->gameObject().scene().physics().addBody(*b);
+  for (Collider* c : colliders) c->gameObject().scene().physics().addCollider(*c);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Building Bullet objects
 
-void PhysicsWorld::buildShape(PhysicsColliderSlot &slot, bool forBody,
-                              bool concaveAllowed) {
-  Collider &c = *slot.collider;
+void PhysicsWorld::buildShape(PhysicsColliderSlot& slot, bool forBody, bool concaveAllowed) {
+  Collider& c = *slot.collider;
   glm::vec3 scale = glm::abs(worldScale(c.transform()));
   slot.builtScale = worldScale(c.transform());
   // A compound may still point at the old shape until its body is rebuilt.
-  if (slot.shape)
-    retiredShapes_.push_back(std::move(slot.shape));
-  if (slot.meshArray)
-    retiredMeshes_.push_back(std::move(slot.meshArray));
+  if (slot.shape) retiredShapes_.push_back(std::move(slot.shape));
+  if (slot.meshArray) retiredMeshes_.push_back(std::move(slot.meshArray));
   switch (c.kind()) {
-  case ColliderKind::Box:
-    slot.shape = makeBox(static_cast<BoxCollider &>(c).size() * scale * 0.5f);
-    break;
-  case ColliderKind::Sphere: {
-    float r = std::abs(static_cast<SphereCollider &>(c).radius()) *
-              std::max({scale.x, scale.y, scale.z});
-    slot.shape = std::make_unique<btSphereShape>(std::max(r, 1e-3f));
-    break;
-  }
-  case ColliderKind::Capsule: {
-    auto &cap = static_cast<CapsuleCollider &>(c);
-    int axis = std::clamp(cap.direction(), 0, 2);
-    float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
-    float r = std::max(std::abs(cap.radius()) * across, 1e-3f);
-    float h = std::max(std::abs(cap.height()) * scale[axis] - 2.f * r, 0.f);
-    if (axis == 0)
-      slot.shape = std::make_unique<btCapsuleShapeX>(r, h);
-    else if (axis == 1)
-      slot.shape = std::make_unique<btCapsuleShape>(r, h);
-    else
-      slot.shape = std::make_unique<btCapsuleShapeZ>(r, h);
-    break;
-  }
-  case ColliderKind::Mesh: {
-    auto &mesh = static_cast<MeshCollider &>(c);
-    const auto &verts = mesh.vertices();
-    const auto &idx = mesh.indices();
-    if (verts.empty() || idx.size() < 3)
-      break; // no shape; setTriangles logged bad data
-    bool hull = mesh.convex() || (forBody && !concaveAllowed);
-    if (hull) {
-      auto shape = std::make_unique<btConvexHullShape>();
-      for (glm::vec3 v : verts)
-        shape->addPoint(toBt(v * scale), false);
-      // The margin lies outside the hull; keep it thin so meshes rest where
-      // they are drawn.
-      shape->setMargin(0.01f);
-      shape->recalcLocalAabb();
-      slot.shape = std::move(shape);
-    } else {
-      slot.meshVertices.clear();
-      for (glm::vec3 v : verts) {
-        glm::vec3 s = v * scale;
-        slot.meshVertices.insert(slot.meshVertices.end(), {s.x, s.y, s.z});
-      }
-      slot.meshIndices.assign(idx.begin(), idx.end());
-      slot.meshArray = std::make_unique<btTriangleIndexVertexArray>(
-          int(slot.meshIndices.size() / 3), slot.meshIndices.data(),
-          int(3 * sizeof(int)), int(verts.size()), slot.meshVertices.data(),
-          int(3 * sizeof(btScalar)));
-      slot.shape =
-          std::make_unique<btBvhTriangleMeshShape>(slot.meshArray.get(), true);
+    case ColliderKind::Box:
+      slot.shape = makeBox(static_cast<BoxCollider&>(c).size() * scale * 0.5f);
+      break;
+    case ColliderKind::Sphere: {
+      float r = std::abs(static_cast<SphereCollider&>(c).radius()) *
+                std::max({scale.x, scale.y, scale.z});
+      slot.shape = std::make_unique<btSphereShape>(std::max(r, 1e-3f));
+      break;
     }
-    break;
-  }
+    case ColliderKind::Capsule: {
+      auto& cap = static_cast<CapsuleCollider&>(c);
+      int axis = std::clamp(cap.direction(), 0, 2);
+      float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+      float r = std::max(std::abs(cap.radius()) * across, 1e-3f);
+      float h = std::max(std::abs(cap.height()) * scale[axis] - 2.f * r, 0.f);
+      if (axis == 0)
+        slot.shape = std::make_unique<btCapsuleShapeX>(r, h);
+      else if (axis == 1)
+        slot.shape = std::make_unique<btCapsuleShape>(r, h);
+      else
+        slot.shape = std::make_unique<btCapsuleShapeZ>(r, h);
+      break;
+    }
+    case ColliderKind::Mesh: {
+      auto& mesh = static_cast<MeshCollider&>(c);
+      const auto& verts = mesh.vertices();
+      const auto& idx = mesh.indices();
+      if (verts.empty() || idx.size() < 3) break;  // no shape; setTriangles logged bad data
+      bool hull = mesh.convex() || (forBody && !concaveAllowed);
+      if (hull) {
+        auto shape = std::make_unique<btConvexHullShape>();
+        for (glm::vec3 v : verts) shape->addPoint(toBt(v * scale), false);
+        // The margin lies outside the hull; keep it thin so meshes rest where they are drawn.
+        shape->setMargin(0.01f);
+        shape->recalcLocalAabb();
+        slot.shape = std::move(shape);
+      } else {
+        slot.meshVertices.clear();
+        for (glm::vec3 v : verts) {
+          glm::vec3 s = v * scale;
+          slot.meshVertices.insert(slot.meshVertices.end(), {s.x, s.y, s.z});
+        }
+        slot.meshIndices.assign(idx.begin(), idx.end());
+        slot.meshArray = std::make_unique<btTriangleIndexVertexArray>(
+            int(slot.meshIndices.size() / 3), slot.meshIndices.data(), int(3 * sizeof(int)),
+            int(verts.size()), slot.meshVertices.data(), int(3 * sizeof(btScalar)));
+        slot.shape = std::make_unique<btBvhTriangleMeshShape>(slot.meshArray.get(), true);
+      }
+      break;
+    }
   }
   slot.shapeDirty = false;
 }
 
-void PhysicsWorld::placeObject(PhysicsColliderSlot &slot) {
+void PhysicsWorld::placeObject(PhysicsColliderSlot& slot) {
   slot.object->setWorldTransform(colliderPose(*slot.collider));
   slot.object->setInterpolationWorldTransform(slot.object->getWorldTransform());
-  if (slot.object->getBroadphaseHandle())
-    world_->updateSingleAabb(slot.object.get());
+  if (slot.object->getBroadphaseHandle()) world_->updateSingleAabb(slot.object.get());
 }
 
-void PhysicsWorld::attach(PhysicsColliderSlot &slot) {
-  Collider &c = *slot.collider;
+void PhysicsWorld::attach(PhysicsColliderSlot& slot) {
+  Collider& c = *slot.collider;
   bool asChild = !c.isTrigger() && slot.body;
   bool kinematicBody = slot.body && slot.body->rigidbody->isKinematic();
-  if (slot.shapeDirty || !slot.shape)
-    buildShape(slot, asChild, kinematicBody);
+  if (slot.shapeDirty || !slot.shape) buildShape(slot, asChild, kinematicBody);
   slot.attached = true;
-  if (!slot.shape)
-    return; // an empty mesh: joined, but nothing to collide with
+  if (!slot.shape) return;  // an empty mesh: joined, but nothing to collide with
   if (asChild) {
     slot.body->children.push_back(&slot);
     slot.body->dirty = true;
@@ -441,10 +400,9 @@ void PhysicsWorld::attach(PhysicsColliderSlot &slot) {
     world_->addCollisionObject(slot.object.get(), kGroupStatic, kMaskFixed);
 }
 
-void PhysicsWorld::detach(PhysicsColliderSlot &slot) {
+void PhysicsWorld::detach(PhysicsColliderSlot& slot) {
   if (slot.object) {
-    if (!slot.collider->isTrigger())
-      wakeTouching(slot.object.get());
+    if (!slot.collider->isTrigger()) wakeTouching(slot.object.get());
     world_->removeCollisionObject(slot.object.get());
     slot.object.reset();
   }
@@ -459,44 +417,37 @@ void PhysicsWorld::detach(PhysicsColliderSlot &slot) {
   slot.attached = false;
 }
 
-void PhysicsWorld::removeFromWorld(PhysicsBodySlot &b) {
-  if (b.inWorld)
-    world_->removeRigidBody(b.body.get());
+void PhysicsWorld::removeFromWorld(PhysicsBodySlot& b) {
+  if (b.inWorld) world_->removeRigidBody(b.body.get());
   b.inWorld = false;
 }
 
-void PhysicsWorld::addToWorld(PhysicsBodySlot &b) {
+void PhysicsWorld::addToWorld(PhysicsBodySlot& b) {
   bool kinematic = b.rigidbody->isKinematic();
-  world_->addRigidBody(b.body.get(),
-                       kinematic ? kGroupKinematic : kGroupDynamic,
+  world_->addRigidBody(b.body.get(), kinematic ? kGroupKinematic : kGroupDynamic,
                        kinematic ? kMaskFixed : kMaskDynamic);
-  if (kinematic)
-    b.body->forceActivationState(DISABLE_DEACTIVATION);
+  if (kinematic) b.body->forceActivationState(DISABLE_DEACTIVATION);
   b.inWorld = true;
 }
 
-void PhysicsWorld::applyBodySettings(PhysicsBodySlot &b) {
-  Rigidbody &rb = *b.rigidbody;
-  btRigidBody &body = *b.body;
+void PhysicsWorld::applyBodySettings(PhysicsBodySlot& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
   if (rb.isKinematic()) {
     body.setMassProps(0, btVector3(0, 0, 0));
-    body.setCollisionFlags(
-        (body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
+    body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
   } else {
     float mass = rb.mass() > 0.f ? rb.mass() : 1e-3f;
     btVector3 inertia(mass / 6.f, mass / 6.f,
-                      mass / 6.f); // a unit cube, when there is no shape
-    if (!b.children.empty())
-      b.shape->calculateLocalInertia(mass, inertia);
-    body.setCollisionFlags(body.getCollisionFlags() &
-                           ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                      mass / 6.f);  // a unit cube, when there is no shape
+    if (!b.children.empty()) b.shape->calculateLocalInertia(mass, inertia);
+    body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(mass, inertia);
   }
   body.updateInertiaTensor();
   body.setDamping(bulletDamping(rb.drag()), bulletDamping(rb.angularDrag()));
   body.setAngularFactor(rb.freezeRotation() ? 0.f : 1.f);
-  if (rb.freezeRotation())
-    body.setAngularVelocity(btVector3(0, 0, 0));
+  if (rb.freezeRotation()) body.setAngularVelocity(btVector3(0, 0, 0));
   int flags = body.getFlags();
   if (rb.useGravity()) {
     body.setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
@@ -505,26 +456,23 @@ void PhysicsWorld::applyBodySettings(PhysicsBodySlot &b) {
     body.setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));
   }
-  if (!rb.isKinematic())
-    body.activate(true);
+  if (!rb.isKinematic()) body.activate(true);
 }
 
-void PhysicsWorld::rebuildBody(PhysicsBodySlot &b) {
-  Rigidbody &rb = *b.rigidbody;
+void PhysicsWorld::rebuildBody(PhysicsBodySlot& b) {
+  Rigidbody& rb = *b.rigidbody;
   removeFromWorld(b);
   btTransform pose = bodyPose(rb);
   std::unique_ptr<btCollisionShape> shape;
   if (b.children.empty()) {
     shape = std::make_unique<btEmptyShape>();
   } else {
-    auto compound =
-        std::make_unique<btCompoundShape>(true, int(b.children.size()));
+    auto compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
     btTransform inverse = pose.inverse();
     std::uint64_t bodyVersion = rb.transform().version();
     for (std::size_t i = 0; i < b.children.size(); ++i) {
-      PhysicsColliderSlot &child = *b.children[i];
-      compound->addChildShape(inverse * colliderPose(*child.collider),
-                              child.shape.get());
+      PhysicsColliderSlot& child = *b.children[i];
+      compound->addChildShape(inverse * colliderPose(*child.collider), child.shape.get());
       child.childIndex = int(i);
       child.version = child.collider->transform().version() - bodyVersion;
     }
@@ -545,8 +493,7 @@ void PhysicsWorld::rebuildBody(PhysicsBodySlot &b) {
     b.body->setWorldTransform(pose);
   }
   b.body->setInterpolationWorldTransform(pose);
-  b.shape =
-      std::move(shape); // the old shape goes only now that nothing points at it
+  b.shape = std::move(shape);  // the old shape goes only now that nothing points at it
   b.kinematic = rb.isKinematic();
   applyBodySettings(b);
   addToWorld(b);
@@ -555,35 +502,29 @@ void PhysicsWorld::rebuildBody(PhysicsBodySlot &b) {
 }
 
 void PhysicsWorld::refreshStructure() {
-  if (!structureDirty_)
-    return;
+  if (!structureDirty_) return;
   structureDirty_ = false;
-  for (auto &s : colliders_) {
-    PhysicsColliderSlot &slot = *s;
-    PhysicsBodySlot *wanted = bodyFor(*slot.collider);
-    if (slot.attached && !slot.shapeDirty && wanted == slot.body)
-      continue;
+  for (auto& s : colliders_) {
+    PhysicsColliderSlot& slot = *s;
+    PhysicsBodySlot* wanted = bodyFor(*slot.collider);
+    if (slot.attached && !slot.shapeDirty && wanted == slot.body) continue;
     detach(slot);
     slot.body = wanted;
     attach(slot);
   }
-  for (auto &b : bodies_)
-    if (b->dirty || !b->body)
-      rebuildBody(*b);
+  for (auto& b : bodies_)
+    if (b->dirty || !b->body) rebuildBody(*b);
   retiredShapes_.clear();
   retiredMeshes_.clear();
 }
 
-void PhysicsWorld::wakeTouching(btCollisionObject *object) {
+void PhysicsWorld::wakeTouching(btCollisionObject* object) {
   for (int i = 0, n = dispatcher_->getNumManifolds(); i < n; ++i) {
-    btPersistentManifold *m = dispatcher_->getManifoldByIndexInternal(i);
-    const btCollisionObject *other = nullptr;
-    if (m->getBody0() == object)
-      other = m->getBody1();
-    if (m->getBody1() == object)
-      other = m->getBody0();
-    if (other)
-      const_cast<btCollisionObject *>(other)->activate(true);
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    const btCollisionObject* other = nullptr;
+    if (m->getBody0() == object) other = m->getBody1();
+    if (m->getBody1() == object) other = m->getBody0();
+    if (other) const_cast<btCollisionObject*>(other)->activate(true);
   }
 }
 
@@ -592,65 +533,54 @@ void PhysicsWorld::wakeTouching(btCollisionObject *object) {
 
 void PhysicsWorld::syncBeforeStep() {
   refreshStructure();
-  for (auto &bp : bodies_) {
-    PhysicsBodySlot &b = *bp;
-    if (!b.body)
-      continue;
-    const Transform &t = b.rigidbody->transform();
+  for (auto& bp : bodies_) {
+    PhysicsBodySlot& b = *bp;
+    if (!b.body) continue;
+    const Transform& t = b.rigidbody->transform();
     std::uint64_t version = t.version();
     bool moved = version != b.version;
     bool rebuild = false;
     btTransform pose = bodyPose(*b.rigidbody);
-    for (PhysicsColliderSlot *child : b.children) {
+    for (PhysicsColliderSlot* child : b.children) {
       std::uint64_t rel = child->collider->transform().version() - version;
-      if (!moved && rel == child->version)
-        continue;
-      // Something in the chain moved: a rescale or a re-parenting rebuilds the
-      // body; a part that moved on its body is updated in place, keeping the
-      // body's contacts.
-      if (!sameScale(worldScale(child->collider->transform()),
-                     child->builtScale) ||
+      if (!moved && rel == child->version) continue;
+      // Something in the chain moved: a rescale or a re-parenting rebuilds the body; a part that
+      // moved on its body is updated in place, keeping the body's contacts.
+      if (!sameScale(worldScale(child->collider->transform()), child->builtScale) ||
           bodyFor(*child->collider) != &b) {
         child->shapeDirty = true;
         structureDirty_ = true;
         rebuild = true;
       } else if (rel != child->version && child->childIndex >= 0) {
-        static_cast<btCompoundShape *>(b.shape.get())
+        static_cast<btCompoundShape*>(b.shape.get())
             ->updateChildTransform(child->childIndex,
-                                   pose.inverse() *
-                                       colliderPose(*child->collider));
+                                   pose.inverse() * colliderPose(*child->collider));
         child->version = rel;
         b.body->activate(true);
       }
     }
     if (rebuild) {
       b.dirty = true;
-      continue; // rebuilt (and placed) by the structure refresh below
+      continue;  // rebuilt (and placed) by the structure refresh below
     }
-    if (!moved)
-      continue;
+    if (!moved) continue;
     b.body->setWorldTransform(pose);
-    // A kinematic body keeps its last pose as the interpolation pose: Bullet
-    // derives the velocity with which it pushes from the move. A dynamic body
-    // is teleported.
-    if (!b.rigidbody->isKinematic())
-      b.body->setInterpolationWorldTransform(pose);
+    // A kinematic body keeps its last pose as the interpolation pose: Bullet derives the velocity
+    // with which it pushes from the move. A dynamic body is teleported.
+    if (!b.rigidbody->isKinematic()) b.body->setInterpolationWorldTransform(pose);
     b.body->activate(true);
     world_->updateSingleAabb(b.body.get());
     b.version = version;
   }
-  for (auto &b : bodies_)
-    if (b->dirty)
-      structureDirty_ = true;
+  for (auto& b : bodies_)
+    if (b->dirty) structureDirty_ = true;
   refreshStructure();
 
-  for (auto &s : colliders_) {
-    PhysicsColliderSlot &slot = *s;
-    if (!slot.object)
-      continue;
+  for (auto& s : colliders_) {
+    PhysicsColliderSlot& slot = *s;
+    if (!slot.object) continue;
     std::uint64_t version = slot.collider->transform().version();
-    if (version == slot.version)
-      continue;
+    if (version == slot.version) continue;
     if (!sameScale(worldScale(slot.collider->transform()), slot.builtScale) ||
         bodyFor(*slot.collider) != slot.body) {
       slot.shapeDirty = true;
@@ -658,35 +588,28 @@ void PhysicsWorld::syncBeforeStep() {
       continue;
     }
     placeObject(slot);
-    if (!slot.collider->isTrigger())
-      wakeTouching(slot.object.get());
+    if (!slot.collider->isTrigger()) wakeTouching(slot.object.get());
     slot.version = version;
   }
   refreshStructure();
 }
 
 void PhysicsWorld::syncAfterStep() {
-  for (auto &bp : bodies_) {
-    PhysicsBodySlot &b = *bp;
-    if (!b.body || !b.inWorld || b.rigidbody->isKinematic() ||
-        !b.body->isActive())
-      continue;
-    const btTransform &pose = b.body->getWorldTransform();
+  for (auto& bp : bodies_) {
+    PhysicsBodySlot& b = *bp;
+    if (!b.body || !b.inWorld || b.rigidbody->isKinematic() || !b.body->isActive()) continue;
+    const btTransform& pose = b.body->getWorldTransform();
     glm::quat r = toGlm(pose.getRotation());
-    Transform &t = b.rigidbody->transform();
-    t.setPositionAndRotation(
-        toGlm(pose.getOrigin()) - r * b.rigidbody->centerOfMass(), r);
+    Transform& t = b.rigidbody->transform();
+    t.setPositionAndRotation(toGlm(pose.getOrigin()) - r * b.rigidbody->centerOfMass(), r);
     b.version = t.version();
   }
-  // Triggers follow their objects, which may just have been moved with their
-  // bodies.
-  for (auto &s : colliders_) {
-    PhysicsColliderSlot &slot = *s;
-    if (!slot.object || !slot.collider->isTrigger())
-      continue;
+  // Triggers follow their objects, which may just have been moved with their bodies.
+  for (auto& s : colliders_) {
+    PhysicsColliderSlot& slot = *s;
+    if (!slot.object || !slot.collider->isTrigger()) continue;
     std::uint64_t version = slot.collider->transform().version();
-    if (version == slot.version)
-      continue;
+    if (version == slot.version) continue;
     placeObject(slot);
     slot.version = version;
   }
@@ -695,16 +618,14 @@ void PhysicsWorld::syncAfterStep() {
 void PhysicsWorld::fixedStep(float dt) {
   migrateStrays();
   syncBeforeStep();
-  for (auto &b : bodies_) {
-    if (!b->body)
-      continue;
+  for (auto& b : bodies_) {
+    if (!b->body) continue;
     b->linearBefore = b->body->getLinearVelocity();
     b->angularBefore = b->body->getAngularVelocity();
     b->originBefore = b->body->getWorldTransform().getOrigin();
   }
   stepping_ = true;
-  // No substeps: one Bullet step of exactly dt, so the same inputs give the
-  // same results.
+  // No substeps: one Bullet step of exactly dt, so the same inputs give the same results.
   world_->stepSimulation(dt, 0);
   stepping_ = false;
   syncAfterStep();
@@ -723,31 +644,27 @@ void PhysicsWorld::fixedStep(float dt) {
 
 namespace {
 
-std::pair<const Collider *, const Collider *> key(const Collider *a,
-                                                  const Collider *b) {
+std::pair<const Collider*, const Collider*> key(const Collider* a, const Collider* b) {
   return a < b ? std::pair{a, b} : std::pair{b, a};
 }
 
-glm::vec3 pointVelocity(const PhysicsBodySlot *b, const btVector3 &point) {
-  if (!b)
-    return glm::vec3(0.f);
-  return toGlm(b->linearBefore +
-               b->angularBefore.cross(point - b->originBefore));
+glm::vec3 pointVelocity(const PhysicsBodySlot* b, const btVector3& point) {
+  if (!b) return glm::vec3(0.f);
+  return toGlm(b->linearBefore + b->angularBefore.cross(point - b->originBefore));
 }
 
-} // namespace
+}  // namespace
 
-void PhysicsWorld::gatherCollisions(std::vector<Pair> &out) {
-  std::map<std::pair<const Collider *, const Collider *>, std::size_t> index;
+void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
+  std::map<std::pair<const Collider*, const Collider*>, std::size_t> index;
   std::vector<btScalar> deepest;
   for (int i = 0, n = dispatcher_->getNumManifolds(); i < n; ++i) {
-    btPersistentManifold *m = dispatcher_->getManifoldByIndexInternal(i);
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     for (int j = 0, points = m->getNumContacts(); j < points; ++j) {
-      const btManifoldPoint &p = m->getContactPoint(j);
-      Collider *a = colliderOf(m->getBody0(), p.m_index0);
-      Collider *b = colliderOf(m->getBody1(), p.m_index1);
-      if (!a || !b || a == b || a->isTrigger() || b->isTrigger())
-        continue;
+      const btManifoldPoint& p = m->getContactPoint(j);
+      Collider* a = colliderOf(m->getBody0(), p.m_index0);
+      Collider* b = colliderOf(m->getBody1(), p.m_index1);
+      if (!a || !b || a == b || a->isTrigger() || b->isTrigger()) continue;
       auto [it, fresh] = index.try_emplace(key(a, b), out.size());
       if (fresh) {
         Pair pair{a, b};
@@ -756,13 +673,12 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair> &out) {
         out.push_back(pair);
         deepest.push_back(std::numeric_limits<btScalar>::max());
       }
-      Pair &pair = out[it->second];
+      Pair& pair = out[it->second];
       bool flipped = pair.a != a;
       pair.impulse += float(p.getAppliedImpulse());
       if (p.getDistance() < deepest[it->second]) {
         deepest[it->second] = p.getDistance();
-        pair.point =
-            toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        pair.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
         // Bullet's normal points from body1 towards body0.
         pair.normalOnA = toGlm(p.m_normalWorldOnB) * (flipped ? -1.f : 1.f);
       }
@@ -770,202 +686,165 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair> &out) {
   }
 }
 
-void PhysicsWorld::gatherTriggers(std::vector<Pair> &out) {
+void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject *self;
-    const PhysicsWorld *world;
-    std::vector<Collider *> found;
-    bool needsCollision(btBroadphaseProxy *proxy) const override {
-      auto *o = static_cast<const btCollisionObject *>(proxy->m_clientObject);
-      return o != self && (o->getUserIndex() == kTagCollider ||
-                           o->getUserIndex() == kTagBody);
+    const btCollisionObject* self;
+    const PhysicsWorld* world;
+    std::vector<Collider*> found;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return o != self && (o->getUserIndex() == kTagCollider || o->getUserIndex() == kTagBody);
     }
-    btScalar addSingleResult(btManifoldPoint &,
-                             const btCollisionObjectWrapper *w0, int, int i0,
-                             const btCollisionObjectWrapper *w1, int,
-                             int i1) override {
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
       bool selfFirst = w0->getCollisionObject() == self;
-      Collider *other = world->colliderOf(selfFirst ? w1->getCollisionObject()
-                                                    : w0->getCollisionObject(),
-                                          selfFirst ? i1 : i0);
+      Collider* other = world->colliderOf(
+          selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(), selfFirst ? i1 : i0);
       if (other && std::find(found.begin(), found.end(), other) == found.end())
         found.push_back(other);
       return 0;
     }
   };
 
-  std::map<std::pair<const Collider *, const Collider *>, std::size_t> index;
-  for (auto &s : colliders_) {
-    PhysicsColliderSlot &slot = *s;
-    if (!slot.object || !slot.collider->isTrigger())
-      continue;
+  std::map<std::pair<const Collider*, const Collider*>, std::size_t> index;
+  for (auto& s : colliders_) {
+    PhysicsColliderSlot& slot = *s;
+    if (!slot.object || !slot.collider->isTrigger()) continue;
     Overlaps overlaps;
     overlaps.self = slot.object.get();
     overlaps.world = this;
     world_->contactTest(slot.object.get(), overlaps);
-    for (Collider *other : overlaps.found) {
-      PhysicsBodySlot *otherBody = other->slot_->body;
+    for (Collider* other : overlaps.found) {
+      PhysicsBodySlot* otherBody = other->slot_->body;
       // Static against static never reports; nor do two parts of the same body.
-      if (!slot.body && !otherBody)
-        continue;
-      if (slot.body && slot.body == otherBody)
-        continue;
+      if (!slot.body && !otherBody) continue;
+      if (slot.body && slot.body == otherBody) continue;
       if (index.try_emplace(key(slot.collider, other), out.size()).second)
         out.push_back(Pair{slot.collider, other});
     }
   }
 }
 
-void PhysicsWorld::dropPairs(Collider *c) {
-  auto involves = [c](const Pair &p) { return p.a == c || p.b == c; };
+void PhysicsWorld::dropPairs(Collider* c) {
+  auto involves = [c](const Pair& p) { return p.a == c || p.b == c; };
   std::erase_if(triggerPairs_, involves);
   std::erase_if(collisionPairs_, involves);
 }
 
-void PhysicsWorld::diff(bool trigger, std::vector<Pair> &previous,
-                        std::vector<Pair> &current,
-                        std::vector<Event> &events) {
-  std::map<std::pair<const Collider *, const Collider *>, const Pair *> before;
-  for (const Pair &p : previous)
-    before.emplace(key(p.a, p.b), &p);
-  for (const Pair &p : current) {
+void PhysicsWorld::diff(bool trigger, std::vector<Pair>& previous, std::vector<Pair>& current,
+                        std::vector<Event>& events) {
+  std::map<std::pair<const Collider*, const Collider*>, const Pair*> before;
+  for (const Pair& p : previous) before.emplace(key(p.a, p.b), &p);
+  for (const Pair& p : current) {
     bool stays = before.erase(key(p.a, p.b)) > 0;
-    events.push_back({trigger, stays ? Phase::Stay : Phase::Enter, p,
-                      p.a->handle(), p.b->handle()});
+    events.push_back(
+        {trigger, stays ? Phase::Stay : Phase::Enter, p, p.a->handle(), p.b->handle()});
   }
-  for (const Pair &p : previous)
+  for (const Pair& p : previous)
     if (before.count(key(p.a, p.b)))
       events.push_back({trigger, Phase::Exit, p, p.a->handle(), p.b->handle()});
   previous = std::move(current);
 }
 
-void PhysicsWorld::dispatch(const std::vector<Event> &events) {
-  // Hooks may disable, deactivate or destroy anything, so every call re-checks
-  // that both colliders are still alive and in this world, and that the
-  // receiving component still runs.
-  auto live = [this](const Event &e) {
-    return Object::resolve(e.ha) == e.pair.a &&
-           Object::resolve(e.hb) == e.pair.b && e.pair.a->world_ == this &&
-           e.pair.b->world_ == this;
+void PhysicsWorld::dispatch(const std::vector<Event>& events) {
+  // Hooks may disable, deactivate or destroy anything, so every call re-checks that both colliders
+  // are still alive and in this world, and that the receiving component still runs.
+  auto live = [this](const Event& e) {
+    return Object::resolve(e.ha) == e.pair.a && Object::resolve(e.hb) == e.pair.b &&
+           e.pair.a->world_ == this && e.pair.b->world_ == this;
   };
-  auto deliver = [&](const Event &e, Collider &self, Collider &other,
-                     const Collision *collision) {
-    Rigidbody *body =
-        self.slot_ && self.slot_->body ? self.slot_->body->rigidbody : nullptr;
-    Handle receivers[2] = {self.gameObject().handle(),
-                           body && &body->gameObject() != &self.gameObject()
-                               ? body->gameObject().handle()
-                               : Handle{}};
+  auto deliver = [&](const Event& e, Collider& self, Collider& other, const Collision* collision) {
+    Rigidbody* body = self.slot_ && self.slot_->body ? self.slot_->body->rigidbody : nullptr;
+    Handle receivers[2] = {
+        self.gameObject().handle(),
+        body && &body->gameObject() != &self.gameObject() ? body->gameObject().handle() : Handle{}};
     for (Handle h : receivers) {
-      auto *object = dynamic_cast<GameObject *>(Object::resolve(h));
-      if (!object)
-        continue;
+      auto* object = dynamic_cast<GameObject*>(Object::resolve(h));
+      if (!object) continue;
       std::size_t count = object->components().size();
-      for (std::size_t i = 0; i < count && i < object->components().size();
-           ++i) {
-        if (!live(e))
-          return;
-        Component &c = *object->components()[i];
-        if (!Lifecycle::isLive(c))
-          continue;
+      for (std::size_t i = 0; i < count && i < object->components().size(); ++i) {
+        if (!live(e)) return;
+        Component& c = *object->components()[i];
+        if (!Lifecycle::isLive(c)) continue;
         if (e.trigger) {
           switch (e.phase) {
-          case Phase::Enter:
-            Lifecycle::guarded(c, "trigger enter",
-                               [&] { c.onTriggerEnter(other); });
-            break;
-          case Phase::Stay:
-            Lifecycle::guarded(c, "trigger stay",
-                               [&] { c.onTriggerStay(other); });
-            break;
-          case Phase::Exit:
-            Lifecycle::guarded(c, "trigger exit",
-                               [&] { c.onTriggerExit(other); });
-            break;
+            case Phase::Enter:
+              Lifecycle::guarded(c, "trigger enter", [&] { c.onTriggerEnter(other); });
+              break;
+            case Phase::Stay:
+              Lifecycle::guarded(c, "trigger stay", [&] { c.onTriggerStay(other); });
+              break;
+            case Phase::Exit:
+              Lifecycle::guarded(c, "trigger exit", [&] { c.onTriggerExit(other); });
+              break;
           }
         } else {
           switch (e.phase) {
-          case Phase::Enter:
-            Lifecycle::guarded(c, "collision enter",
-                               [&] { c.onCollisionEnter(*collision); });
-            break;
-          case Phase::Stay:
-            Lifecycle::guarded(c, "collision stay",
-                               [&] { c.onCollisionStay(*collision); });
-            break;
-          case Phase::Exit:
-            Lifecycle::guarded(c, "collision exit",
-                               [&] { c.onCollisionExit(*collision); });
-            break;
+            case Phase::Enter:
+              Lifecycle::guarded(c, "collision enter", [&] { c.onCollisionEnter(*collision); });
+              break;
+            case Phase::Stay:
+              Lifecycle::guarded(c, "collision stay", [&] { c.onCollisionStay(*collision); });
+              break;
+            case Phase::Exit:
+              Lifecycle::guarded(c, "collision exit", [&] { c.onCollisionExit(*collision); });
+              break;
           }
         }
       }
-      if (!live(e))
-        return;
+      if (!live(e)) return;
     }
   };
-  auto collisionFor = [](const Pair &p, bool forA) {
-    Collider *other = forA ? p.b : p.a;
+  auto collisionFor = [](const Pair& p, bool forA) {
+    Collider* other = forA ? p.b : p.a;
     Collision c;
     c.collider = other;
     c.gameObject = &other->gameObject();
-    c.rigidbody = other->slot_ && other->slot_->body
-                      ? other->slot_->body->rigidbody
-                      : nullptr;
+    c.rigidbody = other->slot_ && other->slot_->body ? other->slot_->body->rigidbody : nullptr;
     c.point = p.point;
     c.normal = forA ? p.normalOnA : -p.normalOnA;
-    c.relativeVelocity =
-        forA ? p.velocityA - p.velocityB : p.velocityB - p.velocityA;
+    c.relativeVelocity = forA ? p.velocityA - p.velocityB : p.velocityB - p.velocityA;
     c.impulse = p.impulse;
     return c;
   };
-  for (const Event &e : events) {
-    if (!live(e))
-      continue;
+  for (const Event& e : events) {
+    if (!live(e)) continue;
     Collision forA, forB;
     if (!e.trigger) {
       forA = collisionFor(e.pair, true);
       forB = collisionFor(e.pair, false);
     }
     deliver(e, *e.pair.a, *e.pair.b, &forA);
-    if (live(e))
-      deliver(e, *e.pair.b, *e.pair.a, &forB);
+    if (live(e)) deliver(e, *e.pair.b, *e.pair.a, &forB);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,
-                           float maxDistance, RaycastHit &hit,
-                           bool hitTriggers) {
+bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                           RaycastHit& hit, bool hitTriggers) {
   float length = glm::length(direction);
   if (!(length > 1e-8f) || !(maxDistance > 0.f) || !std::isfinite(length) ||
       !std::isfinite(origin.x + origin.y + origin.z))
     return false;
-  if (!stepping_)
-    syncBeforeStep(); // a query sees objects where their transforms are now
+  if (!stepping_) syncBeforeStep();  // a query sees objects where their transforms are now
   constexpr float kFar = 1e5f;
   glm::vec3 dir = direction / length;
   float reach = std::min(maxDistance, kFar);
   btVector3 from = toBt(origin), to = toBt(origin + dir * reach);
 
   struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-    Nearest(const btVector3 &a, const btVector3 &b)
-        : ClosestRayResultCallback(a, b) {}
+    Nearest(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
     bool triggers = false;
     int child = -1;
-    bool needsCollision(btBroadphaseProxy *proxy) const override {
-      auto *o = static_cast<const btCollisionObject *>(proxy->m_clientObject);
-      if (o->getUserIndex() == kTagBody)
-        return true;
-      if (o->getUserIndex() != kTagCollider)
-        return false;
-      return triggers || !(o->getCollisionFlags() &
-                           btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (o->getUserIndex() == kTagBody) return true;
+      if (o->getUserIndex() != kTagCollider) return false;
+      return triggers || !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult &r,
-                             bool normalInWorld) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
       child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
     }
@@ -973,11 +852,9 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,
   Nearest nearest(from, to);
   nearest.triggers = hitTriggers;
   world_->rayTest(from, to, nearest);
-  if (!nearest.hasHit())
-    return false;
-  Collider *collider = colliderOf(nearest.m_collisionObject, nearest.child);
-  if (!collider)
-    return false;
+  if (!nearest.hasHit()) return false;
+  Collider* collider = colliderOf(nearest.m_collisionObject, nearest.child);
+  if (!collider) return false;
   hit.point = toGlm(nearest.m_hitPointWorld);
   hit.normal = glm::normalize(toGlm(nearest.m_hitNormalWorld));
   hit.distance = float(nearest.m_closestHitFraction) * reach;
@@ -987,4 +864,4 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction,
   return true;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -1,8 +1,7 @@
-/// Engine-internal: the Bullet world of one scene. It owns every Bullet object
-/// made for the scene's Rigidbody and Collider components, steps them in fixed
-/// steps, and dispatches contact callbacks after each step. Bullet objects it
-/// hands out stay valid until their component leaves the world (disable,
-/// destroy) or its shape is rebuilt; do not keep them across frames.
+/// Engine-internal: the Bullet world of one scene. It owns every Bullet object made for the scene's
+/// Rigidbody and Collider components, steps them in fixed steps, and dispatches contact callbacks
+/// after each step. Bullet objects it hands out stay valid until their component leaves the world
+/// (disable, destroy) or its shape is rebuilt; do not keep them across frames.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -26,61 +25,56 @@ struct PhysicsColliderSlot;
 struct PhysicsBodySlot;
 
 class PhysicsWorld {
-public:
-  explicit PhysicsWorld(Scene &scene);
+ public:
+  explicit PhysicsWorld(Scene& scene);
   ~PhysicsWorld();
-  PhysicsWorld(const PhysicsWorld &) = delete;
-  PhysicsWorld &operator=(const PhysicsWorld &) = delete;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  /// One step of exactly `dt` seconds: pushes moved transforms to Bullet,
-  /// steps, writes dynamic poses back, then calls trigger and collision hooks
-  /// (enter, stay, exit).
+  /// One step of exactly `dt` seconds: pushes moved transforms to Bullet, steps, writes dynamic
+  /// poses back, then calls trigger and collision hooks (enter, stay, exit).
   void fixedStep(float dt);
 
-  bool raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-               RaycastHit &hit, bool hitTriggers = false);
+  bool raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, RaycastHit& hit,
+               bool hitTriggers = false);
 
   glm::vec3 gravity() const;
   void setGravity(glm::vec3 g);
 
-  btDiscreteDynamicsWorld &bulletWorld() { return *world_; }
-  /// The collider behind a Bullet object of this world. For a body, childIndex
-  /// picks the part of its compound shape (as in btManifoldPoint::m_index0/1);
+  btDiscreteDynamicsWorld& bulletWorld() { return *world_; }
+  /// The collider behind a Bullet object of this world. For a body, childIndex picks the part of
+  /// its compound shape (as in btManifoldPoint::m_index0/1);
   /// -1 or an unknown index gives the body's first solid collider. Null for
   /// objects this world did not make.
-  Collider *colliderOf(const btCollisionObject *object,
-                       int childIndex = -1) const;
-  Rigidbody *rigidbodyOf(const btCollisionObject *object) const;
-  /// The Bullet body of an enabled Rigidbody of this world, built now if it was
-  /// pending.
-  btRigidBody *bulletBody(Rigidbody &body);
+  Collider* colliderOf(const btCollisionObject* object, int childIndex = -1) const;
+  Rigidbody* rigidbodyOf(const btCollisionObject* object) const;
+  /// The Bullet body of an enabled Rigidbody of this world, built now if it was pending.
+  btRigidBody* bulletBody(Rigidbody& body);
 
-  Scene &scene() const { return scene_; }
-  /// Number of colliders and bodies in the world, and of contact pairs
-  /// currently reported.
+  Scene& scene() const { return scene_; }
+  /// Number of colliders and bodies in the world, and of contact pairs currently reported.
   std::size_t colliderCount() const { return colliders_.size(); }
   std::size_t bodyCount() const { return bodies_.size(); }
   std::size_t triggerPairCount() const { return triggerPairs_.size(); }
   std::size_t collisionPairCount() const { return collisionPairs_.size(); }
 
   // Membership and changes, called by the components.
-  void addBody(Rigidbody &body);
-  void removeBody(Rigidbody &body);
-  void addCollider(Collider &collider);
-  void removeCollider(Collider &collider);
-  void bodyChanged(Rigidbody &body);
-  void colliderChanged(Collider &collider);
-  void setKinematic(Rigidbody &body, bool on);
-  /// The centre of mass moved: the compound is rebuilt before the next step or
-  /// query.
-  void bodyShapeChanged(Rigidbody &body);
+  void addBody(Rigidbody& body);
+  void removeBody(Rigidbody& body);
+  void addCollider(Collider& collider);
+  void removeCollider(Collider& collider);
+  void bodyChanged(Rigidbody& body);
+  void colliderChanged(Collider& collider);
+  void setKinematic(Rigidbody& body, bool on);
+  /// The centre of mass moved: the compound is rebuilt before the next step or query.
+  void bodyShapeChanged(Rigidbody& body);
   /// The body a collider currently belongs to (pending changes applied first).
-  Rigidbody *colliderBody(Collider &collider);
+  Rigidbody* colliderBody(Collider& collider);
 
-private:
+ private:
   struct Pair {
-    Collider *a;
-    Collider *b;
+    Collider* a;
+    Collider* b;
     // Contact summary of the last step (collisions only), as seen from a.
     glm::vec3 point{0.f};
     glm::vec3 normalOnA{0.f};
@@ -99,33 +93,32 @@ private:
   void refreshStructure();
   void syncBeforeStep();
   void syncAfterStep();
-  void attach(PhysicsColliderSlot &slot);
-  void detach(PhysicsColliderSlot &slot);
-  void rebuildBody(PhysicsBodySlot &body);
-  void buildShape(PhysicsColliderSlot &slot, bool forBody, bool concaveAllowed);
-  void placeObject(PhysicsColliderSlot &slot);
-  void applyBodySettings(PhysicsBodySlot &body);
-  void addToWorld(PhysicsBodySlot &body);
-  void removeFromWorld(PhysicsBodySlot &body);
-  void wakeTouching(btCollisionObject *object);
-  void dropPairs(Collider *collider);
-  void gatherCollisions(std::vector<Pair> &out);
-  void gatherTriggers(std::vector<Pair> &out);
-  void diff(bool trigger, std::vector<Pair> &previous,
-            std::vector<Pair> &current, std::vector<Event> &events);
-  void dispatch(const std::vector<Event> &events);
-  PhysicsBodySlot *bodyFor(const Collider &collider) const;
+  void attach(PhysicsColliderSlot& slot);
+  void detach(PhysicsColliderSlot& slot);
+  void rebuildBody(PhysicsBodySlot& body);
+  void buildShape(PhysicsColliderSlot& slot, bool forBody, bool concaveAllowed);
+  void placeObject(PhysicsColliderSlot& slot);
+  void applyBodySettings(PhysicsBodySlot& body);
+  void addToWorld(PhysicsBodySlot& body);
+  void removeFromWorld(PhysicsBodySlot& body);
+  void wakeTouching(btCollisionObject* object);
+  void dropPairs(Collider* collider);
+  void gatherCollisions(std::vector<Pair>& out);
+  void gatherTriggers(std::vector<Pair>& out);
+  void diff(bool trigger, std::vector<Pair>& previous, std::vector<Pair>& current,
+            std::vector<Event>& events);
+  void dispatch(const std::vector<Event>& events);
+  PhysicsBodySlot* bodyFor(const Collider& collider) const;
   void migrateStrays();
 
-  Scene &scene_;
+  Scene& scene_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
-  // Join order, which fixes the order of every pass (and so the simulation's
-  // determinism).
+  // Join order, which fixes the order of every pass (and so the simulation's determinism).
   std::vector<std::unique_ptr<PhysicsBodySlot>> bodies_;
   std::vector<std::unique_ptr<PhysicsColliderSlot>> colliders_;
   bool structureDirty_ = false;
@@ -138,4 +131,4 @@ private:
   std::vector<Pair> collisionPairs_;
 };
 
-} // namespace eng
+}  // namespace eng

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -27,125 +28,107 @@ using eng::Rigidbody;
 
 // Writes each contact hook as "<receiver> <hook> <other>" into a shared list.
 struct Recorder : eng::Component {
-  std::vector<std::string> *out = nullptr;
-  std::function<void(Collider &)>
-      onEnter; // runs after recording a trigger or collision enter
+  std::vector<std::string>* out = nullptr;
+  std::function<void(Collider&)> onEnter;  // runs after recording a trigger or collision enter
   std::vector<Collision> collisions;
 
-  void note(const char *hook, const GameObject &other) {
+  void note(const char* hook, const GameObject& other) {
     out->push_back(gameObject().name() + " " + hook + " " + other.name());
   }
-  void onTriggerEnter(Collider &other) override {
+  void onTriggerEnter(Collider& other) override {
     note("trigger-enter", other.gameObject());
-    if (onEnter)
-      onEnter(other);
+    if (onEnter) onEnter(other);
   }
-  void onTriggerStay(Collider &other) override {
-    note("trigger-stay", other.gameObject());
-  }
-  void onTriggerExit(Collider &other) override {
-    note("trigger-exit", other.gameObject());
-  }
-  void onCollisionEnter(const Collision &c) override {
+  void onTriggerStay(Collider& other) override { note("trigger-stay", other.gameObject()); }
+  void onTriggerExit(Collider& other) override { note("trigger-exit", other.gameObject()); }
+  void onCollisionEnter(const Collision& c) override {
     note("collision-enter", *c.gameObject);
     collisions.push_back(c);
-    if (onEnter)
-      onEnter(*c.collider);
+    if (onEnter) onEnter(*c.collider);
   }
-  void onCollisionStay(const Collision &c) override {
-    note("collision-stay", *c.gameObject);
-  }
-  void onCollisionExit(const Collision &c) override {
-    note("collision-exit", *c.gameObject);
-  }
+  void onCollisionStay(const Collision& c) override { note("collision-stay", *c.gameObject); }
+  void onCollisionExit(const Collision& c) override { note("collision-exit", *c.gameObject); }
 };
 
 std::filesystem::path freshDataDir() {
   static std::atomic<int> counter{0};
-  auto dir = std::filesystem::temp_directory_path() /
-             ("curbline-physics-test-" + std::to_string(getpid()) + "-" +
-              std::to_string(counter++));
+  auto dir =
+      std::filesystem::temp_directory_path() /
+      ("curbline-physics-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
 }
 
-// An engine with an empty scene and a static ground box whose top face is y =
-// 0.
+// An engine with an empty scene and a static ground box whose top face is y = 0.
 class PhysicsTest : public ::testing::Test {
-protected:
+ protected:
   PhysicsTest() : dataDir_(freshDataDir()), engine_(makeConfig(dataDir_)) {
     ground_ = box("Ground", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
   }
   ~PhysicsTest() override { std::filesystem::remove_all(dataDir_); }
 
-  static eng::EngineConfig makeConfig(const std::filesystem::path &dir) {
+  static eng::EngineConfig makeConfig(const std::filesystem::path& dir) {
     eng::EngineConfig c;
     c.dataDir = dir;
     return c;
   }
 
-  eng::Scene &scene() { return engine_.scene(); }
+  eng::Scene& scene() { return engine_.scene(); }
   void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i)
-      engine_.frame(eng::Time::kFixedDeltaTime);
+    for (int i = 0; i < frames; ++i) engine_.frame(eng::Time::kFixedDeltaTime);
   }
 
-  GameObject *box(const std::string &name, glm::vec3 position,
-                  glm::vec3 size = glm::vec3(1.f)) {
-    GameObject *o = scene().createObject(name);
+  GameObject* box(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1.f)) {
+    GameObject* o = scene().createObject(name);
     o->transform().setPosition(position);
     o->addComponent<BoxCollider>()->setSize(size);
     return o;
   }
-  GameObject *body(const std::string &name, glm::vec3 position,
-                   glm::vec3 size = glm::vec3(1.f)) {
-    GameObject *o = box(name, position, size);
+  GameObject* body(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1.f)) {
+    GameObject* o = box(name, position, size);
     o->addComponent<Rigidbody>();
     return o;
   }
-  Recorder *record(GameObject *o) {
-    auto *r = o->addComponent<Recorder>();
+  Recorder* record(GameObject* o) {
+    auto* r = o->addComponent<Recorder>();
     r->out = &events_;
     return r;
   }
-  std::vector<std::string> eventsOf(const std::string &receiver) const {
+  std::vector<std::string> eventsOf(const std::string& receiver) const {
     std::vector<std::string> out;
-    for (const auto &e : events_)
-      if (e.rfind(receiver + " ", 0) == 0)
-        out.push_back(e.substr(receiver.size() + 1));
+    for (const auto& e : events_)
+      if (e.rfind(receiver + " ", 0) == 0) out.push_back(e.substr(receiver.size() + 1));
     return out;
   }
 
   std::filesystem::path dataDir_;
   eng::Engine engine_;
-  GameObject *ground_;
+  GameObject* ground_;
   std::vector<std::string> events_;
 };
 
 // ---------------------------------------------------------------------------------------------
-// Resting on the ground, per shape: the height at which the object settles
-// shows that size, radius, height, axis, centre offset and the object's scale
-// all reach the simulated shape.
+// Resting on the ground, per shape: the height at which the object settles shows that size, radius,
+// height, axis, centre offset and the object's scale all reach the simulated shape.
 
 struct RestCase {
-  const char *name;
-  std::function<void(GameObject &)> build;
+  const char* name;
+  std::function<void(GameObject&)> build;
   glm::vec3 scale;
   float restY;
 };
 
-class RestTest : public PhysicsTest,
-                 public ::testing::WithParamInterface<RestCase> {};
+class RestTest : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
 
 TEST_P(RestTest, FallsOntoStaticGroundAndRests) {
-  const RestCase &c = GetParam();
-  GameObject *o = scene().createObject("Falling");
+  const RestCase& c = GetParam();
+  GameObject* o = scene().createObject("Falling");
   o->transform().setPosition({0.f, 3.f, 0.f});
   o->transform().setLocalScale(c.scale);
   c.build(*o);
-  auto *rb = o->addComponent<Rigidbody>();
-  rb->setFreezeRotation(true); // a lying capsule would roll away otherwise
+  auto* rb = o->addComponent<Rigidbody>();
+  rb->setFreezeRotation(true);  // a lying capsule would roll away otherwise
 
   step(10);
   EXPECT_LT(o->transform().position().y, 2.8f) << "it should be falling";
@@ -158,93 +141,82 @@ TEST_P(RestTest, FallsOntoStaticGroundAndRests) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RestTest,
     ::testing::Values(
-        RestCase{"UnitBox",
-                 [](GameObject &o) { o.addComponent<BoxCollider>(); },
-                 {1, 1, 1},
-                 0.5f},
+        RestCase{"UnitBox", [](GameObject& o) { o.addComponent<BoxCollider>(); }, {1, 1, 1}, 0.5f},
         RestCase{"TallBoxBySize",
-                 [](GameObject &o) {
+                 [](GameObject& o) {
                    o.addComponent<BoxCollider>()->setSize({1, 3, 1});
                  },
                  {1, 1, 1},
                  1.5f},
         RestCase{"BoxScaledByObject",
-                 [](GameObject &o) { o.addComponent<BoxCollider>(); },
+                 [](GameObject& o) { o.addComponent<BoxCollider>(); },
                  {1, 2, 1},
                  1.f},
         RestCase{"BoxWithCentreOffset",
-                 [](GameObject &o) {
+                 [](GameObject& o) {
                    o.addComponent<BoxCollider>()->setCenter({0, 0.5f, 0});
                  },
                  {1, 1, 1},
                  0.f},
         RestCase{"SphereScaled",
-                 [](GameObject &o) { o.addComponent<eng::SphereCollider>(); },
+                 [](GameObject& o) { o.addComponent<eng::SphereCollider>(); },
                  {2, 2, 2},
                  1.f},
         RestCase{"CapsuleStanding",
-                 [](GameObject &o) {
-                   o.addComponent<eng::CapsuleCollider>()->setHeight(3.f);
-                 },
+                 [](GameObject& o) { o.addComponent<eng::CapsuleCollider>()->setHeight(3.f); },
                  {1, 1, 1},
                  1.5f},
         RestCase{"CapsuleLyingAlongX",
-                 [](GameObject &o) {
-                   auto *c = o.addComponent<eng::CapsuleCollider>();
+                 [](GameObject& o) {
+                   auto* c = o.addComponent<eng::CapsuleCollider>();
                    c->setHeight(3.f);
                    c->setDirection(0);
                  },
                  {1, 1, 1},
                  0.5f},
         RestCase{"ChildColliderFormsTheBody",
-                 [](GameObject &o) {
-                   GameObject *child = o.scene().createObject("Part", &o);
+                 [](GameObject& o) {
+                   GameObject* child = o.scene().createObject("Part", &o);
                    child->transform().setLocalPosition({0, -1.f, 0});
                    child->addComponent<BoxCollider>();
                  },
                  {1, 1, 1},
                  1.5f},
-        RestCase{"ConvexMeshOnDynamicBody",
-                 [](GameObject &o) {
-                   // A unit cube's corners; a dynamic body collides with their
-                   // hull.
-                   std::vector<glm::vec3> v;
-                   for (int i = 0; i < 8; ++i)
-                     v.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f,
-                                  i & 4 ? 0.5f : -0.5f});
-                   o.addComponent<eng::MeshCollider>()->setTriangles(
-                       v, {0, 1, 2, 4, 5, 6});
-                 },
-                 {1, 1, 1},
-                 0.5f}),
-    [](const auto &p) { return std::string(p.param.name); });
+        RestCase{
+            "ConvexMeshOnDynamicBody",
+            [](GameObject& o) {
+              // A unit cube's corners; a dynamic body collides with their hull.
+              std::vector<glm::vec3> v;
+              for (int i = 0; i < 8; ++i)
+                v.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+              o.addComponent<eng::MeshCollider>()->setTriangles(v, {0, 1, 2, 4, 5, 6});
+            },
+            {1, 1, 1},
+            0.5f}),
+    [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(PhysicsTest,
-       BoxRestsOnStaticTriangleMeshAndBadMeshDataIsLoggedNotCrashed) {
+TEST_F(PhysicsTest, BoxRestsOnStaticTriangleMeshAndBadMeshDataIsLoggedNotCrashed) {
   ground_->setActive(false);
   struct Case {
     std::vector<std::uint32_t> indices;
     bool holds;
   };
-  const Case cases[] = {{{0, 1, 2, 0, 2, 3}, true},
-                        {{0, 1, 2, 0, 2, 7}, false},
-                        {{0, 1, 2, 0}, false}};
+  const Case cases[] = {
+      {{0, 1, 2, 0, 2, 3}, true}, {{0, 1, 2, 0, 2, 7}, false}, {{0, 1, 2, 0}, false}};
   float x = 0.f;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     eng::LogCapture log;
-    GameObject *floor = scene().createObject("Floor");
+    GameObject* floor = scene().createObject("Floor");
     floor->transform().setPosition({x, 0.f, 0.f});
-    auto *mesh = floor->addComponent<eng::MeshCollider>();
-    mesh->setTriangles({{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}},
-                       c.indices);
-    GameObject *b = body("Box", {x, 2.f, 0.f});
+    auto* mesh = floor->addComponent<eng::MeshCollider>();
+    mesh->setTriangles({{-2, 0, -2}, {-2, 0, 2}, {2, 0, 2}, {2, 0, -2}}, c.indices);
+    GameObject* b = body("Box", {x, 2.f, 0.f});
     step(100);
     if (c.holds) {
       EXPECT_NEAR(b->transform().position().y, 0.5f, 0.02f);
       EXPECT_FALSE(log.contains("PHYSICS:"));
     } else {
-      EXPECT_LT(b->transform().position().y, -1.f)
-          << "a mesh with bad data must not collide";
+      EXPECT_LT(b->transform().position().y, -1.f) << "a mesh with bad data must not collide";
       EXPECT_TRUE(log.contains("PHYSICS: mesh collider on \"Floor\""));
     }
     x += 10.f;
@@ -263,87 +235,73 @@ enum class Mover {
 };
 
 struct TriggerCase {
-  const char *name;
+  const char* name;
   Mover mover;
   bool fires;
 };
 
-class TriggerTest : public PhysicsTest,
-                    public ::testing::WithParamInterface<TriggerCase> {};
+class TriggerTest : public PhysicsTest, public ::testing::WithParamInterface<TriggerCase> {};
 
 TEST_P(TriggerTest, EnterOnceThenStayThenExitOnBothSides) {
-  const TriggerCase &c = GetParam();
-  GameObject *zone = box("Zone", {0.f, 0.5f, 0.f}, {2.f, 2.f, 2.f});
+  const TriggerCase& c = GetParam();
+  GameObject* zone = box("Zone", {0.f, 0.5f, 0.f}, {2.f, 2.f, 2.f});
   zone->getComponent<BoxCollider>()->setTrigger(true);
   record(zone);
   record(ground_);
 
-  GameObject *mover = box("Mover", {-4.f, 1.f, 0.f}, {0.5f, 0.5f, 0.5f});
-  bool byVelocity =
-      c.mover == Mover::DynamicBody || c.mover == Mover::DynamicTriggerBody;
+  GameObject* mover = box("Mover", {-4.f, 1.f, 0.f}, {0.5f, 0.5f, 0.5f});
+  bool byVelocity = c.mover == Mover::DynamicBody || c.mover == Mover::DynamicTriggerBody;
   if (c.mover != Mover::StaticCollider) {
-    auto *rb = mover->addComponent<Rigidbody>();
+    auto* rb = mover->addComponent<Rigidbody>();
     rb->setUseGravity(false);
     rb->setKinematic(!byVelocity);
-    if (byVelocity)
-      rb->setVelocity({5.f, 0.f, 0.f});
+    if (byVelocity) rb->setVelocity({5.f, 0.f, 0.f});
   }
-  if (c.mover == Mover::KinematicTriggerBody ||
-      c.mover == Mover::DynamicTriggerBody)
+  if (c.mover == Mover::KinematicTriggerBody || c.mover == Mover::DynamicTriggerBody)
     mover->getComponent<BoxCollider>()->setTrigger(true);
   record(mover);
 
   for (int i = 0; i < 80; ++i) {
-    if (!byVelocity)
-      mover->transform().setPosition({-4.f + 0.1f * float(i + 1), 1.f, 0.f});
+    if (!byVelocity) mover->transform().setPosition({-4.f + 0.1f * float(i + 1), 1.f, 0.f});
     step();
   }
-  EXPECT_GT(mover->transform().position().x, 3.5f)
-      << "the mover must have crossed the zone";
+  EXPECT_GT(mover->transform().position().x, 3.5f) << "the mover must have crossed the zone";
 
-  EXPECT_TRUE(eventsOf("Ground").empty())
-      << "a static trigger never reports static ground";
-  for (auto [self, other] :
-       {std::pair{"Zone", "Mover"}, std::pair{"Mover", "Zone"}}) {
+  EXPECT_TRUE(eventsOf("Ground").empty()) << "a static trigger never reports static ground";
+  for (auto [self, other] : {std::pair{"Zone", "Mover"}, std::pair{"Mover", "Zone"}}) {
     std::vector<std::string> got = eventsOf(self);
     if (!c.fires) {
-      EXPECT_TRUE(got.empty())
-          << self << " got " << (got.empty() ? "" : got.front());
+      EXPECT_TRUE(got.empty()) << self << " got " << (got.empty() ? "" : got.front());
       continue;
     }
     ASSERT_GE(got.size(), 3u) << self;
     EXPECT_EQ(got.front(), std::string("trigger-enter ") + other);
     EXPECT_EQ(got.back(), std::string("trigger-exit ") + other);
     for (std::size_t i = 1; i + 1 < got.size(); ++i)
-      EXPECT_EQ(got[i], std::string("trigger-stay ") + other)
-          << self << " event " << i;
+      EXPECT_EQ(got[i], std::string("trigger-stay ") + other) << self << " event " << i;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Movers, TriggerTest,
-    ::testing::Values(
-        TriggerCase{"KinematicBody", Mover::KinematicBody, true},
-        TriggerCase{"DynamicBody", Mover::DynamicBody, true},
-        TriggerCase{"KinematicTriggerBody", Mover::KinematicTriggerBody, true},
-        TriggerCase{"DynamicTriggerBody", Mover::DynamicTriggerBody, true},
-        TriggerCase{"StaticColliderMovedByTransform", Mover::StaticCollider,
-                    false}),
-    [](const auto &p) { return std::string(p.param.name); });
+    ::testing::Values(TriggerCase{"KinematicBody", Mover::KinematicBody, true},
+                      TriggerCase{"DynamicBody", Mover::DynamicBody, true},
+                      TriggerCase{"KinematicTriggerBody", Mover::KinematicTriggerBody, true},
+                      TriggerCase{"DynamicTriggerBody", Mover::DynamicTriggerBody, true},
+                      TriggerCase{"StaticColliderMovedByTransform", Mover::StaticCollider, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PhysicsTest, TriggerOnABodyReportsStaticGroundButNotItsOwnBody) {
-  GameObject *car = body("Car", {0.f, 0.5f, 0.f});
-  GameObject *sensor = scene().createObject("Sensor", car);
+  GameObject* car = body("Car", {0.f, 0.5f, 0.f});
+  GameObject* sensor = scene().createObject("Sensor", car);
   sensor->addComponent<BoxCollider>()->setTrigger(true);
-  sensor->getComponent<BoxCollider>()->setSize(
-      {1.2f, 1.6f, 1.2f}); // reaches into the ground
+  sensor->getComponent<BoxCollider>()->setSize({1.2f, 1.6f, 1.2f});  // reaches into the ground
   record(sensor);
   step(5);
   std::vector<std::string> got = eventsOf("Sensor");
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.front(), "trigger-enter Ground");
-  for (const auto &e : got)
-    EXPECT_EQ(e.find("Car"), std::string::npos) << e;
+  for (const auto& e : got) EXPECT_EQ(e.find("Car"), std::string::npos) << e;
   EXPECT_EQ(sensor->getComponent<BoxCollider>()->attachedRigidbody(),
             car->getComponent<Rigidbody>());
 }
@@ -354,21 +312,20 @@ TEST_F(PhysicsTest, TriggerOnABodyReportsStaticGroundButNotItsOwnBody) {
 TEST_F(PhysicsTest, CollisionEnterNamesTheOtherObjectWithItsTagOnBothSides) {
   ground_->setName("Base");
   ground_->setTag("Ground");
-  GameObject *car = body("Car", {0.f, 2.f, 0.f});
+  GameObject* car = body("Car", {0.f, 2.f, 0.f});
   car->setTag("Player");
-  Recorder *groundRec = record(ground_);
-  Recorder *carRec = record(car);
+  Recorder* groundRec = record(ground_);
+  Recorder* carRec = record(car);
   step(100);
 
-  ASSERT_EQ(groundRec->collisions.size(), 1u)
-      << "one enter while the box rests";
+  ASSERT_EQ(groundRec->collisions.size(), 1u) << "one enter while the box rests";
   ASSERT_EQ(carRec->collisions.size(), 1u);
-  const Collision &seenByGround = groundRec->collisions[0];
+  const Collision& seenByGround = groundRec->collisions[0];
   EXPECT_EQ(seenByGround.gameObject, car);
   EXPECT_TRUE(seenByGround.gameObject->compareTag("Player"));
   EXPECT_EQ(seenByGround.collider, car->getComponent<BoxCollider>());
   EXPECT_EQ(seenByGround.rigidbody, car->getComponent<Rigidbody>());
-  const Collision &seenByCar = carRec->collisions[0];
+  const Collision& seenByCar = carRec->collisions[0];
   EXPECT_EQ(seenByCar.gameObject->name(), "Base");
   EXPECT_TRUE(seenByCar.gameObject->compareTag("Ground"));
   EXPECT_EQ(seenByCar.rigidbody, nullptr);
@@ -387,9 +344,8 @@ TEST_F(PhysicsTest, CollisionEnterNamesTheOtherObjectWithItsTagOnBothSides) {
   EXPECT_EQ(got.back(), "collision-stay Car");
 }
 
-TEST_F(PhysicsTest,
-       DisabledColliderStopsReportingAndReportsEnterAgainWhenEnabled) {
-  GameObject *b = body("Box", {0.f, 0.5f, 0.f});
+TEST_F(PhysicsTest, DisabledColliderStopsReportingAndReportsEnterAgainWhenEnabled) {
+  GameObject* b = body("Box", {0.f, 0.5f, 0.f});
   b->getComponent<Rigidbody>()->setUseGravity(false);
   record(ground_);
   step(3);
@@ -406,54 +362,51 @@ TEST_F(PhysicsTest,
   EXPECT_EQ(events_.front(), "Ground collision-enter Box");
 }
 
-// Hooks that remove the other side. Nothing may be called on it afterwards, and
-// the survivor gets neither a stay nor an exit for the pair.
+// Hooks that remove the other side. Nothing may be called on it afterwards, and the survivor gets
+// neither a stay nor an exit for the pair.
 enum class Removal { Destroy, Deactivate, DisableCollider };
 
 struct RemovalCase {
-  const char *name;
+  const char* name;
   bool trigger;
   Removal removal;
 };
 
-class RemovalTest : public PhysicsTest,
-                    public ::testing::WithParamInterface<RemovalCase> {};
+class RemovalTest : public PhysicsTest, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalTest, HookThatRemovesTheOtherSideLeavesNoStaleCallbacks) {
-  const RemovalCase &c = GetParam();
-  GameObject *pad = box("Pad", {0.f, 0.25f, 0.f}, {2.f, 0.5f, 2.f});
+  const RemovalCase& c = GetParam();
+  GameObject* pad = box("Pad", {0.f, 0.25f, 0.f}, {2.f, 0.5f, 2.f});
   pad->getComponent<BoxCollider>()->setTrigger(c.trigger);
-  Recorder *padRec = record(pad);
-  GameObject *victim = body("Victim", {0.f, 1.5f, 0.f});
+  Recorder* padRec = record(pad);
+  record(pad);  // a second component on the pad, told after the one that removes the victim
+  GameObject* victim = body("Victim", {0.f, 1.5f, 0.f});
   record(victim);
   eng::Ref<GameObject> victimRef(victim);
-  std::size_t removedAt = 0; // events_ size when the pad removed the victim
-  padRec->onEnter = [&](Collider &other) {
+  std::size_t removedAt = 0;  // events_ size when the pad removed the victim
+  padRec->onEnter = [&](Collider& other) {
     removedAt = events_.size();
     switch (c.removal) {
-    case Removal::Destroy:
-      scene().destroy(&other.gameObject());
-      break;
-    case Removal::Deactivate:
-      other.gameObject().setActive(false);
-      break;
-    case Removal::DisableCollider:
-      other.setEnabled(false);
-      break;
+      case Removal::Destroy:
+        scene().destroy(&other.gameObject());
+        break;
+      case Removal::Deactivate:
+        other.gameObject().setActive(false);
+        break;
+      case Removal::DisableCollider:
+        other.setEnabled(false);
+        break;
     }
   };
 
   step(60);
-  EXPECT_EQ(
-      eventsOf("Pad"),
-      std::vector<std::string>{
-          std::string(c.trigger ? "trigger" : "collision") + "-enter Victim"});
+  // Destruction waits for the end of the frame, so this step's enter still reaches everyone; a
+  // removal that takes effect at once silences the pair for every later hook.
+  std::string enter = std::string(c.trigger ? "trigger" : "collision") + "-enter Victim";
+  EXPECT_EQ(eventsOf("Pad"),
+            std::vector<std::string>(c.removal == Removal::Destroy ? 2 : 1, enter));
   ASSERT_GT(removedAt, 0u);
-  // Destruction waits for the end of the frame, so the victim may still hear
-  // this step's enter; a removal that takes effect at once silences it for the
-  // rest of the pair.
-  std::size_t allowedUntil =
-      c.removal == Removal::Destroy ? events_.size() : removedAt;
+  std::size_t allowedUntil = c.removal == Removal::Destroy ? events_.size() : removedAt;
   for (std::size_t i = allowedUntil; i < events_.size(); ++i)
     EXPECT_NE(events_[i].rfind("Victim ", 0), 0u) << "stale: " << events_[i];
   for (std::size_t i = 0; i < events_.size(); ++i)
@@ -462,27 +415,24 @@ TEST_P(RemovalTest, HookThatRemovesTheOtherSideLeavesNoStaleCallbacks) {
     EXPECT_FALSE(victimRef) << "destroyed at the end of the frame";
     EXPECT_EQ(scene().find("Victim"), nullptr);
   }
-  EXPECT_EQ(scene().physics().triggerPairCount() +
-                scene().physics().collisionPairCount(),
-            0u);
+  EXPECT_EQ(scene().physics().triggerPairCount() + scene().physics().collisionPairCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Removals, RemovalTest,
-    ::testing::Values(
-        RemovalCase{"TriggerDestroys", true, Removal::Destroy},
-        RemovalCase{"TriggerDeactivates", true, Removal::Deactivate},
-        RemovalCase{"TriggerDisablesCollider", true, Removal::DisableCollider},
-        RemovalCase{"CollisionDestroys", false, Removal::Destroy},
-        RemovalCase{"CollisionDeactivates", false, Removal::Deactivate}),
-    [](const auto &p) { return std::string(p.param.name); });
+    ::testing::Values(RemovalCase{"TriggerDestroys", true, Removal::Destroy},
+                      RemovalCase{"TriggerDeactivates", true, Removal::Deactivate},
+                      RemovalCase{"TriggerDisablesCollider", true, Removal::DisableCollider},
+                      RemovalCase{"CollisionDestroys", false, Removal::Destroy},
+                      RemovalCase{"CollisionDeactivates", false, Removal::Deactivate}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Rigidbody controls
 
 TEST_F(PhysicsTest, SwitchingAFallingBodyKinematicStopsItWhereItIs) {
-  GameObject *b = body("Box", {0.f, 10.f, 0.f});
-  auto *rb = b->getComponent<Rigidbody>();
+  GameObject* b = body("Box", {0.f, 10.f, 0.f});
+  auto* rb = b->getComponent<Rigidbody>();
   step(20);
   ASSERT_LT(rb->velocity().y, -3.f);
   rb->setKinematic(true);
@@ -492,8 +442,8 @@ TEST_F(PhysicsTest, SwitchingAFallingBodyKinematicStopsItWhereItIs) {
   EXPECT_EQ(b->transform().position(), stoppedAt);
   EXPECT_EQ(rb->velocity(), glm::vec3(0.f));
 
-  // Dynamic again, it falls from rest: about g t^2 / 2 = 0.2 m in 0.2 s (1 m
-  // had it kept its speed).
+  // Dynamic again, it falls from rest: about g t^2 / 2 = 0.2 m in 0.2 s (1 m had it kept its
+  // speed).
   rb->setKinematic(false);
   step(10);
   EXPECT_NEAR(stoppedAt.y - b->transform().position().y, 0.2f, 0.04f);
@@ -504,15 +454,13 @@ struct PushCase {
   glm::vec3 eulerDegrees;
 };
 
-class RelativeVelocityChangeTest
-    : public PhysicsTest,
-      public ::testing::WithParamInterface<PushCase> {};
+class RelativeVelocityChangeTest : public PhysicsTest,
+                                   public ::testing::WithParamInterface<PushCase> {};
 
-TEST_P(RelativeVelocityChangeTest,
-       MovesAlongItsOwnForwardAtThatSpeedWhateverTheMass) {
-  GameObject *b = body("Train", {0.f, 5.f, 0.f});
+TEST_P(RelativeVelocityChangeTest, MovesAlongItsOwnForwardAtThatSpeedWhateverTheMass) {
+  GameObject* b = body("Train", {0.f, 5.f, 0.f});
   b->transform().setEulerAngles(GetParam().eulerDegrees);
-  auto *rb = b->getComponent<Rigidbody>();
+  auto* rb = b->getComponent<Rigidbody>();
   rb->setMass(GetParam().mass);
   rb->setUseGravity(false);
   step();
@@ -521,26 +469,43 @@ TEST_P(RelativeVelocityChangeTest,
 
   rb->addRelativeVelocityChange({0.f, 0.f, 4.f});
   glm::vec3 v = rb->velocity();
-  EXPECT_NEAR(glm::distance(v, forward * 4.f), 0.f, 1e-4f)
-      << "at once, before the next step";
+  EXPECT_NEAR(glm::distance(v, forward * 4.f), 0.f, 1e-4f) << "at once, before the next step";
   step(25);
   glm::vec3 moved = b->transform().position() - start;
   EXPECT_NEAR(glm::distance(moved, forward * 2.f), 0.f, 1e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, RelativeVelocityChangeTest,
-                         ::testing::Values(PushCase{1.f, {0, 0, 0}},
-                                           PushCase{1.f, {0, 90, 0}},
-                                           PushCase{0.2f, {0, 37, 0}},
-                                           PushCase{1500.f, {0, 37, 0}},
+                         ::testing::Values(PushCase{1.f, {0, 0, 0}}, PushCase{1.f, {0, 90, 0}},
+                                           PushCase{0.2f, {0, 37, 0}}, PushCase{1500.f, {0, 37, 0}},
                                            PushCase{80.f, {-20, 210, 15}}));
 
+TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesWithTheSpeedOfTheMove) {
+  GameObject* crate = body("Crate", {0.f, 0.5f, 0.f});
+  step(60);  // settle, and fall asleep
+  GameObject* pusher = body("Pusher", {-2.f, 0.5f, 0.f}, {1.f, 0.8f, 2.f});
+  auto* rb = pusher->getComponent<Rigidbody>();
+  rb->setKinematic(true);
+  Recorder* crateRec = record(crate);
+  for (int i = 0; i < 50; ++i) {
+    pusher->transform().setPosition({-2.f + 0.04f * float(i + 1), 0.5f, 0.f});  // 2 m/s
+    step();
+  }
+  EXPECT_NEAR(rb->velocity().x, 2.f, 1e-3f);
+  EXPECT_GT(crate->transform().position().x, 0.4f) << "the crate must have been shoved along";
+  ASSERT_FALSE(crateRec->collisions.empty());
+  auto hitByPusher = std::find_if(crateRec->collisions.begin(), crateRec->collisions.end(),
+                                  [&](const Collision& c) { return c.gameObject == pusher; });
+  ASSERT_NE(hitByPusher, crateRec->collisions.end());
+  EXPECT_EQ(hitByPusher->rigidbody, rb);
+  EXPECT_NEAR(hitByPusher->relativeVelocity.x, -2.f, 0.1f);
+}
+
 TEST_F(PhysicsTest, TeleportingAStaticColliderWakesWhatRestedOnIt) {
-  GameObject *shelf = box("Shelf", {30.f, 1.f, 0.f}, {2.f, 0.2f, 2.f});
-  GameObject *b = body("Box", {30.f, 1.6f, 0.f});
+  GameObject* shelf = box("Shelf", {30.f, 1.f, 0.f}, {2.f, 0.2f, 2.f});
+  GameObject* b = body("Box", {30.f, 1.6f, 0.f});
   step(200);
-  ASSERT_TRUE(b->getComponent<Rigidbody>()->isSleeping())
-      << "a resting body goes to sleep";
+  ASSERT_TRUE(b->getComponent<Rigidbody>()->isSleeping()) << "a resting body goes to sleep";
   shelf->transform().setPosition({30.f, 50.f, 5.f});
   step(50);
   EXPECT_LT(b->transform().position().y, 1.f);
@@ -550,81 +515,53 @@ TEST_F(PhysicsTest, TeleportingAStaticColliderWakesWhatRestedOnIt) {
 // Raycasts
 
 TEST_F(PhysicsTest, RaycastReportsTheNearestHitObject) {
-  GameObject *crate = body("Crate", {0.f, 5.f, 0.f});
+  GameObject* crate = body("Crate", {0.f, 5.f, 0.f});
   crate->getComponent<Rigidbody>()->setKinematic(true);
-  GameObject *arm = scene().createObject("Arm", crate);
+  GameObject* arm = scene().createObject("Arm", crate);
   arm->transform().setLocalPosition({3.f, 0.f, 0.f});
   arm->addComponent<BoxCollider>();
-  GameObject *zone = box("Zone", {0.f, 5.f, 6.f}, {2.f, 2.f, 2.f});
+  GameObject* zone = box("Zone", {0.f, 5.f, 6.f}, {2.f, 2.f, 2.f});
   zone->getComponent<BoxCollider>()->setTrigger(true);
 
   struct Ray {
-    const char *what;
+    const char* what;
     glm::vec3 origin, direction;
     float maxDistance;
     bool hitTriggers;
-    const char *expected; // object hit; null for a miss
+    const char* expected;  // object hit; null for a miss
     float distance;
   };
   const Ray rays[] = {
       {"down onto the body", {0, 10, 0}, {0, -1, 0}, 100, false, "Crate", 4.5f},
-      {"unnormalised direction",
-       {0, 10, 0},
-       {0, -7, 0},
-       100,
-       false,
-       "Crate",
-       4.5f},
-      {"down onto a child part of the body",
-       {3, 10, 0},
-       {0, -1, 0},
-       100,
-       false,
-       "Arm",
-       4.5f},
-      {"down beside the body onto the ground",
-       {1.5f, 10, 0},
-       {0, -1, 0},
-       100,
-       false,
-       "Ground",
-       10},
+      {"unnormalised direction", {0, 10, 0}, {0, -7, 0}, 100, false, "Crate", 4.5f},
+      {"down onto a child part of the body", {3, 10, 0}, {0, -1, 0}, 100, false, "Arm", 4.5f},
+      {"down beside the body onto the ground", {1.5f, 10, 0}, {0, -1, 0}, 100, false, "Ground", 10},
       {"short of the body", {0, 10, 0}, {0, -1, 0}, 4, false, nullptr, 0},
       {"away from everything", {0, 10, 0}, {0, 1, 0}, 100, false, nullptr, 0},
       {"through a trigger", {0, 5, 10}, {0, 0, -1}, 100, false, "Crate", 9.5f},
-      {"onto a trigger when asked",
-       {0, 5, 10},
-       {0, 0, -1},
-       100,
-       true,
-       "Zone",
-       3},
+      {"onto a trigger when asked", {0, 5, 10}, {0, 0, -1}, 100, true, "Zone", 3},
       {"zero direction", {0, 10, 0}, {0, 0, 0}, 100, false, nullptr, 0},
       {"zero distance", {0, 10, 0}, {0, -1, 0}, 0, false, nullptr, 0},
   };
-  for (const Ray &r : rays) {
+  for (const Ray& r : rays) {
     SCOPED_TRACE(r.what);
     eng::RaycastHit hit;
-    bool got = eng::Physics::raycast(scene(), r.origin, r.direction,
-                                     r.maxDistance, hit, r.hitTriggers);
+    bool got =
+        eng::Physics::raycast(scene(), r.origin, r.direction, r.maxDistance, hit, r.hitTriggers);
     ASSERT_EQ(got, r.expected != nullptr);
-    if (!got)
-      continue;
+    if (!got) continue;
     EXPECT_EQ(hit.gameObject->name(), r.expected);
     EXPECT_EQ(&hit.collider->gameObject(), hit.gameObject);
     EXPECT_NEAR(hit.distance, r.distance, 1e-3f);
-    EXPECT_NEAR(
-        glm::distance(hit.point,
-                      r.origin + glm::normalize(r.direction) * r.distance),
-        0.f, 1e-3f);
+    EXPECT_NEAR(glm::distance(hit.point, r.origin + glm::normalize(r.direction) * r.distance), 0.f,
+                1e-3f);
     EXPECT_NEAR(glm::dot(hit.normal, -glm::normalize(r.direction)), 1.f, 1e-4f);
   }
 
   // A teleported body is found where it now is, before any step.
   crate->transform().setPosition({-5.f, 5.f, 0.f});
   eng::RaycastHit hit;
-  ASSERT_TRUE(
-      eng::Physics::raycast(scene(), {-5.f, 10.f, 0.f}, {0, -1, 0}, 100, hit));
+  ASSERT_TRUE(eng::Physics::raycast(scene(), {-5.f, 10.f, 0.f}, {0, -1, 0}, 100, hit));
   EXPECT_EQ(hit.gameObject, crate);
   EXPECT_EQ(hit.rigidbody, crate->getComponent<Rigidbody>());
 }
@@ -639,45 +576,42 @@ std::uint64_t runStack(float pushScale) {
   std::uint64_t hash = 1469598103934665603ull;
   {
     eng::Engine engine(config);
-    eng::Scene &scene = engine.scene();
-    GameObject *ground = scene.createObject("Ground");
+    eng::Scene& scene = engine.scene();
+    GameObject* ground = scene.createObject("Ground");
     ground->transform().setPosition({0, -0.5f, 0});
     ground->addComponent<BoxCollider>()->setSize({20, 1, 20});
-    std::vector<GameObject *> bodies;
+    std::vector<GameObject*> bodies;
     for (int i = 0; i < 6; ++i) {
-      GameObject *o = scene.createObject("Block" + std::to_string(i));
+      GameObject* o = scene.createObject("Block" + std::to_string(i));
       o->transform().setPosition({0.05f * float(i % 2), 0.5f + float(i), 0.f});
       o->addComponent<BoxCollider>();
       o->addComponent<Rigidbody>()->setMass(1.f + float(i));
       bodies.push_back(o);
     }
-    GameObject *ball = scene.createObject("Ball");
+    GameObject* ball = scene.createObject("Ball");
     ball->transform().setPosition({-3.f, 0.5f, 0.f});
     ball->addComponent<eng::SphereCollider>();
     bodies.push_back(ball);
     ball->addComponent<Rigidbody>();
 
     for (int frame = 0; frame < 240; ++frame) {
-      if (frame == 30)
-        ball->getComponent<Rigidbody>()->setVelocity({8.f * pushScale, 0, 0});
+      if (frame == 30) ball->getComponent<Rigidbody>()->setVelocity({8.f * pushScale, 0, 0});
       if (frame == 60)
         bodies[4]->getComponent<Rigidbody>()->addForce({0, 0, 6.f * pushScale},
                                                        eng::ForceMode::Impulse);
       if (frame >= 90 && frame < 100)
-        bodies[5]->getComponent<Rigidbody>()->addRelativeForce(
-            {40.f * pushScale, 0, 0});
+        bodies[5]->getComponent<Rigidbody>()->addRelativeForce({40.f * pushScale, 0, 0});
       engine.frame(eng::Time::kFixedDeltaTime);
     }
     float spread = 0.f;
-    for (GameObject *o : bodies) {
+    for (GameObject* o : bodies) {
       glm::vec3 p = o->transform().position();
       glm::quat q = o->transform().rotation();
       spread = std::max(spread, std::abs(p.x) + std::abs(p.z));
       float values[7] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
       unsigned char bytes[sizeof values];
       std::memcpy(bytes, values, sizeof values);
-      for (unsigned char byte : bytes)
-        hash = (hash ^ byte) * 1099511628211ull;
+      for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
     }
     EXPECT_GT(spread, 1.f) << "the pushes must have knocked the stack about";
   }
@@ -696,61 +630,52 @@ TEST(PhysicsDeterminism, SameScriptedPushesGiveTheSameFinalTransforms) {
 // Registration: scene files set the reflected fields by name.
 
 struct NoResolve : eng::ResolveContext {
-  GameObject *findObject(std::string_view) override { return nullptr; }
+  GameObject* findObject(std::string_view) override { return nullptr; }
   eng::AudioClip findClip(std::string_view) override { return nullptr; }
-  const eng::TypeInfo *findType(std::string_view) override { return nullptr; }
+  const eng::TypeInfo* findType(std::string_view) override { return nullptr; }
 };
 
 TEST(PhysicsRegistry, ComponentsAreRegisteredWithTheirFields) {
   eng::Registry registry;
   eng::registerPhysicsComponents(registry);
   struct Field {
-    const char *type;
-    const char *field;
-    const char *json;
-    std::function<bool(eng::Component &)> check;
+    const char* type;
+    const char* field;
+    const char* json;
+    std::function<bool(eng::Component&)> check;
   };
   const Field fields[] = {
       {"Rigidbody", "mass", "1500",
-       [](auto &c) { return static_cast<Rigidbody &>(c).mass() == 1500.f; }},
+       [](auto& c) { return static_cast<Rigidbody&>(c).mass() == 1500.f; }},
       {"Rigidbody", "isKinematic", "true",
-       [](auto &c) { return static_cast<Rigidbody &>(c).isKinematic(); }},
+       [](auto& c) { return static_cast<Rigidbody&>(c).isKinematic(); }},
       {"Rigidbody", "centerOfMass", "[0, -0.5, 0.25]",
-       [](auto &c) {
-         return static_cast<Rigidbody &>(c).centerOfMass() ==
-                glm::vec3(0, -0.5f, 0.25f);
+       [](auto& c) {
+         return static_cast<Rigidbody&>(c).centerOfMass() == glm::vec3(0, -0.5f, 0.25f);
        }},
       {"BoxCollider", "size", "[2, 3, 4]",
-       [](auto &c) {
-         return static_cast<BoxCollider &>(c).size() == glm::vec3(2, 3, 4);
-       }},
+       [](auto& c) { return static_cast<BoxCollider&>(c).size() == glm::vec3(2, 3, 4); }},
       {"BoxCollider", "isTrigger", "true",
-       [](auto &c) { return static_cast<Collider &>(c).isTrigger(); }},
+       [](auto& c) { return static_cast<Collider&>(c).isTrigger(); }},
       {"SphereCollider", "center", "[1, 0, 0]",
-       [](auto &c) {
-         return static_cast<Collider &>(c).center() == glm::vec3(1, 0, 0);
-       }},
+       [](auto& c) { return static_cast<Collider&>(c).center() == glm::vec3(1, 0, 0); }},
       {"CapsuleCollider", "direction", "2",
-       [](auto &c) {
-         return static_cast<eng::CapsuleCollider &>(c).direction() == 2;
-       }},
+       [](auto& c) { return static_cast<eng::CapsuleCollider&>(c).direction() == 2; }},
       {"MeshCollider", "convex", "true",
-       [](auto &c) { return static_cast<eng::MeshCollider &>(c).convex(); }},
+       [](auto& c) { return static_cast<eng::MeshCollider&>(c).convex(); }},
   };
   NoResolve ctx;
-  for (const Field &f : fields) {
+  for (const Field& f : fields) {
     SCOPED_TRACE(std::string(f.type) + "." + f.field);
-    const eng::TypeInfo *type = registry.find(f.type);
+    const eng::TypeInfo* type = registry.find(f.type);
     ASSERT_NE(type, nullptr);
-    const eng::FieldInfo *field = type->field(f.field);
+    const eng::FieldInfo* field = type->field(f.field);
     ASSERT_NE(field, nullptr);
     auto component = registry.create(*type);
     std::string error;
-    ASSERT_TRUE(
-        field->apply(*component, nlohmann::json::parse(f.json), ctx, error))
-        << error;
+    ASSERT_TRUE(field->apply(*component, nlohmann::json::parse(f.json), ctx, error)) << error;
     EXPECT_TRUE(f.check(*component));
   }
 }
 
-} // namespace
+}  // namespace
