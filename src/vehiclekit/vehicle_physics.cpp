@@ -174,7 +174,7 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
   action_ = std::make_unique<Action>(bt, chassis_, &raycaster_, *this);
   action_->setCoordinateSystem(0, 1, 2);
   const btVector3 down(0, -1, 0), axle(1, 0, 0);  // axle +x makes Bullet's forward -z
-  for (const WheelSpec& w : tuning.wheels) {
+  for (const WheelDef& w : tuning.wheels) {
     btWheelInfo& info =
         action_->addWheel(btVector3(w.connection.x, w.connection.y, w.connection.z), down, axle,
                           tuning.suspensionRestLength, w.radius, bt, w.steered);
@@ -340,13 +340,13 @@ void VehiclePhysics::beforeBulletStep(float dt) {
 
   for (int i = 0; i < n; ++i) {
     btWheelInfo& info = action_->getWheelInfo(i);
-    const WheelSpec& spec = tuning_.wheels[i];
+    const WheelDef& def = tuning_.wheels[i];
     WheelState& ws = wheels_[i];
     const bool front = i < 2;
     float pedalBrake = brakePedal_ * (front ? tuning_.brakeTorqueFront : tuning_.brakeTorqueRear);
-    if (coastStop) pedalBrake += coastBrake * spec.radius;
-    const float handBrake = spec.handbrake ? handbrake_ * tuning_.handbrakeTorque : 0.0f;
-    const float drive = spec.driven ? wheelDrive * espDriveCut : 0.0f;
+    if (coastStop) pedalBrake += coastBrake * def.radius;
+    const float handBrake = def.handbrake ? handbrake_ * tuning_.handbrakeTorque : 0.0f;
+    const float drive = def.driven ? wheelDrive * espDriveCut : 0.0f;
     info.m_frictionSlip = tuning_.gripPeak;
 
     if (holding_ && info.m_raycastInfo.m_isInContact) {
@@ -365,8 +365,8 @@ void VehiclePhysics::beforeBulletStep(float dt) {
       WheelSolveIn in{ws.spin,
                       drive,
                       pedalBrake + handBrake + espBrake[i],
-                      spec.inertia,
-                      spec.radius,
+                      def.inertia,
+                      def.radius,
                       0,
                       1,
                       0,
@@ -383,7 +383,7 @@ void VehiclePhysics::beforeBulletStep(float dt) {
 
     // The wheel's forward axis on the ground, as Bullet will use it for the impulse.
     const btVector3& normal = info.m_raycastInfo.m_contactNormalWS;
-    const float s = -steerAngle_ * (spec.steered ? 1.0f : 0.0f);
+    const float s = -steerAngle_ * (def.steered ? 1.0f : 0.0f);
     btVector3 wheelFwd = fwd * std::cos(s) + up.cross(fwd) * std::sin(s);
     wheelFwd -= normal * normal.dot(wheelFwd);
     wheelFwd.safeNormalize();
@@ -399,8 +399,8 @@ void VehiclePhysics::beforeBulletStep(float dt) {
     WheelSolveIn in{ws.spin,
                     drive,
                     0,
-                    spec.inertia,
-                    spec.radius,
+                    def.inertia,
+                    def.radius,
                     groundSpeed,
                     effMass,
                     tuning_.gripPeak * load,

@@ -10,13 +10,13 @@ namespace {
 enum class Drive { Front, Rear, All };
 
 /// Four wheels, left/right pairs, front axle at -wheelbase/2 (forward is -z).
-std::vector<WheelSpec> fourWheels(float halfTrack, float wheelbase, float frontBias, float y,
-                                  float radius, float width, float inertia, Drive drive) {
+std::vector<WheelDef> fourWheels(float halfTrack, float wheelbase, float frontBias, float y,
+                                 float radius, float width, float inertia, Drive drive) {
   const float frontZ = -wheelbase * frontBias;
   const float rearZ = wheelbase * (1.0f - frontBias);
-  std::vector<WheelSpec> wheels(4);
+  std::vector<WheelDef> wheels(4);
   for (int i = 0; i < 4; ++i) {
-    WheelSpec& w = wheels[i];
+    WheelDef& w = wheels[i];
     const bool front = i < 2;
     const bool left = (i % 2) == 0;
     w.connection = {left ? -halfTrack : halfTrack, y, front ? frontZ : rearZ};
@@ -47,7 +47,7 @@ std::string validateTuning(const VehicleTuning& t) {
            std::to_string(t.wheels.size());
   bool anyDriven = false;
   for (size_t i = 0; i < t.wheels.size(); ++i) {
-    const WheelSpec& w = t.wheels[i];
+    const WheelDef& w = t.wheels[i];
     if (!finitePositive(w.radius) || !finitePositive(w.inertia) || !finitePositive(w.width))
       return who + "wheel " + std::to_string(i) + " needs radius, width and inertia > 0";
     anyDriven = anyDriven || w.driven;

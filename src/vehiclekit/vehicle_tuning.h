@@ -12,7 +12,7 @@ struct Vec3f {
   float x = 0, y = 0, z = 0;
 };
 
-struct WheelSpec {
+struct WheelDef {
   Vec3f connection;      ///< suspension top point in the chassis frame (m)
   float radius = 0.3f;   ///< m
   float width = 0.2f;    ///< m
@@ -36,7 +36,7 @@ struct VehicleTuning {
   float shapeLiftY = 0.3f;               ///< m
 
   /// Wheels come in left/right pairs per axle: [0] front left, [1] front right, [2] rear left...
-  std::vector<WheelSpec> wheels;
+  std::vector<WheelDef> wheels;
 
   // Suspension, per wheel.
   float suspensionRestLength = 0.3f;  ///< m

@@ -46,7 +46,7 @@ class TestWorld {
 
   /// A vehicle standing at (x, 0, z) facing -z, dropped from its unloaded ride height.
   VehiclePhysics* addVehicle(const VehicleTuning& tuning, float x = 0, float z = 0) {
-    const WheelSpec& w = tuning.wheels.front();
+    const WheelDef& w = tuning.wheels.front();
     const float height = tuning.suspensionRestLength + w.radius - w.connection.y + 0.02f;
     btTransform start = btTransform::getIdentity();
     start.setOrigin(btVector3(x, height, z));

@@ -240,7 +240,7 @@ TEST(VehicleRollover, LowRollCentreAndAntiRollBarsKeepATopHeavyBodyUpright) {
   // The same full-lock manoeuvre must be able to tip a car over, or the upright check proves
   // nothing: a body raised a metre, side forces at the contact patch, no anti-roll bars.
   VehicleTuning tall = suvTuning();
-  for (WheelSpec& w : tall.wheels) w.connection.y = -1.0f;
+  for (WheelDef& w : tall.wheels) w.connection.y = -1.0f;
   tall.shapeLiftY = 0;
   tall.rollInfluence = 1;
   tall.antiRollFront = tall.antiRollRear = 0;

@@ -14,7 +14,7 @@ int kBaseMarker = 0;  // the user pointer that marks a "parking base" object
 TEST(WheelContact, WheelOverAMarkedObjectReportsThatObject) {
   TestWorld w;
   const VehicleTuning t = sedanTuning();
-  const WheelSpec& fl = t.wheels[0];
+  const WheelDef& fl = t.wheels[0];
   // A thin slab under the front-left wheel only.
   btRigidBody* slab = w.addStaticBox(btVector3(0.3f, 0.02f, 0.3f),
                                      btVector3(fl.connection.x, 0.02f, fl.connection.z));
@@ -33,7 +33,7 @@ TEST(WheelContact, WheelOverAMarkedObjectReportsThatObject) {
 TEST(WheelContact, ContactFollowsTheWheelOffTheObject) {
   TestWorld w;
   const VehicleTuning t = hatchbackTuning();
-  const WheelSpec& fl = t.wheels[0];
+  const WheelDef& fl = t.wheels[0];
   btRigidBody* slab = w.addStaticBox(btVector3(0.3f, 0.02f, 0.3f),
                                      btVector3(fl.connection.x, 0.02f, fl.connection.z));
   VehiclePhysics* v = w.addVehicle(t);
@@ -67,7 +67,7 @@ TEST(WheelContact, WheelInTheAirIsNotGrounded) {
 TEST(WheelContact, WheelsRollThroughTriggers) {
   TestWorld w;
   const VehicleTuning t = sedanTuning();
-  const WheelSpec& rr = t.wheels[3];
+  const WheelDef& rr = t.wheels[3];
   btRigidBody* trigger = w.addStaticBox(btVector3(0.5f, 0.5f, 0.5f),
                                         btVector3(rr.connection.x, 0.3f, rr.connection.z));
   trigger->setCollisionFlags(trigger->getCollisionFlags() |
