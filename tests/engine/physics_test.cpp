@@ -17,6 +17,7 @@
 #include "engine/physics_world.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -679,3 +680,58 @@ TEST(PhysicsRegistry, ComponentsAreRegisteredWithTheirFields) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scene data, and objects that survive a scene load.
+
+TEST(PhysicsScenes, BodiesAndCollidersBuiltFromSceneDataSimulate) {
+  test::Harness h;
+  ASSERT_TRUE(h.loadJson("Yard", R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+    {"name": "Crate", "position": [0, 4, 0], "scale": [1, 2, 1],
+     "components": [{"type": "BoxCollider", "fields": {"center": [0, 0.25, 0]}},
+                    {"type": "Rigidbody", "fields": {"mass": 40, "freezeRotation": true}}]},
+    {"name": "Drone", "position": [5, 4, 0],
+     "components": [{"type": "SphereCollider", "fields": {"radius": 0.5}},
+                    {"type": "Rigidbody", "fields": {"useGravity": false}}]}
+  ]})"));
+  h.step(150);
+  // Scaled twice in y and raised a quarter (half a metre once scaled): the bottom sits at y = 0.
+  EXPECT_NEAR(h.object("Crate")->transform().position().y, 0.5f, 0.03f);
+  EXPECT_FLOAT_EQ(h.component<Rigidbody>("Crate")->mass(), 40.f);
+  EXPECT_NEAR(h.object("Drone")->transform().position().y, 4.f, 1e-5f) << "no gravity";
+}
+
+// Each scene has its own world: an object moved to the surviving scene leaves the colliders of
+// the scene it came from, and goes on simulating through later loads.
+TEST(PhysicsScenes, ABodyMovedToTheSurvivingSceneGoesOnInThatScenesWorld) {
+  test::Harness h;
+  ASSERT_TRUE(h.loadJson("First", R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},
+    {"name": "Keeper", "position": [0, 3, 0],
+     "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}]}
+  ]})"));
+  h.step(100);
+  GameObject* keeper = h.object("Keeper");
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NEAR(keeper->transform().position().y, 0.5f, 0.03f) << "it landed on the ground";
+
+  h.scene().markSurvivesLoad(keeper);
+  h.step(25);
+  eng::Scene& survivors = h.engine().scenes().persistent();
+  EXPECT_LT(keeper->transform().position().y, 0.f) << "the ground is not in the surviving world";
+  EXPECT_EQ(survivors.physics().bodyCount(), 1u);
+  EXPECT_EQ(h.scene().physics().bodyCount(), 0u);
+
+  ASSERT_TRUE(h.loadJson("Second", R"({"objects": [{"name": "Sky"}]})"));
+  float before = keeper->transform().position().y;
+  h.step(5);
+  EXPECT_LT(keeper->transform().position().y, before) << "still simulated after the load";
+  eng::RaycastHit hit;
+  glm::vec3 at = keeper->transform().position();
+  ASSERT_TRUE(eng::Physics::raycast(survivors, at + glm::vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.gameObject, keeper);
+  EXPECT_FALSE(eng::Physics::raycast(h.scene(), at + glm::vec3(0, 5, 0), {0, -1, 0}, 10, hit));
+}
