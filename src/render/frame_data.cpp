@@ -1,0 +1,243 @@
+#include "render/frame_data.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+#include <map>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+
+namespace render {
+namespace {
+
+using eng::Camera;
+using eng::Light;
+using eng::LightType;
+using eng::MeshRenderer;
+
+glm::vec4 toVec(eng::Color c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+struct Frustum {
+  std::array<glm::vec4, 6> planes;
+  explicit Frustum(const glm::mat4& m) {
+    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+              row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool intersectsSphere(glm::vec3 c, float r) const {
+    for (auto& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+struct BatchKey {
+  bool transparent;
+  TextureKey texture;
+  MeshKey mesh;
+  std::array<float, 4> textColor;
+  bool operator<(const BatchKey& o) const {
+    return std::tie(transparent, texture, mesh, textColor) <
+           std::tie(o.transparent, o.texture, o.mesh, o.textColor);
+  }
+};
+
+struct Sorted {
+  float distance;  ///< from the camera to the instance's centre
+  InstanceData data;
+};
+using Groups = std::map<BatchKey, std::vector<Sorted>>;
+
+// Opaque batches go nearest first and their instances front to back, so hidden pixels fail the
+// depth test before shading (software rasterisers gain the most). Planes are floors and roads
+// under everything else, so they go last. Transparent batches go far to near, after the rest.
+void flatten(Groups& groups, std::vector<InstanceData>& out, std::vector<Batch>& batches) {
+  struct Pending {
+    const BatchKey* key;
+    std::vector<Sorted>* list;
+    float order;
+  };
+  std::vector<Pending> pending;
+  for (auto& [key, list] : groups) {
+    if (key.transparent)
+      std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.distance > b.distance; });
+    else
+      std::sort(list.begin(), list.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
+    float order = key.transparent                               ? 2e9f - list.front().distance
+                  : key.mesh.primitive == eng::Primitive::Plane ? 1e9f + list.front().distance
+                                                                : list.front().distance;
+    pending.push_back({&key, &list, order});
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](auto& a, auto& b) { return a.order < b.order; });
+  for (const Pending& p : pending) {
+    Batch b;
+    b.mesh = p.key->mesh;
+    b.texture = p.key->texture;
+    b.textColor = {p.key->textColor[0], p.key->textColor[1], p.key->textColor[2],
+                   p.key->textColor[3]};
+    b.transparent = p.key->transparent;
+    b.first = out.size();
+    b.count = p.list->size();
+    for (const Sorted& i : *p.list) out.push_back(i.data);
+    batches.push_back(std::move(b));
+  }
+}
+
+}  // namespace
+
+glm::mat4 fitShadowBox(const glm::mat4& cameraViewProjection, float nearClip, float farClip,
+                       float distance, glm::vec3 sunDirection, int shadowMapSize,
+                       float* texelWorld) {
+  glm::mat4 inv = glm::inverse(cameraViewProjection);
+  float t = std::clamp((distance - nearClip) / std::max(farClip - nearClip, 1e-3f), 0.f, 1.f);
+  std::array<glm::vec3, 8> corners;
+  int k = 0;
+  for (float x : {-1.f, 1.f})
+    for (float y : {-1.f, 1.f}) {
+      glm::vec4 n = inv * glm::vec4(x, y, -1.f, 1.f);
+      glm::vec4 f = inv * glm::vec4(x, y, 1.f, 1.f);
+      glm::vec3 pn = glm::vec3(n) / n.w, pf = glm::vec3(f) / f.w;
+      corners[k++] = pn;
+      corners[k++] = pn + (pf - pn) * t;
+    }
+  glm::vec3 center(0.f);
+  for (auto& c : corners) center += c / 8.f;
+  float radius = 0.f;
+  for (auto& c : corners) radius = std::max(radius, glm::length(c - center));
+  // A sphere keeps the box size constant while the camera turns, so the texel size is stable.
+  radius = std::ceil(radius * 16.f) / 16.f;
+
+  glm::vec3 dir = glm::normalize(sunDirection);
+  glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0.f, 0.f, 1.f) : glm::vec3(0.f, 1.f, 0.f);
+  glm::mat4 rot = glm::lookAtLH(glm::vec3(0.f), dir, up);
+  float texel = 2.f * radius / float(std::max(shadowMapSize, 1));
+  glm::vec3 lc = glm::vec3(rot * glm::vec4(center, 1.f));
+  lc.x = std::floor(lc.x / texel) * texel;
+  lc.y = std::floor(lc.y / texel) * texel;
+  // Casters up to 150 m towards the sun still throw their shadows into the box.
+  constexpr float kCasterReach = 150.f;
+  glm::mat4 proj = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                   lc.z - radius - kCasterReach, lc.z + radius);
+  if (texelWorld) *texelWorld = texel;
+  return proj * rot;
+}
+
+FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapSize) {
+  FrameData f;
+  f.width = width;
+  f.height = height;
+  const eng::QualitySettings& quality = engine.quality();
+
+  Camera* cam = Camera::main(engine);
+  if (!cam) return f;
+  f.hasCamera = true;
+  float aspect = float(std::max(width, 1)) / float(std::max(height, 1));
+  f.view = cam->viewMatrix();
+  f.projection = cam->projectionMatrix(aspect);
+  f.viewProjection = f.projection * f.view;
+  f.cameraPosition = cam->transform().position();
+  f.cameraForward = cam->transform().forward();
+  f.background = toVec(cam->backgroundColor);
+  f.fog = cam->fog && cam->fogEnd > cam->fogStart;
+  f.fogColor = toVec(cam->fogColor);
+  f.fogStart = cam->fogStart;
+  f.fogEnd = cam->fogEnd;
+
+  std::vector<Light*> points;
+  Light* sun = nullptr;
+  for (Light* l : engine.findObjectsOfType<Light>()) {
+    if (!l->isActiveAndEnabled()) continue;
+    if (l->type == LightType::Directional) {
+      if (!sun) sun = l;
+    } else if (l->range > 0.f && l->intensity > 0.f) {
+      points.push_back(l);
+    }
+  }
+  if (sun) {
+    glm::vec3 d = sun->transform().forward();
+    if (glm::length(d) > 1e-6f) f.sunDirection = glm::normalize(d);
+    f.sunColor = glm::vec3(toVec(sun->color)) * sun->intensity;
+    f.ambient = glm::vec3(toVec(sun->ambient));
+    f.shadows = sun->shadows && quality.shadows && sun->intensity > 0.f;
+  }
+  if (f.shadows) {
+    float distance = std::min(cam->farClip, kShadowDistance);
+    f.lightViewProjection = fitShadowBox(f.viewProjection, cam->nearClip, cam->farClip, distance,
+                                         f.sunDirection, shadowMapSize, &f.shadowTexelWorld);
+  }
+
+  // The lights nearest the camera win; quality.pixelLights 0 switches them off.
+  int maxPoints = std::clamp(quality.pixelLights, 0, kMaxPointLights);
+  std::sort(points.begin(), points.end(), [&](Light* a, Light* b) {
+    return glm::length(a->transform().position() - f.cameraPosition) - a->range <
+           glm::length(b->transform().position() - f.cameraPosition) - b->range;
+  });
+  for (int i = 0; i < int(points.size()) && i < maxPoints; ++i) {
+    Light* l = points[i];
+    f.pointLights.push_back(
+        {l->transform().position(), l->range, glm::vec3(toVec(l->color)) * l->intensity});
+  }
+
+  Frustum view(f.viewProjection);
+  Frustum shadowBox(f.lightViewProjection);
+  Groups visible, casters;
+  for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
+    if (!r->isActiveAndEnabled()) continue;
+    bool scales = eng::primitiveScalesWithSize(r->primitive);
+    MeshKey mk{r->primitive, r->meshParams()};
+    if (scales) mk.params.size = glm::vec3(1.f);
+    if (scales && r->primitive != eng::Primitive::Cylinder &&
+        r->primitive != eng::Primitive::Sphere)
+      mk.params.segments = 0;  // box, plane and wedge ignore it; keep them in one batch
+    mk.params.segments = std::clamp(mk.params.segments, 0, 128);
+    if (r->primitive != eng::Primitive::RoundedBox) mk.params.cornerRadius = 0.f;
+
+    glm::mat4 model = r->transform().localToWorld();
+    if (scales) model = glm::scale(model, glm::max(r->size, glm::vec3(1e-4f)));
+    glm::vec3 half = scales ? glm::vec3(0.5f) : r->size * 0.5f;
+    float maxScale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                               glm::length(glm::vec3(model[2]))});
+    glm::vec3 center = glm::vec3(model[3]);
+    float radius = glm::length(half) * maxScale;
+
+    InstanceData d;
+    d.model = model;
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
+    for (int c = 0; c < 3; ++c) d.normalCols[c] = nm[c];
+    d.color = toVec(r->color);
+    d.emissive =
+        glm::vec4(r->emissive.r, r->emissive.g, r->emissive.b, r->receiveShadows ? 1.f : 0.f);
+    d.uvTransform = {r->textureScale.x, r->textureScale.y, r->textureOffset.x, r->textureOffset.y};
+
+    bool transparent = r->color.a < 0.999f;
+    BatchKey key{transparent,
+                 {r->texture, r->texture == eng::TextureKind::Text ? r->text : std::string()},
+                 mk,
+                 {r->textColor.r, r->textColor.g, r->textColor.b, r->textColor.a}};
+    if (r->texture != eng::TextureKind::Text) key.textColor = {0.f, 0.f, 0.f, 1.f};
+    if (view.intersectsSphere(center, radius))
+      visible[key].push_back({glm::length(center - f.cameraPosition), d});
+    else
+      ++f.culled;
+    if (f.shadows && r->castShadows && !transparent && r->primitive != eng::Primitive::Plane &&
+        shadowBox.intersectsSphere(center, radius)) {
+      // The depth pass ignores material, so casters batch by mesh alone.
+      BatchKey ck{false, {}, mk, {0.f, 0.f, 0.f, 0.f}};
+      casters[ck].push_back({0.f, d});
+    }
+  }
+  flatten(visible, f.instances, f.batches);
+  flatten(casters, f.shadowInstances, f.shadowBatches);
+  return f;
+}
+
+}  // namespace render

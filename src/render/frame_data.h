@@ -1,0 +1,110 @@
+/// What one frame draws, gathered from the scene on the CPU: the camera, the sun and its shadow
+/// box, the chosen point lights and the mesh instances grouped into batches (one instanced draw
+/// each). No GL here, so batching and culling are testable without a display. A FrameData is a
+/// snapshot: it holds no pointers into the scene.
+#pragma once
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/mesh.h"
+#include "platform/quality.h"
+#include "platform/render.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace render {
+
+/// The per-instance vertex attributes, laid out as the shaders read them.
+struct InstanceData {
+  glm::mat4 model;
+  glm::vec3 normalCols[3];  ///< inverse-transpose of the model's 3x3, by columns
+  glm::vec4 color;
+  glm::vec4 emissive;     ///< rgb emissive; a = 1 when the instance receives shadows
+  glm::vec4 uvTransform;  ///< xy scale, zw offset
+};
+static_assert(sizeof(InstanceData) == 37 * sizeof(float));
+
+/// Renderers share a mesh when their primitives are the unit mesh scaled by size.
+struct MeshKey {
+  eng::Primitive primitive = eng::Primitive::Box;
+  eng::MeshParams params;
+  auto tie() const {
+    return std::tuple(int(primitive), params.size.x, params.size.y, params.size.z,
+                      params.cornerRadius, params.segments);
+  }
+  bool operator<(const MeshKey& o) const { return tie() < o.tie(); }
+  bool operator==(const MeshKey& o) const { return tie() == o.tie(); }
+};
+
+struct TextureKey {
+  eng::TextureKind kind = eng::TextureKind::None;
+  std::string text;  ///< Text decals only
+  bool operator<(const TextureKey& o) const {
+    return std::tie(kind, text) < std::tie(o.kind, o.text);
+  }
+  bool operator==(const TextureKey& o) const { return kind == o.kind && text == o.text; }
+};
+
+struct Batch {
+  MeshKey mesh;
+  TextureKey texture;
+  glm::vec4 textColor{0.f, 0.f, 0.f, 1.f};
+  bool transparent = false;
+  std::size_t first = 0;  ///< into FrameData::instances or shadowInstances
+  std::size_t count = 0;
+};
+
+struct PointLightData {
+  glm::vec3 position;
+  float range;
+  glm::vec3 color;  ///< colour * intensity
+};
+
+struct FrameData {
+  bool hasCamera = false;
+  int width = 0, height = 0;
+  glm::mat4 view{1.f}, projection{1.f}, viewProjection{1.f};
+  glm::vec3 cameraPosition{0.f};
+  glm::vec3 cameraForward{0.f, 0.f, 1.f};
+  glm::vec4 background{0.f, 0.f, 0.f, 1.f};
+  bool fog = false;
+  glm::vec4 fogColor{1.f};
+  float fogStart = 0.f, fogEnd = 1.f;
+
+  glm::vec3 sunDirection{0.3f, -1.f, 0.4f};  ///< the way the light travels, unit length
+  glm::vec3 sunColor{0.f};                   ///< colour * intensity; black without a sun
+  glm::vec3 ambient{0.4f, 0.42f, 0.48f};
+  bool shadows = false;
+  glm::mat4 lightViewProjection{1.f};
+  float shadowTexelWorld = 0.f;  ///< size of one shadow-map texel in world units
+
+  std::vector<PointLightData> pointLights;
+
+  std::vector<InstanceData> instances;  ///< visible ones, grouped by batch
+  std::vector<Batch> batches;           ///< opaque first, then transparent
+  std::vector<InstanceData> shadowInstances;
+  std::vector<Batch> shadowBatches;
+  int culled = 0;  ///< renderers outside the view
+};
+
+constexpr int kMaxPointLights = 8;
+/// How far in front of the camera the shadow map reaches, metres.
+constexpr float kShadowDistance = 40.f;
+
+/// Gathers the active scene and the one that survives loads for a `width` x `height` target.
+/// shadowMapSize sets the texel snapping of the shadow box.
+FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapSize);
+
+/// The shadow box that covers the camera's near region (up to `distance` in front of it) for a
+/// sun shining along `sunDirection`, snapped to shadow-map texels so it does not shimmer.
+glm::mat4 fitShadowBox(const glm::mat4& cameraViewProjection, float nearClip, float farClip,
+                       float distance, glm::vec3 sunDirection, int shadowMapSize,
+                       float* texelWorld);
+
+}  // namespace render

@@ -1,0 +1,375 @@
+#include "render/gl_renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/ui_draw_list.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "render/screenshot.h"
+#include "render/shaders.h"
+#include "render/ui_pass.h"
+
+namespace render {
+namespace {
+
+constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
+
+}  // namespace
+
+std::unique_ptr<GlRenderer> GlRenderer::create(bool gles) {
+  std::unique_ptr<GlRenderer> r(new GlRenderer());
+  if (!r->init(gles)) return nullptr;
+  return r;
+}
+
+bool GlRenderer::init(bool gles) {
+  gles_ = gles;
+  if (!scene_.build("scene", shaders::kSceneVertex, shaders::kSceneFragment, gles)) return false;
+  if (!depth_.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, gles)) return false;
+  ui_ = std::make_unique<UiPass>();
+  if (!ui_->init(gles)) return false;
+
+  glGenBuffers(1, &instanceVbo_);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex_);
+  glBindTexture(GL_TEXTURE_2D, whiteTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // Anisotropic filtering is nearly free on GPUs but halves the frame rate of software
+  // rasterisers, which is where the game runs in CI and on machines without a GPU.
+  const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::string name = rendererName ? rendererName : "";
+  software_ = name.find("llvmpipe") != std::string::npos ||
+              name.find("softpipe") != std::string::npos ||
+              name.find("SwiftShader") != std::string::npos;
+  if (!software_ && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    GLfloat maxAniso = 1.f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+    anisotropy_ = std::min(4.f, maxAniso);
+  }
+
+  // Shadow map: a depth texture read through hardware comparison (sampler2DShadow).
+  glGenTextures(1, &shadowTex_);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool shadowOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!shadowOk) {
+    eng::Log::error("RENDER: shadow-map framebuffer is incomplete on this GPU; shadows are off");
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
+  return true;
+}
+
+GlRenderer::~GlRenderer() {
+  for (auto& [k, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
+  ui_.reset();
+  glDeleteTextures(1, &whiteTex_);
+  glDeleteTextures(1, &shadowTex_);
+  if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+  glDeleteBuffers(1, &instanceVbo_);
+}
+
+void GlRenderer::setTargetSize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+void GlRenderer::ensureTargets() {
+  if (fbo_ && targetW_ == width_ && targetH_ == height_) return;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(width_) + "x" +
+                    std::to_string(height_) + " is incomplete");
+  targetW_ = width_;
+  targetH_ = height_;
+  rendered_ = false;
+}
+
+GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
+  auto it = meshes_.find(key);
+  if (it != meshes_.end()) return it->second;
+  eng::MeshData data = eng::primitiveMesh(key.primitive, key.params);
+  GpuMesh m;
+  glGenVertexArrays(1, &m.vao);
+  glBindVertexArray(m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(eng::MeshVertex)),
+               data.vertices.data(), GL_STATIC_DRAW);
+  auto attrib = [](GLuint loc, int n, std::size_t offset) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(eng::MeshVertex),
+                          reinterpret_cast<const void*>(offset));
+  };
+  attrib(shaders::kPosition, 3, offsetof(eng::MeshVertex, position));
+  attrib(shaders::kNormal, 3, offsetof(eng::MeshVertex, normal));
+  attrib(shaders::kUv, 2, offsetof(eng::MeshVertex, uv));
+  glGenBuffers(1, &m.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
+  m.indexCount = GLsizei(data.indices.size());
+  for (GLuint loc = shaders::kModel; loc <= shaders::kUvTransform; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+  glBindVertexArray(0);
+  return meshes_.emplace(key, m).first->second;
+}
+
+GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
+  if (key.kind == eng::TextureKind::None) return whiteTex_;
+  GpuTexture& t = textures_[key];
+  if (t.id && t.limit == textureLimit) return t.id;
+  Image img = key.kind == eng::TextureKind::Text ? generateTextDecal(key.text)
+                                                 : generateTexture(key.kind, 256);
+  if (img.empty()) {
+    // No font: the decal shows as its material colour alone.
+    img = Image{1, 1, {255, 255, 255, 0}};
+  }
+  // textureLimit drops the finest mip levels, as a lower quality level would on a phone.
+  for (int i = 0; i < textureLimit && (img.width > 1 || img.height > 1); ++i) img = halve(img);
+  if (!t.id) glGenTextures(1, &t.id);
+  t.limit = textureLimit;
+  glBindTexture(GL_TEXTURE_2D, t.id);
+  // Images are stored top row first; uv (0,0) is the bottom-left corner of a face.
+  std::vector<std::uint8_t> flipped(img.rgba.size());
+  std::size_t row = std::size_t(img.width) * 4;
+  for (int y = 0; y < img.height; ++y)
+    std::copy_n(&img.rgba[std::size_t(img.height - 1 - y) * row], row,
+                &flipped[std::size_t(y) * row]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               flipped.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  bool decal = key.kind == eng::TextureKind::Text;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (anisotropy_ > 1.f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
+  return t.id;
+}
+
+void GlRenderer::bindInstances(std::size_t firstInstance, bool full) {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const std::size_t base = firstInstance * sizeof(InstanceData);
+  auto ptr = [&](GLuint loc, int n, std::size_t offset) {
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<const void*>(base + offset));
+  };
+  for (int c = 0; c < 4; ++c)
+    ptr(shaders::kModel + c, 4, offsetof(InstanceData, model) + sizeof(glm::vec4) * c);
+  if (!full) return;
+  for (int c = 0; c < 3; ++c)
+    ptr(shaders::kNormalCols + c, 3, offsetof(InstanceData, normalCols) + sizeof(glm::vec3) * c);
+  ptr(shaders::kColor, 4, offsetof(InstanceData, color));
+  ptr(shaders::kEmissive, 4, offsetof(InstanceData, emissive));
+  ptr(shaders::kUvTransform, 4, offsetof(InstanceData, uvTransform));
+}
+
+void GlRenderer::shadowPass(const FrameData& f) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(kShadowDepthBias, kShadowDepthBias);
+  depth_.use();
+  glUniformMatrix4fv(depth_.uniform("uLightViewProjection"), 1, GL_FALSE,
+                     &f.lightViewProjection[0][0]);
+  for (const Batch& b : f.shadowBatches) {
+    GpuMesh& m = mesh(b.mesh);
+    glBindVertexArray(m.vao);
+    bindInstances(shadowBase_ + b.first, false);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+    ++stats_.shadowDrawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
+  scene_.use();
+  glUniformMatrix4fv(scene_.uniform("uViewProjection"), 1, GL_FALSE, &f.viewProjection[0][0]);
+  glUniformMatrix4fv(scene_.uniform("uLightViewProjection"), 1, GL_FALSE,
+                     &f.lightViewProjection[0][0]);
+  bool shadows = f.shadows && shadowFbo_;
+  glUniform1i(scene_.uniform("uShadows"), shadows ? 1 : 0);
+  glUniform1f(scene_.uniform("uShadowNormalOffset"), f.shadowTexelWorld * 1.5f);
+  glUniform2f(scene_.uniform("uShadowTexel"), 1.f / kShadowMapSize, 1.f / kShadowMapSize);
+  glUniform1i(scene_.uniform("uShadowTaps"), 4);
+  glUniform3fv(scene_.uniform("uSunDirection"), 1, &f.sunDirection[0]);
+  glUniform3fv(scene_.uniform("uSunColor"), 1, &f.sunColor[0]);
+  glUniform3fv(scene_.uniform("uAmbient"), 1, &f.ambient[0]);
+  glUniform3fv(scene_.uniform("uCameraPosition"), 1, &f.cameraPosition[0]);
+  glUniform1i(scene_.uniform("uFog"), f.fog ? 1 : 0);
+  glUniform3fv(scene_.uniform("uFogColor"), 1, &f.fogColor[0]);
+  glUniform2f(scene_.uniform("uFogRange"), f.fogStart, f.fogEnd);
+  int n = int(f.pointLights.size());
+  glUniform1i(scene_.uniform("uPointCount"), n);
+  glm::vec4 posRange[kMaxPointLights];
+  glm::vec3 colors[kMaxPointLights];
+  for (int i = 0; i < n; ++i) {
+    posRange[i] = glm::vec4(f.pointLights[i].position, f.pointLights[i].range);
+    colors[i] = f.pointLights[i].color;
+  }
+  if (n > 0) {
+    glUniform4fv(scene_.uniform("uPointPositionRange"), n, &posRange[0][0]);
+    glUniform3fv(scene_.uniform("uPointColor"), n, &colors[0][0]);
+  }
+  glUniform1i(scene_.uniform("uTexture"), 0);
+  glUniform1i(scene_.uniform("uShadowMap"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // Mesh triangles wind so that cross(b - a, c - a) points outwards; seen through a left-handed
+  // view that is clockwise on screen.
+  glFrontFace(GL_CW);
+  bool blending = false;
+  for (const Batch& b : f.batches) {
+    if (b.transparent && !blending) {
+      blending = true;
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
+    glBindTexture(GL_TEXTURE_2D, texture(b.texture, textureLimit));
+    bool decal = b.texture.kind == eng::TextureKind::Text;
+    glUniform1i(scene_.uniform("uTextureMode"), decal ? 1 : 0);
+    if (decal) glUniform4fv(scene_.uniform("uTextColor"), 1, &b.textColor[0]);
+    GpuMesh& m = mesh(b.mesh);
+    glBindVertexArray(m.vao);
+    bindInstances(b.first, true);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
+    ++stats_.sceneDrawCalls;
+    stats_.instances += int(b.count);
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::render(eng::Engine& engine) {
+  eng::UiDrawList ui = eng::buildUiDrawList(engine, width_, height_);
+  render(engine, &ui);
+}
+
+void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
+  ensureTargets();
+  stats_ = {};
+  FrameData f = gatherFrame(engine, width_, height_, kShadowMapSize);
+  int textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
+
+  // Every instance of the frame goes up in one buffer; batches point into it.
+  std::size_t total = f.instances.size() + f.shadowInstances.size();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  if (total > instanceCapacity_) {
+    instanceCapacity_ = std::max<std::size_t>(total * 3 / 2, 256);
+  }
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(InstanceData)), nullptr,
+               GL_STREAM_DRAW);
+  if (!f.instances.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.instances.size() * sizeof(InstanceData)),
+                    f.instances.data());
+  shadowBase_ = f.instances.size();
+  if (!f.shadowInstances.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(shadowBase_ * sizeof(InstanceData)),
+                    GLsizeiptr(f.shadowInstances.size() * sizeof(InstanceData)),
+                    f.shadowInstances.data());
+
+  bool shadows = f.hasCamera && f.shadows && shadowFbo_;
+  if (shadows) shadowPass(f);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width_, height_);
+  glm::vec4 bg = f.hasCamera ? (f.fog ? f.fogColor : f.background) : glm::vec4(0.f, 0.f, 0.f, 1.f);
+  glClearColor(bg.r, bg.g, bg.b, 1.f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (f.hasCamera) scenePass(f, textureLimit);
+  glBindVertexArray(0);
+
+  if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
+  stats_.culled = f.culled;
+  stats_.pointLights = int(f.pointLights.size());
+  stats_.shadows = shadows;
+  rendered_ = true;
+}
+
+Image GlRenderer::readPixels() const {
+  if (!rendered_) return {};
+  Image img{width_, height_, std::vector<std::uint8_t>(std::size_t(width_) * height_ * 4)};
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<std::uint8_t> raw(img.rgba.size());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  std::size_t row = std::size_t(width_) * 4;
+  for (int y = 0; y < height_; ++y)
+    std::copy_n(&raw[std::size_t(height_ - 1 - y) * row], row, &img.rgba[std::size_t(y) * row]);
+  return img;
+}
+
+bool GlRenderer::saveScreenshot(const std::filesystem::path& path) const {
+  Image img = readPixels();
+  if (img.empty()) {
+    eng::Log::error("RENDER: no frame has been rendered yet; screenshot " + path.string() +
+                    " not written");
+    return false;
+  }
+  return writePng(path, img);
+}
+
+}  // namespace render

@@ -1,0 +1,104 @@
+/// The OpenGL renderer: draws the scene's camera view (sun with shadow map, point lights, fog,
+/// instanced batches of primitive meshes) and then the UI draw list into an offscreen target,
+/// and copies that to the window. Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context for
+/// its whole life; destroy it before the context. Main thread only.
+///
+/// Not supported: more than one shadow cascade, shadows from point lights, more than 8 point
+/// lights per frame (the nearest win), per-object sorting inside a transparent batch.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "render/frame_data.h"
+#include "render/gl_program.h"
+#include "render/textures.h"
+
+namespace eng {
+class Engine;
+struct UiDrawList;
+}  // namespace eng
+
+namespace render {
+
+class UiPass;
+
+struct RenderStats {
+  int drawCalls = 0;  ///< every draw call of the frame: shadow, scene and UI
+  int shadowDrawCalls = 0;
+  int sceneDrawCalls = 0;
+  int uiDrawCalls = 0;
+  int instances = 0;  ///< mesh instances drawn in the scene pass
+  int culled = 0;
+  int pointLights = 0;
+  bool shadows = false;
+};
+
+class GlRenderer {
+ public:
+  /// Null, with the reason in the log, when the shaders do not build on this context.
+  static std::unique_ptr<GlRenderer> create(bool gles);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Size of the drawable in pixels; the window calls this when it changes.
+  void setTargetSize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  /// Draws the engine's scenes and their UI, then presents into framebuffer 0.
+  void render(eng::Engine& engine);
+  /// Draws a given UI list instead of the engine's (tests, overlays); null draws none.
+  void render(eng::Engine& engine, const eng::UiDrawList* ui);
+
+  const RenderStats& stats() const { return stats_; }
+  /// The last rendered frame as RGBA8, top row first; empty before the first frame.
+  Image readPixels() const;
+  /// Writes the last rendered frame as PNG. False (logged) when it cannot be written.
+  bool saveScreenshot(const std::filesystem::path& path) const;
+
+  static constexpr int kShadowMapSize = 1024;
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+  };
+  struct GpuTexture {
+    GLuint id = 0;
+    int limit = -1;  ///< quality.textureLimit it was uploaded with
+  };
+
+  GlRenderer() = default;
+  bool init(bool gles);
+  void ensureTargets();
+  GpuMesh& mesh(const MeshKey& key);
+  GLuint texture(const TextureKey& key, int textureLimit);
+  void bindInstances(std::size_t firstInstance, bool full);
+  void shadowPass(const FrameData& f);
+  void scenePass(const FrameData& f, int textureLimit);
+
+  bool gles_ = false;
+  int width_ = 1280, height_ = 720;
+  int targetW_ = 0, targetH_ = 0;
+  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GLuint shadowFbo_ = 0, shadowTex_ = 0;
+  GLuint instanceVbo_ = 0;
+  std::size_t instanceCapacity_ = 0;
+  std::size_t shadowBase_ = 0;  ///< first shadow instance in the instance buffer
+  GLuint whiteTex_ = 0;
+  float anisotropy_ = 1.f;
+  bool software_ = false;  ///< a CPU rasteriser (llvmpipe): costly filtering is left off
+  GlProgram scene_, depth_;
+  std::map<MeshKey, GpuMesh> meshes_;
+  std::map<TextureKey, GpuTexture> textures_;
+  std::unique_ptr<UiPass> ui_;
+  RenderStats stats_;
+  bool rendered_ = false;
+};
+
+}  // namespace render

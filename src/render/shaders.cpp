@@ -1,0 +1,207 @@
+#include "render/shaders.h"
+
+namespace render::shaders {
+
+const char* const kSceneVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmissive;
+layout(location = 12) in vec4 iUvTransform;
+
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uShadowNormalOffset;
+
+out vec3 vWorld;
+out vec4 vShadow;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vEmissive;
+
+void main() {
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vUv = aUv * iUvTransform.xy + iUvTransform.zw;
+  vColor = iColor;
+  vEmissive = iEmissive;
+  // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne).
+  vShadow = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kSceneFragment = R"(
+in vec3 vWorld;
+in vec4 vShadow;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vEmissive;
+
+uniform sampler2D uTexture;
+uniform int uTextureMode;  // 0: multiply, 1: text decal painted in uTextColor
+uniform vec4 uTextColor;
+
+uniform sampler2DShadow uShadowMap;
+uniform int uShadows;
+uniform int uShadowTaps;  // 1: one bilinear comparison, 4: four of them (softer edge)
+uniform vec2 uShadowTexel;
+
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[8];
+uniform vec3 uPointColor[8];
+
+out vec4 fragColor;
+
+float sunVisibility() {
+  vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+  if (uShadowTaps == 1) return texture(uShadowMap, c);
+  float v = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * uShadowTexel, c.z));
+  v += texture(uShadowMap, vec3(c.xy + vec2(0.5, -0.5) * uShadowTexel, c.z));
+  v += texture(uShadowMap, vec3(c.xy + vec2(-0.5, 0.5) * uShadowTexel, c.z));
+  v += texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * uShadowTexel, c.z));
+  return v * 0.25;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec4 tex = texture(uTexture, vUv);
+  vec3 albedo;
+  float alpha;
+  if (uTextureMode == 1) {
+    albedo = mix(vColor.rgb, uTextColor.rgb, tex.a * uTextColor.a);
+    alpha = vColor.a;
+  } else {
+    albedo = vColor.rgb * tex.rgb;
+    alpha = vColor.a * tex.a;
+  }
+  float ndl = max(dot(n, -uSunDirection), 0.0);
+  float visible = 1.0;
+  if (uShadows == 1 && vEmissive.a > 0.5 && ndl > 0.0) visible = sunVisibility();
+  vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * (ndl * visible);
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPositionRange[i].xyz - vWorld;
+    float dist = length(d);
+    float att = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
+    light += uPointColor[i] * (att * att * max(dot(n, d / max(dist, 0.0001)), 0.0));
+  }
+  vec3 color = albedo * light + vEmissive.rgb;
+  if (uFog == 1) {
+    float f = clamp((length(vWorld - uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, alpha);
+}
+)";
+
+const char* const kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProjection;
+void main() {
+  gl_Position = uLightViewProjection * (iModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(1.0);
+}
+)";
+
+// UI: pixel coordinates, origin bottom-left. aShape.x selects the shape:
+// 0 plain, 1 rounded rectangle (aShape.yz size, w radius), 2 ellipse, 3 SDF text (aShape.y is
+// screen pixels per atlas pixel, aShape.z outline width; aExtra is the outline colour).
+// A radial fill (aExtra for shapes 0..2: x amount, y origin quarter, z clockwise, w 1 = on).
+const char* const kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in vec4 aExtra;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out vec4 vExtra;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  vExtra = aExtra;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in vec4 vExtra;
+uniform sampler2D uAtlas;
+uniform float uSdfScale;  // atlas value units per atlas pixel of distance
+out vec4 fragColor;
+
+const float PI = 3.14159265;
+
+void main() {
+  int shape = int(vShape.x + 0.5);
+  if (shape == 3) {
+    float d = (texture(uAtlas, vUv).r - 0.5) * uSdfScale * vShape.y;  // screen pixels, + inside
+    float fill = clamp(d + 0.5, 0.0, 1.0);
+    float outer = clamp(d + vShape.z + 0.5, 0.0, 1.0);
+    vec4 c = vShape.z > 0.0 ? mix(vExtra, vColor, fill) : vColor;
+    float a = (vShape.z > 0.0 ? outer : fill) * c.a;
+    if (a <= 0.0) discard;
+    fragColor = vec4(c.rgb, a);
+    return;
+  }
+  float coverage = 1.0;
+  vec2 size = vShape.yz;
+  vec2 p = vUv * size;  // pixels from the quad's lower-left corner
+  if (shape == 1) {
+    float r = min(vShape.w, 0.5 * min(size.x, size.y));
+    vec2 q = abs(p - 0.5 * size) - (0.5 * size - vec2(r));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+    coverage = clamp(0.5 - d, 0.0, 1.0);
+  } else if (shape == 2) {
+    vec2 q = (p - 0.5 * size) / (0.5 * size);
+    float d = (length(q) - 1.0) * 0.5 * min(size.x, size.y);
+    coverage = clamp(0.5 - d, 0.0, 1.0);
+  }
+  if (vExtra.w > 0.5) {
+    // Radial fill: the angle from the origin direction (0 bottom, 1 left, 2 top, 3 right),
+    // growing clockwise or not, must be within amount * 360 degrees.
+    vec2 q = vUv - 0.5;
+    float a = atan(q.x, -q.y);  // 0 pointing down, growing counter-clockwise on screen
+    float start = vExtra.y * 0.5 * PI;
+    float t = vExtra.z > 0.5 ? start - a : a - start;
+    t = mod(t + 4.0 * PI, 2.0 * PI) / (2.0 * PI);
+    if (t > vExtra.x) coverage = 0.0;
+  }
+  float alpha = vColor.a * coverage;
+  if (alpha <= 0.0) discard;
+  fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+}  // namespace render::shaders

@@ -1,0 +1,33 @@
+/// Procedural textures, generated on the CPU as RGBA8 images (no GL needed, so tests run without
+/// a display). Every image tiles seamlessly and is the same for the same arguments.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace render {
+
+/// Rows run top to bottom, 4 bytes (RGBA) per pixel.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  bool empty() const { return width <= 0 || height <= 0; }
+  const std::uint8_t* pixel(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
+};
+
+/// The texture of `kind` at `size` x `size` pixels (a power of two; others are rounded up).
+/// TextureKind::None gives a single white pixel. Text uses generateTextDecal instead.
+Image generateTexture(eng::TextureKind kind, int size = 256);
+
+/// `text` in white on a transparent image (alpha carries the glyph coverage), bold DejaVu Sans,
+/// centred, at most `maxWidth` pixels wide. Empty when the font is missing (one error line).
+Image generateTextDecal(std::string_view text, int height = 128, int maxWidth = 1024);
+
+/// Half the size in each direction (never below 1), averaging 2x2 blocks.
+Image halve(const Image& image);
+
+}  // namespace render

@@ -1,0 +1,62 @@
+/// Draws a UiDrawList over the 3D image: shaped quads (plain, rounded, circle, icon glyphs, with
+/// linear and radial fills) and text runs from a signed-distance glyph atlas of DejaVu Sans that
+/// grows on demand. One draw call per run of items sharing a clip rectangle. Lives within the
+/// GL context that built it. Not supported: sprites other than the named shapes and icons.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/gl_program.h"
+
+namespace eng {
+struct UiDrawList;
+struct UiQuad;
+struct UiTextRun;
+struct UiRect;
+}  // namespace eng
+
+namespace render {
+
+class UiPass {
+ public:
+  UiPass() = default;
+  ~UiPass();
+  UiPass(const UiPass&) = delete;
+  UiPass& operator=(const UiPass&) = delete;
+
+  bool init(bool gles);
+  /// Draws into the bound framebuffer of `width` x `height`; returns the draw calls made.
+  int draw(const eng::UiDrawList& list, int width, int height);
+
+  static constexpr int kAtlasSize = 1024;
+  static constexpr float kBakeSize = 40.f;  ///< em size the glyphs are baked at, pixels
+  static constexpr int kPadding = 6;        ///< distance range around each glyph, atlas pixels
+
+ private:
+  struct Glyph {
+    bool visible = false;  ///< false for blank glyphs and glyphs that did not fit
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    float xoff = 0, yoff = 0, w = 0, h = 0;  ///< atlas pixels, y down from the baseline
+  };
+  const Glyph& glyph(int codepoint, bool bold);
+  void quad(const eng::UiQuad& q);
+  void text(const eng::UiTextRun& t);
+  void icon(const eng::UiQuad& q, int codepoint);
+  void push(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+            const float color[4], const float shape[4], const float extra[4]);
+
+  GlProgram program_;
+  GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
+  std::map<std::pair<int, bool>, Glyph> glyphs_;
+  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  bool atlasFullLogged_ = false;
+  std::set<std::string> unknownSprites_;
+  std::vector<float> verts_;
+};
+
+}  // namespace render

@@ -1,0 +1,278 @@
+#include "render/window_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <set>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "render/screenshot.h"
+
+namespace render {
+namespace {
+
+constexpr float kStickDeadZone = 0.15f;
+constexpr float kTiltKeyG = 0.5f;  // Q/E tilt the "phone" by 30 degrees
+
+std::string keyName(SDL_Keycode key) {
+  std::string n = SDL_GetKeyName(key);
+  for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return n;
+}
+
+float stick(Sint16 raw) {
+  float v = std::clamp(float(raw) / 32767.f, -1.f, 1.f);
+  if (std::abs(v) < kStickDeadZone) return 0.f;
+  return (v - std::copysign(kStickDeadZone, v)) / (1.f - kStickDeadZone);
+}
+
+class SdlWindow final : public Window {
+ public:
+  SdlWindow(eng::Engine& engine) : engine_(engine) {}
+  ~SdlWindow() override {
+    renderer_.reset();
+    if (pad_) SDL_GameControllerClose(pad_);
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (padSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool open(const WindowOptions& o) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+      padSubsystem_ = true;
+    else
+      eng::Log::info(std::string("RENDER: no gamepad support (") + SDL_GetError() + ")");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Desktop core profile first; phones and some ARM boards only offer ES 3.0.
+    for (bool es : {false, true}) {
+      SDL_GL_ResetAttributes();
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                          es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to the renderer's own target
+      window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 std::max(o.width, 1), std::max(o.height, 1), flags);
+      if (!window_) continue;
+      context_ = SDL_GL_CreateContext(window_);
+      if (context_) {
+        gles_ = es;
+        break;
+      }
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!window_ || !context_) {
+      eng::Log::error(std::string("RENDER: no OpenGL 3.3 or OpenGL ES 3.0 context (") +
+                      SDL_GetError() + "); running headless");
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    setVsync(o.vsync);
+    renderer_ = GlRenderer::create(gles_);
+    if (!renderer_) {
+      eng::Log::error("RENDER: the renderer could not start on this GPU; running headless");
+      return false;
+    }
+    fullscreen_ = o.fullscreen;
+    updateSize();
+    return true;
+  }
+
+  bool pollEvents(eng::Input& input) override {
+    input.beginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e, input);
+    updateAxes(input);
+    return !closed_;
+  }
+
+  void swap() override {
+    if (screenshotPending_) {
+      screenshotPending_ = false;
+      renderer_->saveScreenshot(defaultScreenshotPath());
+    }
+    SDL_GL_SwapWindow(window_);
+  }
+
+  GlRenderer& renderer() override { return *renderer_; }
+  void render(eng::Engine& engine) override { renderer_->render(engine); }
+  bool saveScreenshot(const std::filesystem::path& path) override {
+    return renderer_->saveScreenshot(path);
+  }
+  int width() const override { return renderer_->width(); }
+  int height() const override { return renderer_->height(); }
+  bool fullscreen() const override { return fullscreen_; }
+  bool gles() const override { return gles_; }
+
+  void setFullscreen(bool on) override {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      eng::Log::error(std::string("RENDER: cannot switch fullscreen: ") + SDL_GetError());
+      return;
+    }
+    fullscreen_ = on;
+    updateSize();
+  }
+
+  void setVsync(bool on) override {
+    // Adaptive vsync first where offered, so a late frame tears instead of waiting a whole one.
+    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+    if (SDL_GL_SetSwapInterval(on ? 1 : 0) != 0 && on)
+      eng::Log::info(std::string("RENDER: vsync is not available (") + SDL_GetError() + ")");
+  }
+
+ private:
+  glm::vec2 toPixels(float windowX, float windowY) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float sx = float(width()) / float(std::max(ww, 1)),
+          sy = float(height()) / float(std::max(wh, 1));
+    return {windowX * sx, (float(wh) - windowY) * sy};
+  }
+
+  void updateSize() {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    renderer_->setTargetSize(w, h);
+    engine_.device().setScreenSize(std::max(w, 1), std::max(h, 1));
+  }
+
+  void key(eng::Input& input, const std::string& name, bool down) {
+    input.setKey(name, down);
+    if (down)
+      held_.insert(name);
+    else
+      held_.erase(name);
+  }
+
+  void handle(const SDL_Event& e, eng::Input& input) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        engine_.quit();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          // Keys released while another window had focus never arrive; let go of all of them.
+          for (auto names = held_; const auto& n : names) key(input, n, false);
+        }
+        break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+          setFullscreen(!fullscreen_);
+          break;
+        }
+        if (k == SDLK_F12) screenshotPending_ = true;
+        key(input, keyName(k), true);
+        break;
+      }
+      case SDL_KEYUP:
+        key(input, keyName(e.key.keysym.sym), false);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as finger events
+        input.setPointer(toPixels(float(e.motion.x), float(e.motion.y)), input.pointerHeld());
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        input.setPointer(toPixels(float(e.button.x), float(e.button.y)),
+                         e.type == SDL_MOUSEBUTTONDOWN);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // The first finger down is the pointer until it lifts.
+        if (e.type == SDL_FINGERDOWN && !finger_) finger_ = e.tfinger.fingerId;
+        if (!finger_ || *finger_ != e.tfinger.fingerId) break;
+        glm::vec2 p{e.tfinger.x * float(width()), (1.f - e.tfinger.y) * float(height())};
+        bool held = e.type != SDL_FINGERUP;
+        input.setPointer(p, held);
+        if (!held) finger_.reset();
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        if (!pad_ && SDL_IsGameController(e.cdevice.which)) {
+          pad_ = SDL_GameControllerOpen(e.cdevice.which);
+          if (pad_)
+            eng::Log::info(std::string("RENDER: gamepad \"") + SDL_GameControllerName(pad_) +
+                           "\" connected");
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (pad_ &&
+            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+          SDL_GameControllerClose(pad_);
+          pad_ = nullptr;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void updateAxes(eng::Input& input) {
+    auto down = [&](const char* n) { return input.key(n) ? 1.f : 0.f; };
+    float steer = std::max(down("right"), down("d")) - std::max(down("left"), down("a"));
+    float throttle = std::max(down("up"), down("w")) - std::max(down("down"), down("s"));
+    float handbrake = down("space");
+    float tilt = (down("e") - down("q")) * kTiltKeyG;
+    if (pad_) {
+      float lx = stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
+      float ly = -stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
+      float rt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 32767.f;
+      float lt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) / 32767.f;
+      steer += lx;
+      throttle += ly + rt - lt;
+      tilt += lx;
+      if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ||
+          SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_B))
+        handbrake = 1.f;
+    }
+    input.setAxis("Horizontal", std::clamp(steer, -1.f, 1.f));
+    input.setAxis("Vertical", std::clamp(throttle, -1.f, 1.f));
+    input.setAxis("Handbrake", std::clamp(handbrake, 0.f, 1.f));
+    tilt = std::clamp(tilt, -1.f, 1.f);
+    // A phone lying face up reads (0, 0, -1) g; tilting it sideways moves gravity into x.
+    input.setAcceleration({tilt, 0.f, -std::sqrt(1.f - tilt * tilt)});
+  }
+
+  eng::Engine& engine_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  SDL_GameController* pad_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::optional<SDL_FingerID> finger_;
+  std::set<std::string> held_;
+  bool gles_ = false;
+  bool fullscreen_ = false;
+  bool closed_ = false;
+  bool screenshotPending_ = false;
+  bool padSubsystem_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
+                   "); running headless");
+    return nullptr;
+  }
+  auto w = std::make_unique<SdlWindow>(engine);
+  if (!w->open(options)) return nullptr;
+  return w;
+}
+
+}  // namespace render

@@ -1,0 +1,58 @@
+/// The SDL2 window: an OpenGL 3.3 core context (OpenGL ES 3.0 where core is unavailable), the
+/// renderer that draws into it, and the translation of keyboard, mouse, touch and gamepad events
+/// into eng::Input. One window per process; it must be destroyed before the Engine it was made for.
+/// Not supported: more than one gamepad (the first one connected is used), multi-touch gestures.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "render/gl_renderer.h"
+
+namespace eng {
+class Engine;
+class Input;
+}  // namespace eng
+
+namespace render {
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+  bool hidden = false;  ///< tests and benchmarks render offscreen without showing the window
+  std::string title = "Curbline";
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  /// Reads this frame's events into `input` (after input.beginFrame()). Handles the window's own
+  /// keys: F11 or Alt+Enter toggle fullscreen, F12 saves a screenshot after the next render.
+  /// Returns false once the user closed the window; engine.quit() has then been called.
+  virtual bool pollEvents(eng::Input& input) = 0;
+  /// Shows the rendered frame (and writes a pending F12 screenshot first).
+  virtual void swap() = 0;
+
+  virtual GlRenderer& renderer() = 0;
+  /// Renders the engine's scene and UI at the drawable size; same as renderer().render(engine).
+  virtual void render(eng::Engine& engine) = 0;
+  /// The last rendered frame as PNG; see GlRenderer::saveScreenshot.
+  virtual bool saveScreenshot(const std::filesystem::path& path) = 0;
+
+  virtual int width() const = 0;  ///< drawable pixels
+  virtual int height() const = 0;
+  virtual void setFullscreen(bool on) = 0;
+  virtual bool fullscreen() const = 0;
+  virtual void setVsync(bool on) = 0;
+  virtual bool gles() const = 0;
+};
+
+/// Opens the window, keeping engine.device()'s screen size current. Null when there is no
+/// display (one log line says so, and the caller runs headless) or no usable GL context.
+std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options = {});
+
+}  // namespace render

@@ -1,0 +1,293 @@
+// Renders small scenes through a hidden SDL window and checks the pixels that come back. Needs a
+// display (run under xvfb-run); without one every test here is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <glm/geometric.hpp>
+
+#include "engine/ui_draw_list.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "platform/text_metrics.h"
+#include "render/window_sdl.h"
+
+namespace fs = std::filesystem;
+using eng::Color;
+using eng::GameObject;
+using eng::MeshRenderer;
+
+namespace {
+
+struct Rgb {
+  float r, g, b;
+  float luma() const { return 0.3f * r + 0.59f * g + 0.11f * b; }
+};
+
+class GlRenderTest : public ::testing::Test {
+ protected:
+  static constexpr int kW = 320, kH = 180;
+
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    dir_ = fs::temp_directory_path() / ("cl-render-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    eng::Log::setEcho(false);
+    eng::EngineConfig cfg;
+    cfg.dataDir = dir_;
+    cfg.headless = false;
+    engine_ = std::make_unique<eng::Engine>(cfg);
+    render::WindowOptions o;
+    o.width = kW, o.height = kH, o.hidden = true, o.vsync = false;
+    window_ = render::makeWindow(*engine_, o);
+    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    window_->renderer().setTargetSize(kW, kH);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    engine_.reset();
+    eng::Log::setEcho(true);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  eng::Scene& scene() { return engine_->scene(); }
+
+  MeshRenderer* add(const char* name, eng::Primitive p, glm::vec3 pos, glm::vec3 size, Color c) {
+    GameObject* o = scene().createObject(name);
+    o->transform().setPosition(pos);
+    auto* r = o->addComponent<MeshRenderer>();
+    r->primitive = p;
+    r->size = size;
+    r->color = c;
+    return r;
+  }
+
+  eng::Camera* camera(glm::vec3 pos, glm::vec3 target, glm::vec3 up = {0.f, 1.f, 0.f}) {
+    GameObject* o = scene().createObject("Camera");
+    o->transform().setPosition(pos);
+    o->transform().lookAt(target, up);
+    auto* c = o->addComponent<eng::Camera>();
+    c->fog = false;
+    c->backgroundColor = {0.f, 0.f, 0.f, 1.f};
+    return c;
+  }
+
+  eng::Light* sun(glm::vec3 travel, bool shadows = true) {
+    GameObject* o = scene().createObject("Sun");
+    o->transform().lookAt(glm::normalize(travel), std::abs(travel.y) > 0.99f * glm::length(travel)
+                                                      ? glm::vec3(0.f, 0.f, 1.f)
+                                                      : glm::vec3(0.f, 1.f, 0.f));
+    auto* l = o->addComponent<eng::Light>();
+    l->shadows = shadows;
+    l->intensity = 1.f;
+    l->ambient = {0.25f, 0.25f, 0.25f, 1.f};
+    return l;
+  }
+
+  // The red-box-on-green fixture with the sun travelling towards +x, so the box's shadow falls on
+  // the ground to its right.
+  eng::Camera* fixture() {
+    auto* cam = camera({0.f, 3.f, -8.f}, {0.f, 0.5f, 0.f});
+    add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {40.f, 1.f, 40.f},
+        {0.1f, 0.8f, 0.1f, 1.f});
+    add("Box", eng::Primitive::Box, {0.f, 1.f, 0.f}, {2.f, 2.f, 2.f}, {0.9f, 0.1f, 0.1f, 1.f});
+    sun({1.f, -1.f, 0.f});
+    return cam;
+  }
+
+  render::Image frame() {
+    window_->render(*engine_);
+    return window_->renderer().readPixels();
+  }
+
+  static Rgb at(const render::Image& img, int x, int y) {
+    const std::uint8_t* p =
+        img.pixel(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
+    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f};
+  }
+  // A world point's pixel, rows counted from the top as in the image.
+  Rgb atWorld(const render::Image& img, const eng::Camera& cam, glm::vec3 world) {
+    glm::vec3 s = cam.worldToScreenPoint(world, {float(kW), float(kH)});
+    return at(img, int(s.x), kH - 1 - int(s.y));
+  }
+
+  fs::path dir_;
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<render::Window> window_;
+};
+
+TEST_F(GlRenderTest, FixtureShowsRedBoxOnGreenGroundWithItsShadow) {
+  eng::Camera* cam = fixture();
+  render::Image img = frame();
+  ASSERT_EQ(img.width, kW);
+  ASSERT_EQ(img.height, kH);
+
+  Rgb box = atWorld(img, *cam, {0.f, 1.f, -1.f});  // centre of the face towards the camera
+  EXPECT_GT(box.r, 2.f * box.g);
+  EXPECT_GT(box.r, 2.f * box.b);
+
+  Rgb ground = at(img, 10, kH - 5);  // bottom-left corner: ground in front of the box
+  EXPECT_GT(ground.g, 2.f * ground.r);
+  EXPECT_GT(ground.g, 2.f * ground.b);
+
+  Rgb lit = atWorld(img, *cam, {-2.5f, 0.f, -0.5f});
+  Rgb shade = atWorld(img, *cam, {2.f, 0.f, -0.5f});
+  EXPECT_GT(lit.g, 2.f * lit.r) << "lit ground is green";
+  EXPECT_LT(shade.luma(), 0.6f * lit.luma()) << "shadow " << shade.luma() << " lit " << lit.luma();
+  EXPECT_TRUE(window_->renderer().stats().shadows);
+}
+
+TEST_F(GlRenderTest, QualitySettingsSwitchShadowsAndPointLightsOff) {
+  eng::Camera* cam = fixture();
+  GameObject* lamp = scene().createObject("Lamp");
+  lamp->transform().setPosition({-3.f, 0.5f, -2.f});
+  auto* l = lamp->addComponent<eng::Light>();
+  l->type = eng::LightType::Point;
+  l->color = {0.f, 0.f, 1.f, 1.f};
+  l->intensity = 3.f;
+  l->range = 4.f;
+
+  render::Image on = frame();
+  EXPECT_EQ(window_->renderer().stats().pointLights, 1);
+  Rgb nearLampOn = atWorld(on, *cam, {-3.f, 0.f, -2.f});
+
+  engine_->quality().shadows = false;
+  engine_->quality().pixelLights = 0;
+  render::Image off = frame();
+  EXPECT_FALSE(window_->renderer().stats().shadows);
+  EXPECT_EQ(window_->renderer().stats().pointLights, 0);
+  Rgb lit = atWorld(off, *cam, {-2.5f, 0.f, -0.5f});
+  Rgb unshadowed = atWorld(off, *cam, {2.f, 0.f, -0.5f});
+  EXPECT_GT(unshadowed.luma(), 0.9f * lit.luma()) << "no shadow with shadows off";
+  Rgb nearLampOff = atWorld(off, *cam, {-3.f, 0.f, -2.f});
+  EXPECT_GT(nearLampOn.b, nearLampOff.b + 0.2f) << "the blue point light lit the ground";
+}
+
+TEST_F(GlRenderTest, PositiveXAppearsOnTheRightOfTheScreen) {
+  camera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f});
+  add("Right", eng::Primitive::Box, {4.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 1.f, 1.f});
+  add("Up", eng::Primitive::Box, {0.f, 2.5f, 0.f}, {1.f, 1.f, 1.f}, {1.f, 0.f, 0.f, 1.f});
+  render::Image img = frame();
+  // Only the ambient term lights them (no sun), so classify by the dominant channel.
+  long blueX = 0, blueN = 0, redY = 0, redN = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      Rgb c = at(img, x, y);
+      if (c.b > 0.1f && c.b > 3.f * c.r) blueX += x, ++blueN;
+      if (c.r > 0.1f && c.r > 3.f * c.b) redY += y, ++redN;
+    }
+  ASSERT_GT(blueN, 50);
+  ASSERT_GT(redN, 50);
+  EXPECT_GT(blueX / blueN, kW * 6 / 10) << "+x is to the right";
+  EXPECT_LT(redY / redN, kH * 4 / 10) << "+y is up (image rows run top down)";
+}
+
+TEST_F(GlRenderTest, ThreeHundredSameMaterialBoxesTakeFewDrawCalls) {
+  camera({0.f, 30.f, -30.f}, {0.f, 0.f, 10.f});
+  add("Ground", eng::Primitive::Plane, {0.f, 0.f, 10.f}, {80.f, 1.f, 80.f},
+      {0.5f, 0.5f, 0.5f, 1.f});
+  for (int i = 0; i < 300; ++i) {
+    auto* r =
+        add("Crate", eng::Primitive::Box, {float(i % 20) * 2.f - 19.f, 0.5f, float(i / 20) * 2.f},
+            {1.f, 1.f + float(i % 3), 1.f}, {0.8f, 0.6f, 0.3f, 1.f});
+    r->texture = eng::TextureKind::Checker;
+  }
+  sun({0.3f, -1.f, 0.5f});
+  frame();
+  const auto& s = window_->renderer().stats();
+  EXPECT_EQ(s.instances, 301);
+  EXPECT_LE(s.drawCalls, 60);
+  EXPECT_LE(s.sceneDrawCalls, 2) << "boxes of any size share one batch";
+}
+
+TEST_F(GlRenderTest, TextureOffsetMovesThePattern) {
+  auto* cam = camera({0.f, 5.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
+  cam->perspective = false;
+  cam->orthographicSize = 1.f;
+  auto* floor =
+      add("Floor", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {2.f, 1.f, 2.f}, Color::white());
+  floor->texture = eng::TextureKind::Checker;
+  // Just off the centre, where checker cells meet, so a shift of one cell flips the pixel.
+  auto centre = [&] { return at(frame(), kW / 2 + 3, kH / 2 + 3).luma(); };
+  float before = centre();
+  floor->textureOffset = {1.f / 8.f, 0.f};
+  float after = centre();
+  EXPECT_GT(std::abs(before - after), 0.1f) << before << " vs " << after;
+}
+
+TEST_F(GlRenderTest, UiQuadsAndTextDrawOverTheScene) {
+  fixture();
+  eng::UiDrawList ui;
+  ui.screenWidth = kW, ui.screenHeight = kH;
+  eng::UiRect whole{{0.f, 0.f}, {float(kW), float(kH)}};
+  eng::UiQuad panel;
+  panel.rect = {{10.f, 10.f}, {110.f, 60.f}};
+  panel.clip = whole;
+  panel.color = {0.f, 0.f, 1.f, 1.f};
+  ui.items.push_back(panel);
+  eng::UiTextRun text;
+  text.rect = {{150.f, 100.f}, {310.f, 170.f}};
+  text.clip = whole;
+  text.text = "HELLO";
+  text.fontSize = 40.f;
+  text.color = {1.f, 1.f, 0.f, 1.f};
+  text.alignment = eng::TextAlignment::MiddleCenter;
+  ui.items.push_back(text);
+  eng::UiQuad clipped = panel;  // entirely outside its clip rect: draws nothing
+  clipped.rect = {{200.f, 10.f}, {300.f, 60.f}};
+  clipped.clip = {{0.f, 0.f}, {100.f, 100.f}};
+  clipped.color = {1.f, 0.f, 1.f, 1.f};
+  ui.items.push_back(clipped);
+
+  window_->renderer().render(*engine_, &ui);
+  render::Image img = window_->renderer().readPixels();
+  Rgb p = at(img, 60, kH - 1 - 35);
+  EXPECT_GT(p.b, 0.9f);
+  EXPECT_LT(p.r + p.g, 0.1f);
+  Rgb outside = at(img, 250, kH - 1 - 35);
+  EXPECT_FALSE(outside.r > 0.9f && outside.b > 0.9f) << "clip rect respected";
+  if (eng::fontAvailable(false)) {
+    int yellow = 0;
+    for (int y = kH - 170; y < kH - 100; ++y)
+      for (int x = 150; x < 310; ++x) {
+        Rgb c = at(img, x, y);
+        if (c.r > 0.8f && c.g > 0.8f && c.b < 0.3f) ++yellow;
+      }
+    EXPECT_GT(yellow, 150) << "glyph pixels in the text colour";
+  }
+  EXPECT_GE(window_->renderer().stats().uiDrawCalls, 1);
+}
+
+TEST_F(GlRenderTest, ScreenshotWritesPngAndReportsUnwritablePaths) {
+  fixture();
+  fs::path file = dir_ / "shots" / "frame.png";
+  EXPECT_FALSE(window_->saveScreenshot(file)) << "nothing rendered yet";
+  frame();
+  ASSERT_TRUE(window_->saveScreenshot(file));
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_GT(fs::file_size(file), 1000u);
+  eng::LogCapture log;
+  EXPECT_FALSE(window_->saveScreenshot("/proc/no-such-dir/frame.png"));
+  EXPECT_TRUE(log.contains("RENDER: cannot write screenshot"));
+}
+
+TEST_F(GlRenderTest, ScreenSizeFollowsTheWindow) {
+  EXPECT_GT(engine_->device().screenWidth(), 0);
+  EXPECT_EQ(engine_->device().screenWidth(), window_->width());
+  EXPECT_EQ(engine_->device().screenHeight(), window_->height());
+}
+
+TEST_F(GlRenderTest, NoCameraStillDrawsTheUiAndNothingElse) {
+  add("Box", eng::Primitive::Box, {0.f, 0.f, 5.f}, {1.f, 1.f, 1.f}, Color::red());
+  render::Image img = frame();
+  ASSERT_FALSE(img.empty());
+  EXPECT_EQ(window_->renderer().stats().sceneDrawCalls, 0);
+  Rgb c = at(img, kW / 2, kH / 2);
+  EXPECT_LT(c.r + c.g + c.b, 0.01f);
+}
+
+}  // namespace
