@@ -20,9 +20,23 @@ void BM_InstallAllClips(benchmark::State& state) {
     eng::Audio audio;
     eng::installClips(audio);
     benchmark::DoNotOptimize(audio.clip("click"));
+    state.PauseTiming();  // the music finishes in the background; not part of start-up
+    audio.waitForClips();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_InstallAllClips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Until every piece of music is there too.
+void BM_InstallAndWaitForAll(benchmark::State& state) {
+  eng::Log::setEcho(false);
+  for (auto _ : state) {
+    eng::Audio audio;
+    eng::installClips(audio);
+    benchmark::DoNotOptimize(audio.waitForClips());
+  }
+}
+BENCHMARK(BM_InstallAndWaitForAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllClipsOneThread(benchmark::State& state) {
   for (auto _ : state)
