@@ -163,6 +163,7 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
   if (options.gearButton)
     objects.push_back(
         object("Gear", json::array({component("StandInGearButton", {{"gameManager", "Level"}})})));
+  for (auto& extra : json::parse(options.extraObjects)) objects.push_back(extra);
   return json{{"objects", objects}}.dump();
 }
 
@@ -204,6 +205,7 @@ Harness& GameTest::start(int memoryMB) {
     r.add<StandInWheel>("StandInWheel");
     r.add<StandInVehicle>("StandInVehicle");
     r.add<StandInGearButton>("StandInGearButton");
+    if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));

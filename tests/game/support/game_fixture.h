@@ -48,6 +48,12 @@ class StandInGearButton : public eng::Component {
   void update() override;
 };
 
+/// Stand-in for an engine animator, registered as "Animator" while the engine has none.
+class StandInAnimator : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<StandInAnimator>&) {}
+};
+
 /// Links to the stand-ins above, physics through the game's own links.
 class StandInLinks final : public game::GameplayLinks {
  public:
@@ -71,11 +77,12 @@ class StandInLinks final : public game::GameplayLinks {
 };
 
 struct GameplaySceneOptions {
-  int wheels = 4;          ///< stand-in wheels on each vehicle
-  bool timer = true;       ///< a Managers::Timer beside the GameManager
-  bool pad = true;         ///< a finish pad
-  bool gearButton = true;  ///< a stand-in gear button
-  int carPositions = 15;   ///< entries of carPositions
+  int wheels = 4;                   ///< stand-in wheels on each vehicle
+  bool timer = true;                ///< a Managers::Timer beside the GameManager
+  bool pad = true;                  ///< a finish pad
+  bool gearButton = true;           ///< a stand-in gear button
+  int carPositions = 15;            ///< entries of carPositions
+  std::string extraObjects = "[]";  ///< a JSON array of further object entries
 };
 
 /// The gameplay fixture: "Level" (GameManager, Timer), "Levels/L0..L14", "Cars/Car0..Car4" (each a

@@ -1,0 +1,327 @@
+// Level triggers on real physics: kinematic or dynamic movers tagged "Player" or "SpeedLimiter"
+// pass through fail zones, relays, coins and traffic zones of the fixture gameplay scene. The
+// finish pad reads the stand-in wheels.
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_triggers.h"
+#include "game/shared/pref_keys.h"
+#include "game/support/game_fixture.h"
+#include "platform/color.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/preferences.h"
+#include "platform/render.h"
+
+namespace {
+
+using Managers::GameManager;
+
+class LevelTriggers : public test::GameTest {
+ protected:
+  GameManager& gm() { return *get<GameManager>("Level"); }
+
+  eng::GameObject* zone(const std::string& name, glm::vec3 at, bool trigger = true) {
+    eng::GameObject* o = h().scene().createObject(name);
+    o->transform().setPosition(at);
+    auto* box = o->addComponent<eng::BoxCollider>();
+    box->setSize({2.f, 2.f, 2.f});
+    box->setTrigger(trigger);
+    return o;
+  }
+  /// A kinematic mover, far away until moved.
+  eng::GameObject* mover(const std::string& tag) {
+    eng::GameObject* o = h().scene().createObject("Mover" + tag);
+    o->setTag(tag);
+    o->transform().setPosition({0.f, 50.f, 0.f});
+    auto* rb = o->addComponent<eng::Rigidbody>();
+    rb->setKinematic(true);
+    rb->setUseGravity(false);
+    o->addComponent<eng::BoxCollider>()->setSize({0.5f, 0.5f, 0.5f});
+    return o;
+  }
+  void moveTo(eng::GameObject* o, glm::vec3 at) {
+    o->transform().setPosition(at);
+    h().step(2);
+  }
+  void passThrough(eng::GameObject* o, glm::vec3 zoneAt) {
+    moveTo(o, zoneAt);
+    moveTo(o, zoneAt + glm::vec3(0.f, 30.f, 0.f));
+  }
+};
+
+TEST_F(LevelTriggers, AFailZoneFiresOnEverySpeedLimiterEntryAndNothingElse) {
+  startGameplay();
+  h().step();
+  auto* failed = zone("Zone", {30.f, 0.f, 0.f})->addComponent<Failed>();
+  int raised = 0;
+  failed->event01.addListener([&] { ++raised; });
+  passThrough(mover("Player"), {30.f, 0.f, 0.f});
+  passThrough(mover("Untagged"), {30.f, 0.f, 0.f});
+  EXPECT_EQ(raised, 0);
+  eng::GameObject* limiter = mover("SpeedLimiter");
+  passThrough(limiter, {30.f, 0.f, 0.f});
+  passThrough(limiter, {30.f, 0.f, 0.f});
+  EXPECT_EQ(raised, 2);
+}
+
+TEST_F(LevelTriggers, TheRelayRaisesItsWinOnceAndItsFailOnceIndependently) {
+  startGameplay();
+  h().step();
+  eng::GameObject* relayObject = zone("Relay", {30.f, 0.f, 0.f});
+  auto* relay = relayObject->addComponent<Orlu::EventHandler>();
+  // A solid part of the same relay for the collision.
+  eng::GameObject* wall = h().scene().createObject("Wall", relayObject);
+  wall->transform().setPosition({30.f, 0.f, 10.f});
+  wall->addComponent<eng::BoxCollider>()->setSize({2.f, 2.f, 2.f});
+  int wins = 0, fails = 0;
+  relay->winEvent.addListener([&] { ++wins; });
+  relay->gameFailEvent.addListener([&] { ++fails; });
+
+  eng::GameObject* player = mover("Player");
+  passThrough(player, {30.f, 0.f, 0.f});
+  passThrough(player, {30.f, 0.f, 0.f});
+  passThrough(mover("SpeedLimiter"), {30.f, 0.f, 0.f});
+  EXPECT_EQ(wins, 1);
+  EXPECT_EQ(fails, 0);
+
+  // A dynamic player body driving into the wall, twice.
+  wall->addComponent<Orlu::EventHandler>()->gameFailEvent.addListener([&] { ++fails; });
+  eng::GameObject* car = h().scene().createObject("Car");
+  car->setTag("Player");
+  car->transform().setPosition({30.f, 0.f, 5.f});
+  car->addComponent<eng::BoxCollider>()->setSize({1.f, 1.f, 1.f});
+  auto* body = car->addComponent<eng::Rigidbody>();
+  body->setUseGravity(false);
+  for (int hit = 0; hit < 2; ++hit) {
+    car->transform().setPosition({30.f, 0.f, 5.f});
+    body->setVelocity({0.f, 0.f, 10.f});
+    run(1.f);
+  }
+  EXPECT_EQ(fails, 1);
+  EXPECT_EQ(wins, 1);
+}
+
+TEST_F(LevelTriggers, AFailRelayTouchedAfterTheWinPaysOnceAndShowsOnlyTheCompletePanel) {
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([
+    {"name": "Relay", "position": [30, 0, 0], "components": [
+      {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [2, 2, 2]}},
+      {"type": "Orlu::EventHandler", "fields": {
+        "winEvent": [{"target": "Level", "component": "Managers::GameManager", "op": "Complete"}]}}]},
+    {"name": "Hazard", "position": [60, 0, 0], "components": [
+      {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [2, 2, 2]}},
+      {"type": "Failed", "fields": {
+        "event01": [{"target": "Level", "component": "Managers::GameManager", "op": "Fail"}]}}]}
+  ])";
+  start();
+  h().prefs().setInt(game::keys::kTotalScore, 10);
+  loadGameplay(options);
+  h().step();
+  eng::GameObject* player = mover("Player");
+  player->setTag("Player");
+  moveTo(player, {30.f, 0.f, 0.f});
+  ASSERT_TRUE(gm().levelEnded());
+  // Time stands still after the win, so no physics step could report the hazard; a listener
+  // calling Fail() directly is the remaining way in.
+  get<Failed>("Hazard")->event01.invoke();
+  run(1.5f);
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 510);
+  EXPECT_TRUE(active("UI/CompletePanel"));
+  EXPECT_FALSE(active("UI/FailedPanel"));
+}
+
+TEST_F(LevelTriggers, ACoinTouchedByThePlayerShowsItsEffectAndGoesHalfASecondLater) {
+  start();
+  h().prefs().setInt(game::keys::kTotalScore, 77);
+  loadGameplay();
+  h().step();
+  eng::GameObject* coin = zone("Coin", {30.f, 0.f, 0.f});
+  coin->addComponent<CoinCollecter>();
+  eng::GameObject* effect = h().scene().createObject("Effect", coin);
+  effect->setActive(false);
+
+  moveTo(mover("SpeedLimiter"), {30.f, 0.f, 0.f});
+  EXPECT_FALSE(effect->activeSelf());
+  moveTo(mover("Player"), {30.f, 0.f, 0.f});
+  EXPECT_TRUE(effect->activeSelf());
+  EXPECT_TRUE(coin->activeSelf());
+  run(0.4f);
+  EXPECT_TRUE(coin->activeSelf());
+  run(0.1f);
+  EXPECT_FALSE(coin->activeSelf());
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 77);
+}
+
+TEST_F(LevelTriggers, AnyContactStartsTheAnimationOfTheAiObject) {
+  startGameplay();
+  h().step();
+  eng::GameObject* ai = h().scene().createObject("Ai");
+  auto* animator = ai->addComponent<test::StandInAnimator>();
+  animator->setEnabled(false);
+  zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = ai;
+  moveTo(mover("Untagged"), {30.f, 0.f, 0.f});
+  EXPECT_TRUE(animator->enabled());
+}
+
+struct TrafficCase {
+  const char* name;
+  bool redLight;
+  bool isBreak;
+};
+
+TEST_F(LevelTriggers, TheTrafficZoneRunsItsSequenceInGameTime) {
+  const TrafficCase cases[] = {{"with lights", true, false},
+                               {"without red light", false, false},
+                               {"with brake event", true, true}};
+  for (const TrafficCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    startGameplay();
+    h().step();
+    eng::GameObject* train = h().scene().createObject("Train");
+    train->transform().setPosition({0.f, 20.f, 100.f});
+    train->transform().setLocalEulerAngles({0.f, 90.f, 0.f});  // its forward is world +x
+    train->addComponent<eng::BoxCollider>();
+    auto* trainBody = train->addComponent<eng::Rigidbody>();
+    trainBody->setUseGravity(false);
+    eng::GameObject* red = h().scene().createObject("Red");
+    eng::GameObject* green = h().scene().createObject("Green");
+    eng::GameObject* barrier = h().scene().createObject("Barrier");
+    red->setActive(false);
+    green->setActive(false);
+    barrier->setActive(false);
+
+    eng::GameObject* zoneObject = zone("Traffic", {30.f, 0.f, 0.f});
+    auto* traffic = zoneObject->addComponent<MoveAi>();
+    traffic->aiTrain = train;
+    if (c.redLight) traffic->redLight = red;
+    traffic->greenLight = green;
+    traffic->trainTriggers = {barrier};
+    traffic->aiWaitTime = 1.f;
+    traffic->greenLightOnTime = 2.f;
+    traffic->timeToStop = 1.f;
+    traffic->force = 8.f;
+    traffic->isBreak = c.isBreak;
+    int brakes = 0;
+    traffic->eventSpeedZero.addListener([&] { ++brakes; });
+
+    moveTo(mover("Player"), {30.f, 0.f, 0.f});
+    EXPECT_FALSE(traffic->fired()) << "only a SpeedLimiter starts it";
+    eng::GameObject* limiter = mover("SpeedLimiter");
+    moveTo(limiter, {30.f, 0.f, 0.f});
+    ASSERT_TRUE(traffic->fired());
+    EXPECT_EQ(brakes, c.isBreak ? 1 : 0);
+    EXPECT_FALSE(zoneObject->getComponent<eng::BoxCollider>()->enabled());
+    EXPECT_EQ(red->activeSelf(), c.redLight);
+    EXPECT_TRUE(barrier->activeSelf());
+    EXPECT_LT(glm::length(trainBody->velocity()), 1e-3f);
+
+    h().engine().time().setTimeScale(0.f);  // paused: the red phase stands still
+    run(3.f);
+    EXPECT_LT(glm::length(trainBody->velocity()), 1e-3f);
+    h().engine().time().setTimeScale(1.f);
+
+    run(1.f);  // red phase over: the train moves off forwards
+    EXPECT_NEAR(trainBody->velocity().x, 8.f, 0.1f);
+    EXPECT_NEAR(trainBody->velocity().z, 0.f, 0.1f);
+    EXPECT_TRUE(barrier->activeSelf());
+    run(2.05f);  // green
+    EXPECT_EQ(green->activeSelf(), c.redLight);
+    EXPECT_FALSE(red->activeSelf());
+    EXPECT_FALSE(barrier->activeSelf());
+    EXPECT_FALSE(trainBody->isKinematic());
+    run(1.05f);  // stopped
+    EXPECT_TRUE(trainBody->isKinematic());
+    const glm::vec3 stoppedAt = train->transform().position();
+    run(0.5f);
+    EXPECT_LT(glm::distance(train->transform().position(), stoppedAt), 1e-4f);
+
+    moveTo(limiter, {0.f, 50.f, 0.f});
+    moveTo(limiter, {30.f, 0.f, 0.f});
+    EXPECT_EQ(brakes, c.isBreak ? 1 : 0) << "the zone fires once";
+  }
+}
+
+struct PadCase {
+  const char* name;
+  std::vector<bool> wheels;
+  bool parked;
+  bool green;
+};
+
+TEST_F(LevelTriggers, TheFinishPadTable) {
+  const PadCase cases[] = {{"all four parked", {true, true, true, true}, true, true},
+                           {"last wheel off", {true, true, true, false}, false, false},
+                           {"first wheel off", {false, true, true, true}, false, false},
+                           {"none parked", {false, false, false, false}, false, false}};
+  for (const PadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
+    loadGameplay();
+    h().step();
+    auto wheels = h().object("Cars/Car1")->getComponentsInChildren<test::StandInWheel>();
+    ASSERT_EQ(wheels.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) wheels[i]->isParked = c.wheels[i];
+    h().step();
+    EXPECT_EQ(CheckCompletion::parked, c.parked);
+    EXPECT_EQ(get<eng::MeshRenderer>("Pad")->material().color,
+              c.green ? eng::Color::green() : eng::Color::yellow());
+  }
+}
+
+TEST_F(LevelTriggers, ThreeWheelsOnTheBaseDoNotLetParkCompleteTheLevel) {
+  startGameplay();
+  h().step();
+  auto wheels = h().object("Cars/Car0")->getComponentsInChildren<test::StandInWheel>();
+  for (std::size_t i = 0; i < 3; ++i) wheels[i]->isParked = true;
+  h().step(2);
+  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2));
+  run(1.5f);
+  EXPECT_FALSE(gm().levelEnded());
+  EXPECT_FALSE(active("UI/CompletePanel"));
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 0);
+
+  wheels[3]->isParked = true;
+  h().step();
+  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2));
+  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2)) << "pressed twice";
+  run(1.5f);
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 500);
+  EXPECT_EQ(h().log().count("total score is: 500"), 1);
+}
+
+TEST_F(LevelTriggers, AVehicleWithoutWheelsLeavesThePadAsItWas) {
+  test::GameplaySceneOptions options;
+  options.wheels = 0;
+  start();
+  CheckCompletion::parked = true;  // left by an earlier level in this process
+  loadGameplay(options);
+  get<eng::MeshRenderer>("Pad")->material().color = eng::Color::red();
+  h().step(3);
+  EXPECT_TRUE(CheckCompletion::parked);
+  EXPECT_EQ(get<eng::MeshRenderer>("Pad")->material().color, eng::Color::red());
+}
+
+TEST_F(LevelTriggers, TheParkedFlagOutlivesTheSceneUntilAPadChecksAgain) {
+  test::GameplaySceneOptions noPad;
+  noPad.pad = false;
+  startGameplay();
+  h().step();
+  for (auto* w : h().object("Cars/Car0")->getComponentsInChildren<test::StandInWheel>())
+    w->isParked = true;
+  h().step();
+  ASSERT_TRUE(CheckCompletion::parked);
+  ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson(noPad)));
+  h().step(2);
+  EXPECT_TRUE(CheckCompletion::parked);
+  ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson()));
+  h().step(2);
+  EXPECT_FALSE(CheckCompletion::parked);
+}
+
+}  // namespace
