@@ -292,17 +292,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TriggerCase{"StaticColliderMovedByTransform", Mover::StaticCollider, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The body's own object hears what its parts touch, as the parts' objects do.
 TEST_F(PhysicsTest, TriggerOnABodyReportsStaticGroundButNotItsOwnBody) {
   GameObject* car = body("Car", {0.f, 0.5f, 0.f});
   GameObject* sensor = scene().createObject("Sensor", car);
   sensor->addComponent<BoxCollider>()->setTrigger(true);
   sensor->getComponent<BoxCollider>()->setSize({1.2f, 1.6f, 1.2f});  // reaches into the ground
   record(sensor);
+  record(car);
   step(5);
-  std::vector<std::string> got = eventsOf("Sensor");
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.front(), "trigger-enter Ground");
-  for (const auto& e : got) EXPECT_EQ(e.find("Car"), std::string::npos) << e;
+  for (const char* receiver : {"Sensor", "Car"}) {
+    std::vector<std::string> got = eventsOf(receiver);
+    ASSERT_FALSE(got.empty()) << receiver;
+    EXPECT_EQ(got.front(), "trigger-enter Ground") << receiver;
+    for (const auto& e : got) EXPECT_EQ(e.find("Car"), std::string::npos) << receiver << ": " << e;
+  }
+  std::vector<std::string> carTriggers;
+  for (const auto& e : eventsOf("Car"))
+    if (e.rfind("trigger-", 0) == 0) carTriggers.push_back(e);
+  EXPECT_EQ(carTriggers, eventsOf("Sensor"));
   EXPECT_EQ(sensor->getComponent<BoxCollider>()->attachedRigidbody(),
             car->getComponent<Rigidbody>());
 }
