@@ -1,5 +1,10 @@
 #include "app/game_app.h"
 
+#include "audio/clip_synth.h"
+#include "audio/openal_output.h"
+#include "game/ads/ads_manager.h"
+#include "game/game_components.h"
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "services/remote_config_client.h"
@@ -15,11 +20,17 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::Engine& e = *engine_;
   if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
 
+  game::registerGameComponents(e.registry());
+  eng::installClips(e.audio());
+  e.audio().setOutput(eng::makeOpenAlOutput(options.headless));
+
   std::string remoteSource = options.remoteConfig.empty()
                                  ? (e.assetsDir() / "remote-config.json").string()
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
       std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
+  // Every scene controller reaches the ads object at once, so it exists before the first scene.
+  game::ensureAdsManager(e);
 }
 
 GameApp::~GameApp() {
