@@ -91,7 +91,7 @@ class Score {
     echo(comp_, 0.75 * 4.0 * stepSamples_, 0.18f);
     std::vector<float> mix(n_);
     for (std::size_t i = 0; i < n_; ++i) {
-      float v = 0.9f * drums_[i] + 0.8f * bass_[i] + 0.55f * comp_[i] + 0.5f * lead_[i];
+      float v = 0.9f * drums_[i] + 0.8f * bass_[i] + 0.7f * comp_[i] + 0.6f * lead_[i];
       mix[i] = softClip(v * 0.9f);  // gentle glue; keeps peaks round before normalising
     }
     return mix;
@@ -142,7 +142,7 @@ class Score {
   void drumsAt(int s) {
     float jitter = 0.9f + 0.1f * rng_.unit();
     if (char c = lane(song_.kick, s); c == 'x' || c == 'o') {
-      float gain = (c == 'x' ? 1.f : 0.6f) * jitter;
+      float gain = (c == 'x' ? 0.75f : 0.45f) * jitter;
       float phase = 0.f;
       Decay sweep(0.035f, kRate), amp(0.16f, kRate);
       write(drums_, start(s), 0.45f, [&](float) {

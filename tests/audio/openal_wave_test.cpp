@@ -309,10 +309,30 @@ TEST(OpenAlWave, ASpatialSourceOnTheListenersRightIsLouderOnTheRight) {
   EXPECT_GT(right, 2.f * left) << "left " << left << ", right " << right;
 }
 
-// Without any usable driver the output falls back to silence with one log line. OpenAL Soft
-// picks its drivers once per process, so this runs in a child process of its own.
-TEST(OpenAlFallback, NoDeviceLogsOneLineAndPlaysSilent) {
-  if (std::getenv("CURBLINE_AUDIO_FALLBACK_CHILD")) {
+// OpenAL Soft picks its drivers once per process, so each of these runs in a child process of
+// its own: the test binary again, told by CURBLINE_AUDIO_CHILD which case it is.
+int runChild(const char* which, const char* drivers) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("CURBLINE_AUDIO_CHILD", which, 1);
+    setenv("ALSOFT_DRIVERS", drivers, 1);
+    setenv("ALSOFT_CONF", "/dev/null", 1);
+    execl("/proc/self/exe", "test_audio", "--gtest_filter=OpenAlDrivers.*", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool inChild(const char* which) {
+  const char* c = std::getenv("CURBLINE_AUDIO_CHILD");
+  return c && std::string(c) == which;
+}
+
+TEST(OpenAlDrivers, NoDeviceLogsOneLineAndPlaysSilent) {
+  if (inChild("fallback")) {
     eng::LogCapture log;
     std::unique_ptr<eng::AudioOutput> out = eng::makeOpenAlOutput();
     ASSERT_TRUE(out);
@@ -323,20 +343,24 @@ TEST(OpenAlFallback, NoDeviceLogsOneLineAndPlaysSilent) {
     EXPECT_NE(lines[0].find("); playing silent"), std::string::npos) << lines[0];
     return;
   }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("CURBLINE_AUDIO_FALLBACK_CHILD", "1", 1);
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    setenv("ALSOFT_CONF", "/dev/null", 1);
-    execl("/proc/self/exe", "test_audio", "--gtest_filter=OpenAlFallback.*", nullptr);
-    _exit(127);
+  if (std::getenv("CURBLINE_AUDIO_CHILD")) return;
+  EXPECT_EQ(runChild("fallback", "no-such-driver"), 0)
+      << "rerun with CURBLINE_AUDIO_CHILD=fallback ALSOFT_DRIVERS=no-such-driver to see why";
+}
+
+TEST(OpenAlDrivers, HeadlessUsesTheNullDriverWhateverTheEnvironmentSays) {
+  if (inChild("headless")) {
+    eng::LogCapture log;
+    std::unique_ptr<eng::AudioOutput> out = eng::makeOpenAlOutput(/*headless=*/true);
+    ASSERT_TRUE(out);
+    EXPECT_STREQ(out->name(), "openal");
+    EXPECT_STREQ(std::getenv("ALSOFT_DRIVERS"), "null");
+    EXPECT_TRUE(log.contains("AUDIO: OpenAL output on"));
+    return;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed; run it with "
-                                       "CURBLINE_AUDIO_FALLBACK_CHILD=1 ALSOFT_DRIVERS=x";
+  if (std::getenv("CURBLINE_AUDIO_CHILD")) return;
+  EXPECT_EQ(runChild("headless", "no-such-driver"), 0)
+      << "rerun with CURBLINE_AUDIO_CHILD=headless ALSOFT_DRIVERS=no-such-driver to see why";
 }
 
 }  // namespace
