@@ -1,6 +1,6 @@
 /// Physics components and queries: rigid bodies, box/sphere/capsule/mesh colliders (solid or
-/// trigger), contact callbacks and raycasts, simulated by the scene's physics world in fixed steps.
-/// Collision, RaycastHit and the Collider& of trigger hooks are transient: valid during the call.
+/// trigger), contact hooks and raycasts, simulated by the scene's own physics world in fixed steps.
+/// Collision and RaycastHit are transient: their pointers are valid during the call (keep a Ref).
 #pragma once
 
 #include <cstdint>
@@ -119,7 +119,11 @@ enum class ColliderKind { Box, Sphere, Capsule, Mesh };
 /// A collision shape on an object. Solid colliders under a Rigidbody (on its object or a
 /// descendant) are part of that body; others are static. A trigger does not block: it reports what
 /// overlaps it (onTriggerEnter/Stay/Exit on both sides) when at least one side belongs to a
-/// Rigidbody. The object's world scale applies to the shape. A disabled collider reports nothing.
+/// Rigidbody; solid pairs report onCollisionEnter/Stay/Exit while the simulation has contacts for
+/// them. Hooks go to the active, enabled components of each collider's object and, when different,
+/// of its body's object, after the step. The object's world scale applies to the shape. A disabled
+/// or destroyed collider reports nothing more (no exit either). Colliders only meet colliders of
+/// the same scene.
 class Collider : public Component {
  public:
   ~Collider() override;
