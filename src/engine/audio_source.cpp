@@ -202,7 +202,10 @@ void AudioListener::onDisable() {
 }
 
 void AudioListener::lateUpdate() {
-  if (audio_ && audio_->listener() == this) pushPose();
+  if (!audio_) return;
+  // When the listener in charge went away, an enabled one takes over.
+  if (!audio_->listener()) audio_->setListener(this);
+  if (audio_->listener() == this) pushPose();
 }
 
 void AudioListener::pushPose() {

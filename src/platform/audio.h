@@ -83,7 +83,7 @@ class Audio {
   /// update, so a missed call only delays spatial updates.
   void update();
 
-  /// The listener pose comes from the most recently enabled AudioListener; none keeps the last.
+  /// The AudioListener whose pose the output hears with; with none, the last pose stays.
   const AudioListener* listener() const { return listener_; }
 
  private:

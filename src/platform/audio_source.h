@@ -91,7 +91,9 @@ class AudioSource : public Component {
   double oneShotsEnd_ = 0.0;  ///< play head at which the last one-shot ends
 };
 
-/// Scene type name "AudioListener"; no fields. Its object's world pose sets the listener.
+/// Scene type name "AudioListener"; no fields. Its object's world pose sets the listener. The most
+/// recently enabled listener is in charge; when it goes, another enabled one takes over at its
+/// next late update.
 class AudioListener : public Component {
  public:
   AudioListener() = default;

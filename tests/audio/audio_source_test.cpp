@@ -308,6 +308,21 @@ TEST(AudioListener, ObjectPoseSetsTheListenerAndSpatialSourcesFollowTheirObjects
   EXPECT_FALSE(f.rec->only().spatial);
 }
 
+TEST(AudioListener, AnotherEnabledListenerTakesOverWhenTheOneInChargeGoes) {
+  Fixture f;
+  eng::GameObject* first = f.h.scene().createObject("First");
+  first->addComponent<eng::AudioListener>();
+  first->transform().setPosition({1.f, 0.f, 0.f});
+  eng::GameObject* second = f.h.scene().createObject("Second");
+  second->addComponent<eng::AudioListener>();
+  second->transform().setPosition({2.f, 0.f, 0.f});
+  f.h.step();
+  EXPECT_EQ(f.rec->pose.position.x, 2.f) << "the most recently enabled one is in charge";
+  second->setActive(false);
+  f.h.step();
+  EXPECT_EQ(f.rec->pose.position.x, 1.f);
+}
+
 TEST(AudioSource, DestroyingTheObjectFreesItsVoice) {
   Fixture f;
   AudioSource* s = f.source("half");
