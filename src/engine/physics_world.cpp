@@ -40,7 +40,7 @@ struct PhysicsBodySlot {
   std::uint64_t version = ~std::uint64_t{0};
   bool inWorld = false;
   bool dirty = true;
-  bool kinematic = false;  // as built
+  bool keptAwake = false;  // DISABLE_DEACTIVATION set by us for a kinematic body
   btVector3 linearBefore{0, 0, 0}, angularBefore{0, 0, 0}, originBefore{0, 0, 0};
 };
 
@@ -97,7 +97,8 @@ btTransform bodyPose(const Rigidbody& rb) {
   return btTransform(toBt(r), toBt(t.position() + r * rb.centerOfMass()));
 }
 
-// Drag as a per-step divisor (v /= 1 + drag dt) expressed as Bullet's damping ((1 - d)^dt per step).
+// Drag as a per-step divisor (v /= 1 + drag dt) expressed as Bullet's damping ((1 - d)^dt per
+// step).
 btScalar bulletDamping(float drag) {
   if (drag <= 0.f) return 0;
   constexpr float dt = Time::kFixedDeltaTime;
@@ -426,7 +427,15 @@ void PhysicsWorld::addToWorld(PhysicsBodySlot& b) {
   bool kinematic = b.rigidbody->isKinematic();
   world_->addRigidBody(b.body.get(), kinematic ? kGroupKinematic : kGroupDynamic,
                        kinematic ? kMaskFixed : kMaskDynamic);
-  if (kinematic) b.body->forceActivationState(DISABLE_DEACTIVATION);
+  // A kinematic body must stay awake to push; once dynamic again it may sleep. A caller's own
+  // DISABLE_DEACTIVATION on a dynamic body (a vehicle chassis) is left alone.
+  if (kinematic) {
+    if (b.body->getActivationState() != DISABLE_DEACTIVATION) b.keptAwake = true;
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
+  } else if (b.keptAwake) {
+    b.body->forceActivationState(ACTIVE_TAG);
+    b.keptAwake = false;
+  }
   b.inWorld = true;
 }
 
@@ -494,7 +503,6 @@ void PhysicsWorld::rebuildBody(PhysicsBodySlot& b) {
   }
   b.body->setInterpolationWorldTransform(pose);
   b.shape = std::move(shape);  // the old shape goes only now that nothing points at it
-  b.kinematic = rb.isKinematic();
   applyBodySettings(b);
   addToWorld(b);
   b.version = rb.transform().version();

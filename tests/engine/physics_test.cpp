@@ -456,6 +456,9 @@ TEST_F(PhysicsTest, SwitchingAFallingBodyKinematicStopsItWhereItIs) {
   rb->setKinematic(false);
   step(10);
   EXPECT_NEAR(stoppedAt.y - b->transform().position().y, 0.2f, 0.04f);
+  step(300);
+  EXPECT_NEAR(b->transform().position().y, 0.5f, 0.03f);
+  EXPECT_TRUE(rb->isSleeping()) << "kept awake while kinematic, free to sleep once dynamic again";
 }
 
 struct PushCase {
