@@ -318,3 +318,26 @@ TEST_F(LevelController, TheScoreTextFollowsTheBalanceEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller whose editor fields were never set runs every operation without a crash; what it
+// cannot do is reported, not guessed.
+TEST_F(LevelController, ABareControllerRunsEveryOperationWithItsFieldsUnset) {
+  start();
+  h().prefs().setInt(keys::kCurrentLevel, 12);
+  ASSERT_TRUE(h().loadJson("GamePlay", R"({"objects": [{"name": "Level", "components": [
+    {"type": "Managers::GameManager"}, {"type": "Managers::Timer"}, {"type": "CheckCompletion"}]}]})"));
+  game::ensureAdsManager(h().engine());
+  h().step();
+  for (const char* op : {"Pause", "Resumegame", "ExitPauseOnControllSel", "OnMusicChange",
+                         "OnSoundChange", "PlaySound", "Complete", "Fail"})
+    EXPECT_TRUE(h().call("Level", "Managers::GameManager", op)) << op;
+  EXPECT_TRUE(h().call("Level", "Managers::GameManager", "Controllersel", 1));
+  run(2.f);
+  EXPECT_EQ(prefs().getInt(keys::kTotalScore), 2900);
+  EXPECT_TRUE(h().log().contains("GAME: the Music toggle is not set"));
+  EXPECT_TRUE(h().log().contains("GAME: \"PlayerCarSelected\" is 0 but carsArray has 0 entries"));
+}
+
+}  // namespace
