@@ -1,0 +1,352 @@
+/// The vehicle package as game code sees it: VehicleController on a vehicle root (with a
+/// Rigidbody), one VehicleWheel per wheel child, VehicleSounds, ChaseCamera, the run's
+/// VehicleSettings and the VehicleHooks through which a game adapts the package. No Bullet types;
+/// main thread only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio_source.h"
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/reflect.h"
+#include "platform/render.h"
+
+namespace eng {
+class Engine;
+}  // namespace eng
+
+namespace vehiclekit {
+
+class VehiclePhysics;
+class VehicleController;
+class VehicleWheel;
+
+enum class IndicatorMode { Off, Right, Left, All };
+enum class EngineState { Off, Starting, Running };
+
+// ---------------------------------------------------------------------------------------------
+// Extension points. A game installs one set per engine before its vehicles are created; every
+// member may be empty, and an empty member means the package's own behaviour.
+
+struct VehicleHooks {
+  /// Each physics step of an enabled vehicle, per wheel, after the wheel read this step's contact
+  /// and before the package's own wheel work.
+  std::function<void(VehicleWheel&)> onWheelStepped;
+  /// Each physics step while a trigger overlaps / a collision persists with a wheel's object.
+  std::function<void(VehicleWheel&, eng::GameObject& other)> onWheelTriggerStay;
+  std::function<void(VehicleWheel&, eng::GameObject& other)> onWheelCollisionStay;
+  /// When a VehicleController is enabled (every vehicle; the hook decides which ones matter).
+  std::function<void(VehicleController&)> onVehicleEnabled;
+  /// Every volume the package sets on a vehicle sound source passes through here (skid sources
+  /// only at creation). Empty: volumes are used as asked.
+  std::function<float(float requestedVolume)> soundVolumeGate;
+  /// Index into ChaseCamera::cars for the camera's target, asked once when the camera is created.
+  std::function<int()> chaseCameraTargetIndex;
+};
+
+/// Stores the hooks in engine.services(); replaces any earlier set.
+void installVehicleHooks(eng::Engine& engine, VehicleHooks hooks);
+/// The engine's hooks, or null when none were installed.
+const VehicleHooks* vehicleHooks(const eng::Engine& engine);
+/// `volume` through the engine's sound gate (unchanged without one).
+float gateVolume(const eng::Engine& engine, float volume);
+
+// ---------------------------------------------------------------------------------------------
+// Settings: one process-wide object, loaded once per run from assets/vehicle-settings.json.
+
+enum class ControllerType { Keyboard, Mobile };  ///< "keyboard", "mobile"
+enum class InterfaceType { None, Dashboard };    ///< "none", "dashboard"
+
+struct VehicleSettings {
+  ControllerType controllerType = ControllerType::Mobile;
+  InterfaceType interfaceType = InterfaceType::Dashboard;
+  bool tiltSteering = false;    ///< steer by the device's sideways acceleration
+  bool wheelSteering = false;   ///< steer with an on-screen wheel (both off: arrow buttons)
+  float tiltSensitivity = 2.f;  ///< steer per g of sideways acceleration
+
+  /// The run's settings. The first call with an engine loads them from its assets folder; a call
+  /// without one before that loads from the build's assets folder. A missing or malformed file
+  /// logs one "VEHICLE: ..." line and leaves the defaults.
+  static VehicleSettings& instance(const eng::Engine& engine);
+  static VehicleSettings& instance();
+  /// Parses a settings file; false (with `error` set) when missing or malformed.
+  static bool parse(const std::filesystem::path& file, VehicleSettings& out, std::string& error);
+  /// Tests: forget the loaded settings so the next instance() loads again.
+  static void reset();
+};
+
+// ---------------------------------------------------------------------------------------------
+
+/// One drivable vehicle. Needs a Rigidbody on its object and its VehicleWheels listed in `wheels`
+/// (front left, front right, rear left, rear right for four wheels). The named tuning ("hatchback",
+/// "sedan", "suv", "pickup", "sports_car") gives the engine, gearbox, tyres and brakes; the
+/// Rigidbody gives the mass, the wheels their geometry. Bad data logs
+/// "VEHICLE: <object path>: field <name>: <problem>" and leaves the vehicle disabled (valid()
+/// false). Switching the body kinematic stops the vehicle where it is.
+class VehicleController : public eng::Component {
+ public:
+  VehicleController();
+  ~VehicleController() override;
+  static void reflect(eng::TypeBuilder<VehicleController>& t);
+
+  // Scene fields used by game code.
+  float busFuel = 1000;     ///< starting fuel, read by the game's dashboard
+  bool isMainMenu = false;  ///< a showcase vehicle: not attached to controls or dashboard
+
+  bool valid() const { return physics_ != nullptr; }
+  const std::string& tuningName() const { return tuning_; }
+  const std::vector<VehicleWheel*>& wheels() const { return wheelList_; }  ///< in `wheels` order
+  eng::Rigidbody* rigidbody() const;
+
+  // Who drives.
+  bool canControl() const { return canControl_; }
+  void setCanControl(bool on);
+  bool aiDriven() const { return aiDriven_; }
+  void setAiDriven(bool on);
+  /// The vehicle reads the "Horizontal", "Vertical" and "Handbrake" axes itself while it can be
+  /// controlled, is not AI-driven, not isMainMenu and `keyboardInput` is set.
+  bool keyboardInput() const { return keyboardInput_; }
+  void setKeyboardInput(bool on) { keyboardInput_ = on; }
+  /// Held until replaced; added to the keyboard axes. Values are clamped (throttle, brake,
+  /// handbrake 0..1; steer -1 left .. +1 right).
+  void setInput(float throttle, float brake, float handbrake, float steer);
+  void setBoost(bool held);
+
+  // Engine and gears.
+  EngineState engineState() const;
+  /// Running -> stopped, stopped -> starting (then running); nothing while starting.
+  void toggleEngine();
+  void startEngine();
+  void stopEngine();
+  bool semiAutomatic() const;
+  void setSemiAutomatic(bool on);
+  /// Starts the timed sequence "ChangingGear": changes to `target` (-1 reverse, 0 first forward
+  /// gear; 0 while already in a forward gear keeps that gear) and waits until the change is done.
+  void startGearChange(int target);
+  int currentGear() const;  ///< -1 reverse, 0 first forward gear, ...
+  bool changingGear() const;
+
+  // Assists.
+  bool abs() const;
+  void setAbs(bool on);
+  bool esp() const;
+  void setEsp(bool on);
+  bool tcs() const;
+  void setTcs(bool on);
+  bool steeringAssist() const;
+  void setSteeringAssist(bool on);
+  bool absActing() const;
+  bool espActing() const;
+
+  // Lights.
+  bool lowBeam() const { return lowBeam_; }
+  void setLowBeam(bool on) { lowBeam_ = on; }
+  bool highBeam() const { return highBeam_; }
+  void setHighBeam(bool on) { highBeam_ = on; }
+  IndicatorMode indicators() const { return indicators_; }
+  void setIndicators(IndicatorMode mode) { indicators_ = mode; }
+
+  // Readouts of the last physics step.
+  float engineRPM() const;
+  float speedKmh() const;
+  float forwardSpeed() const;   ///< m/s along +z of the vehicle, negative backwards
+  int direction() const;        ///< 1 forward, -1 reverse selected
+  float throttleInput() const;  ///< 0..1, the pedal that drives
+  float brakeInput() const;
+  float handbrakeInput() const;
+  float steerInput() const;
+  bool hasBoost() const;
+  bool hasTurbo() const;
+  float turboBoost() const;   ///< 0..30
+  float boostAmount() const;  ///< 0..100
+
+  /// Places the vehicle at rest at a pose (world), wheels and gears reset.
+  void teleport(glm::vec3 position, glm::quat rotation);
+
+  /// The Bullet-side vehicle, for package code and tests; null when not valid.
+  VehiclePhysics* physics() const { return physics_.get(); }
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  void fixedUpdate() override;
+  void lateUpdate() override;
+
+ private:
+  friend class VehicleWheel;
+  bool build();
+  void teardown();
+  void syncKinematic();
+  eng::Routine changingGear(int target);
+
+  // Scene fields.
+  std::string tuning_ = "sedan";
+  float torqueScale_ = 1, gripScale_ = 1, brakeScale_ = 1;
+  float maxSteerDeg_ = 0;  ///< 0: the tuning's full lock
+  bool canControl_ = true;
+  bool aiDriven_ = false;
+  bool engineRunningAtStart_ = true;
+  bool keyboardInput_ = true;
+  std::vector<eng::Ref<VehicleWheel>> wheels_;
+  bool lowBeam_ = false, highBeam_ = false;
+  IndicatorMode indicators_ = IndicatorMode::Off;
+
+  std::vector<VehicleWheel*> wheelList_;
+  std::unique_ptr<VehiclePhysics> physics_;
+  bool built_ = false, failed_ = false, wasKinematic_ = false;
+  float throttle_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
+  bool boost_ = false;
+  const void* body_ = nullptr;  // the Bullet body the physics drives, to notice a rebuilt body
+};
+
+/// One wheel, on a child object of the vehicle. Its object's local position in the vehicle root
+/// is the wheel centre with the spring at its rest length; the object then follows suspension,
+/// steering and spin. It carries a small trigger sphere so that triggers see the wheel.
+class VehicleWheel : public eng::Component {
+ public:
+  VehicleWheel() = default;
+  ~VehicleWheel() override;
+  static void reflect(eng::TypeBuilder<VehicleWheel>& t);
+
+  bool isParked = false;  ///< the game's parking flag; the package never changes it
+
+  float radius() const { return radius_; }
+  float width() const { return width_; }
+  float suspensionLength() const { return suspensionLength_; }
+  bool steered() const { return steered_; }
+  bool driven() const { return driven_; }
+
+  /// The contact read at the start of this physics step (the result of the last one).
+  bool grounded() const { return grounded_; }
+  /// The scene object of the collider under the wheel; null when not grounded or not a scene
+  /// collider. Valid for this frame only.
+  eng::GameObject* contactObject() const { return contact_.get(); }
+  float slipRatio() const { return slip_; }
+  float sideSlip() const { return sideSlip_; }  ///< m/s sideways at the contact
+  float spin() const { return spin_; }          ///< rad/s
+
+  VehicleController* controller() const { return controller_.get(); }
+  int index() const { return index_; }
+
+ protected:
+  void awake() override;
+  void fixedUpdate() override;
+  void lateUpdate() override;
+  void onTriggerStay(eng::Collider& other) override;
+  void onCollisionStay(const eng::Collision& collision) override;
+
+ private:
+  friend class VehicleController;
+  float radius_ = 0.33f, width_ = 0.22f, suspensionLength_ = 0.3f;
+  bool steered_ = false, driven_ = false, handbrake_ = false;
+
+  eng::Ref<VehicleController> controller_;
+  int index_ = -1;
+  glm::vec3 restPosition_{0.f};  // local position at creation
+  glm::quat restRotation_{1.f, 0.f, 0.f, 0.f};
+  bool grounded_ = false;
+  eng::Ref<eng::GameObject> contact_;
+  float slip_ = 0, sideSlip_ = 0, spin_ = 0;
+};
+
+/// Engine, start, gear, reverse, wind, brake, crash, boost, turbo and skid sounds of the vehicle it
+/// sits on (same object as the VehicleController). It creates its own spatial AudioSources on
+/// child objects at creation; every volume goes through the hooks' sound gate.
+class VehicleSounds : public eng::Component {
+ public:
+  enum class Slot {
+    EngineOn,
+    EngineOff,
+    EngineIdle,
+    Start,
+    GearShift,
+    Reverse,
+    Wind,
+    Brake,
+    Crash,
+    Boost,
+    Turbo,
+    Count
+  };
+  static void reflect(eng::TypeBuilder<VehicleSounds>& t);
+
+  float engineVolume = 0.7f, idleVolume = 0.5f, startVolume = 0.8f, gearVolume = 0.5f,
+        reverseVolume = 0.4f, windVolume = 0.35f, brakeVolume = 0.4f, crashVolume = 0.9f,
+        boostVolume = 0.6f, turboVolume = 0.35f, skidVolume = 0.6f;
+  float minPitch = 0.6f, maxPitch = 2.2f;  ///< engine pitch from idle to the rev limiter
+
+  eng::AudioSource* source(Slot slot) const;
+  eng::AudioSource* skidSource(int wheel) const;  ///< one per wheel; null out of range
+  int skidCount() const { return static_cast<int>(skid_.size()); }
+
+ protected:
+  void awake() override;
+  void update() override;
+  void onCollisionEnter(const eng::Collision& collision) override;
+
+ private:
+  eng::AudioSource* makeSource(const char* name, const char* clip, bool loop, float volume,
+                               bool gated);
+  void setGated(eng::AudioSource* s, float volume);
+
+  eng::Ref<VehicleController> controller_;
+  eng::Ref<eng::AudioSource> slots_[static_cast<int>(Slot::Count)];
+  std::vector<eng::Ref<eng::AudioSource>> skid_;
+  EngineState lastEngine_ = EngineState::Off;
+  int lastGear_ = 0;
+  bool lastChanging_ = false;
+};
+
+enum class ChaseView { ThirdPerson, FirstPerson, Wheel, Fixed };
+
+/// The following camera. At creation it takes the Camera of its children and targets
+/// cars[hooks.chaseCameraTargetIndex()] (out of range: cars[0], with one log line); only without a
+/// target does it look for the first VehicleController. Follows in late update.
+class ChaseCamera : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<ChaseCamera>& t);
+
+  std::vector<eng::Ref<eng::GameObject>> cars;  ///< the scene's selectable vehicles
+  float distance = 6.f, height = 2.2f, lookHeight = 1.f;
+  float followSharpness = 6.f;  ///< 1/s; higher follows more tightly
+  float fieldOfView = 60.f;
+
+  eng::GameObject* target() const { return target_.get(); }
+  void setTarget(eng::GameObject* car) { target_ = car; }
+  eng::Camera* camera() const { return camera_.get(); }
+  ChaseView view() const { return view_; }
+  void setView(ChaseView v);
+  /// Third person -> first person -> wheel -> fixed -> third person.
+  void nextView();
+
+ protected:
+  void awake() override;
+  void start() override;
+  void lateUpdate() override;
+
+ private:
+  void findTarget();
+  void snap();
+
+  eng::Ref<eng::GameObject> target_;
+  eng::Ref<eng::Camera> camera_;
+  ChaseView view_ = ChaseView::ThirdPerson;
+  glm::vec3 fixedPoint_{0.f};
+  bool snapped_ = false;
+};
+
+/// Registers "VehicleController", "VehicleWheel", "VehicleSounds" and "ChaseCamera".
+void registerVehicleComponents(eng::Registry& registry);
+
+}  // namespace vehiclekit
