@@ -25,8 +25,16 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool gles) {
 
 bool GlRenderer::init(bool gles) {
   gles_ = gles;
+  for (int k = int(eng::TextureKind::Asphalt); k <= int(eng::TextureKind::Checker); ++k) {
+    auto kind = eng::TextureKind(k);
+    pending_[kind] =
+        std::async(std::launch::async, [kind] { return generateTexture(kind, kTextureSize); });
+  }
   if (!scene_.build("scene", shaders::kSceneVertex, shaders::kSceneFragment, gles)) return false;
   if (!depth_.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, gles)) return false;
+  if (!present_.build("present", shaders::kPresentVertex, shaders::kPresentFragment, gles))
+    return false;
+  glGenVertexArrays(1, &emptyVao_);
   ui_ = std::make_unique<UiPass>();
   if (!ui_->init(gles)) return false;
 
@@ -80,6 +88,8 @@ bool GlRenderer::init(bool gles) {
 }
 
 GlRenderer::~GlRenderer() {
+  for (auto& [k, job] : pending_)
+    if (job.valid()) job.wait();
   for (auto& [k, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -91,7 +101,8 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTex_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (colorTex_) glDeleteTextures(1, &colorTex_);
+  glDeleteVertexArrays(1, &emptyVao_);
   if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
   glDeleteBuffers(1, &instanceVbo_);
 }
@@ -105,15 +116,19 @@ void GlRenderer::ensureTargets() {
   if (fbo_ && targetW_ == width_ && targetH_ == height_) return;
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colorRb_);
+    glGenTextures(1, &colorTex_);
     glGenRenderbuffers(1, &depthRb_);
   }
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(width_) + "x" +
@@ -159,27 +174,39 @@ GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   if (key.kind == eng::TextureKind::None) return whiteTex_;
   GpuTexture& t = textures_[key];
   if (t.id && t.limit == textureLimit) return t.id;
-  Image img = key.kind == eng::TextureKind::Text ? generateTextDecal(key.text)
-                                                 : generateTexture(key.kind, 256);
-  if (img.empty()) {
+  if (t.source.empty()) {
+    auto job = pending_.find(key.kind);
+    if (key.kind == eng::TextureKind::Text)
+      t.source = generateTextDecal(key.text);
+    else if (job != pending_.end() && job->second.valid())
+      t.source = job->second.get();
+    else
+      t.source = generateTexture(key.kind, kTextureSize);
     // No font: the decal shows as its material colour alone.
-    img = Image{1, 1, {255, 255, 255, 0}};
+    if (t.source.empty()) t.source = Image{1, 1, {255, 255, 255, 0}};
   }
+  Image img = t.source;
   // textureLimit drops the finest mip levels, as a lower quality level would on a phone.
   for (int i = 0; i < textureLimit && (img.width > 1 || img.height > 1); ++i) img = halve(img);
   if (!t.id) glGenTextures(1, &t.id);
   t.limit = textureLimit;
   glBindTexture(GL_TEXTURE_2D, t.id);
-  // Images are stored top row first; uv (0,0) is the bottom-left corner of a face.
-  std::vector<std::uint8_t> flipped(img.rgba.size());
-  std::size_t row = std::size_t(img.width) * 4;
-  for (int y = 0; y < img.height; ++y)
-    std::copy_n(&img.rgba[std::size_t(img.height - 1 - y) * row], row,
-                &flipped[std::size_t(y) * row]);
+  // Mip levels are made on the CPU: glGenerateMipmap costs a shader compile on software GL,
+  // which would land in the first frame. Images are stored top row first and uv (0,0) is the
+  // bottom-left corner of a face, so rows are flipped on upload.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               flipped.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  std::vector<std::uint8_t> flipped;
+  for (int level = 0;; ++level) {
+    flipped.resize(img.rgba.size());
+    std::size_t row = std::size_t(img.width) * 4;
+    for (int y = 0; y < img.height; ++y)
+      std::copy_n(&img.rgba[std::size_t(img.height - 1 - y) * row], row,
+                  &flipped[std::size_t(y) * row]);
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, img.width, img.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, flipped.data());
+    if (img.width == 1 && img.height == 1) break;
+    img = halve(img);
+  }
   bool decal = key.kind == eng::TextureKind::Text;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
@@ -336,10 +363,20 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
 
   if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
 
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  // A textured triangle rather than glBlitFramebuffer: software GL builds a blit shader on the
+  // first blit, which would delay the first frame.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  present_.use();
+  glUniform1i(present_.uniform("uImage"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
   stats_.culled = f.culled;

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -62,6 +63,7 @@ class GlRenderer {
   bool saveScreenshot(const std::filesystem::path& path) const;
 
   static constexpr int kShadowMapSize = 1024;
+  static constexpr int kTextureSize = 256;
 
  private:
   struct GpuMesh {
@@ -71,6 +73,7 @@ class GlRenderer {
   struct GpuTexture {
     GLuint id = 0;
     int limit = -1;  ///< quality.textureLimit it was uploaded with
+    Image source;    ///< full-size image, kept so a quality change needs no regeneration
   };
 
   GlRenderer() = default;
@@ -85,7 +88,8 @@ class GlRenderer {
   bool gles_ = false;
   int width_ = 1280, height_ = 720;
   int targetW_ = 0, targetH_ = 0;
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+  GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  GLuint emptyVao_ = 0;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   GLuint instanceVbo_ = 0;
   std::size_t instanceCapacity_ = 0;
@@ -93,9 +97,12 @@ class GlRenderer {
   GLuint whiteTex_ = 0;
   float anisotropy_ = 1.f;
   bool software_ = false;  ///< a CPU rasteriser (llvmpipe): costly filtering is left off
-  GlProgram scene_, depth_;
+  GlProgram scene_, depth_, present_;
   std::map<MeshKey, GpuMesh> meshes_;
   std::map<TextureKey, GpuTexture> textures_;
+  /// Procedural textures being generated on worker threads since start-up, so that the first
+  /// frame does not wait for them.
+  std::map<eng::TextureKind, std::future<Image>> pending_;
   std::unique_ptr<UiPass> ui_;
   RenderStats stats_;
   bool rendered_ = false;

@@ -128,6 +128,25 @@ void main() {
 }
 )";
 
+// Copies the offscreen image to the window with one triangle that covers the screen.
+const char* const kPresentVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFragment = R"(
+in vec2 vUv;
+uniform sampler2D uImage;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uImage, vUv).rgb, 1.0);
+}
+)";
+
 // UI: pixel coordinates, origin bottom-left. aShape.x selects the shape:
 // 0 plain, 1 rounded rectangle (aShape.yz size, w radius), 2 ellipse, 3 SDF text (aShape.y is
 // screen pixels per atlas pixel, aShape.z outline width; aExtra is the outline colour).

@@ -20,6 +20,8 @@ extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
+extern const char* const kPresentVertex;
+extern const char* const kPresentFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 
