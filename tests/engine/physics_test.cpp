@@ -353,6 +353,42 @@ TEST_F(PhysicsTest, CollisionEnterNamesTheOtherObjectWithItsTagOnBothSides) {
   EXPECT_EQ(got.back(), "collision-stay Car");
 }
 
+// Two bodies of two parts each: the report names the parts that touch, on both bodies.
+TEST_F(PhysicsTest, CollisionBetweenCompoundBodiesNamesThePartsThatTouch) {
+  auto part = [&](GameObject* parent, const char* name, glm::vec3 at) {
+    GameObject* o = scene().createObject(name, parent);
+    o->transform().setLocalPosition(at);
+    o->addComponent<BoxCollider>();
+    record(o);
+  };
+  GameObject* plank = scene().createObject("Plank");
+  plank->transform().setPosition({0.f, 2.f, 0.f});
+  plank->addComponent<Rigidbody>()->setKinematic(true);
+  // The touching parts come second, so a mix-up with the first part of a body shows.
+  part(plank, "Right", {1.5f, 0.f, 0.f});
+  part(plank, "Left", {-1.5f, 0.f, 0.f});
+  record(plank);
+  GameObject* cube = scene().createObject("Cube");
+  cube->transform().setPosition({-1.5f, 3.5f, 0.f});
+  cube->addComponent<Rigidbody>()->setFreezeRotation(true);
+  part(cube, "Head", {0.f, 1.5f, 0.f});
+  part(cube, "Foot", {0.f, 0.f, 0.f});
+  record(cube);
+  step(60);
+
+  EXPECT_NEAR(cube->transform().position().y, 3.f, 0.03f) << "the foot rests on the left part";
+  const std::pair<const char*, const char*> touching[] = {
+      {"Left", "Foot"}, {"Plank", "Foot"}, {"Foot", "Left"}, {"Cube", "Left"}};
+  for (auto [self, other] : touching) {
+    std::vector<std::string> got = eventsOf(self);
+    ASSERT_FALSE(got.empty()) << self;
+    EXPECT_EQ(got.front(), std::string("collision-enter ") + other) << self;
+    EXPECT_EQ(std::count(got.begin(), got.end(), got.front()), 1) << self;
+  }
+  EXPECT_TRUE(eventsOf("Right").empty());
+  EXPECT_TRUE(eventsOf("Head").empty());
+}
+
 TEST_F(PhysicsTest, DisabledColliderStopsReportingAndReportsEnterAgainWhenEnabled) {
   GameObject* b = body("Box", {0.f, 0.5f, 0.f});
   b->getComponent<Rigidbody>()->setUseGravity(false);
