@@ -166,7 +166,9 @@ TEST_F(Ads, VideoInterstitialResults) {
     EXPECT_EQ(mediation->count("showBanner first-banner"), c.bannerShows);
     EXPECT_EQ(mediation->count("showMRec first-mrec"), c.bannerShows);
     EXPECT_EQ(h().log().lines().size() - linesBefore, c.line ? 1u : 0u);
-    if (c.line) EXPECT_EQ(h().log().lines().back(), c.line);
+    if (c.line) {
+      EXPECT_EQ(h().log().lines().back(), c.line);
+    }
     EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 0) << "an interstitial pays nothing";
   }
 }
