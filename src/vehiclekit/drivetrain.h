@@ -3,11 +3,10 @@
 /// Plain value type; keeps a copy of the tuning values it needs. No Bullet types.
 #pragma once
 
+#include "platform/vehicle.h"  // EngineState
 #include "vehiclekit/vehicle_tuning.h"
 
 namespace vehiclekit {
-
-enum class EngineState { Off, Starting, Running };
 
 class Drivetrain {
  public:

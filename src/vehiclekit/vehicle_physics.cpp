@@ -173,7 +173,7 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
   bt.m_frictionSlip = tuning.gripPeak;
   action_ = std::make_unique<Action>(bt, chassis_, &raycaster_, *this);
   action_->setCoordinateSystem(0, 1, 2);
-  const btVector3 down(0, -1, 0), axle(1, 0, 0);  // axle +x makes Bullet's forward -z
+  const btVector3 down(0, -1, 0), axle(-1, 0, 0);  // Bullet's forward is up x axle: +z
   for (const WheelDef& w : tuning.wheels) {
     btWheelInfo& info =
         action_->addWheel(btVector3(w.connection.x, w.connection.y, w.connection.z), down, axle,
@@ -206,7 +206,7 @@ void VehiclePhysics::setInput(const VehicleInput& in) {
 }
 
 float VehiclePhysics::forwardSpeed() const {
-  const btVector3 fwd = -chassis_->getWorldTransform().getBasis().getColumn(2);
+  const btVector3 fwd = chassis_->getWorldTransform().getBasis().getColumn(2);
   return static_cast<float>(chassis_->getLinearVelocity().dot(fwd));
 }
 
@@ -244,7 +244,7 @@ void VehiclePhysics::updatePedals(float dt, float speed) {
 void VehiclePhysics::beforeBulletStep(float dt) {
   const btTransform& tr = chassis_->getWorldTransform();
   const btMatrix3x3& basis = tr.getBasis();
-  const btVector3 up = basis.getColumn(1), fwd = -basis.getColumn(2);
+  const btVector3 up = basis.getColumn(1), fwd = basis.getColumn(2);
   const btVector3 linVel = chassis_->getLinearVelocity();
   const float speed = static_cast<float>(linVel.dot(fwd));
   const int n = wheelCount();
@@ -259,9 +259,9 @@ void VehiclePhysics::beforeBulletStep(float dt) {
     // Steer so the body yaws as the driver's steering asks: counter-steer when
     // the tail steps out. Catching a slide may need more angle than the speed limit allows.
     const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
-    const float yawRef = -speed * std::tan(target) / wheelbase_;
+    const float yawRef = speed * std::tan(target) / wheelbase_;
     const float fullLock = tuning_.maxSteerLowDeg * 3.14159265f / 180;
-    target = std::clamp(target + 0.1f * (yaw - yawRef), -fullLock, fullLock);
+    target = std::clamp(target - 0.1f * (yaw - yawRef), -fullLock, fullLock);
   }
   steerAngle_ = approach(steerAngle_, target, tuning_.steerRateDegPerS * 3.14159265f / 180 * dt);
 
@@ -274,7 +274,7 @@ void VehiclePhysics::beforeBulletStep(float dt) {
       ++driven;
       drivenSpin += wheels_[i].spin;
     }
-    action_->setSteeringValue(tuning_.wheels[i].steered ? -steerAngle_ : 0, i);
+    action_->setSteeringValue(tuning_.wheels[i].steered ? steerAngle_ : 0, i);
   }
   drivenSpin /= std::max(driven, 1);
 
@@ -310,20 +310,20 @@ void VehiclePhysics::beforeBulletStep(float dt) {
   float espDriveCut = 1;
   if (espEnabled && speed > kEspMinSpeed && grounded == n && n >= 4) {
     const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
-    float yawRef = -speed * std::tan(steerAngle_) / wheelbase_;
+    float yawRef = speed * std::tan(steerAngle_) / wheelbase_;
     const float yawLimit = 0.85f * tuning_.gripPeak * kGravity / speed;
     yawRef = std::clamp(yawRef, -yawLimit, yawLimit);
     const float excess = std::fabs(yaw) - std::fabs(yawRef);
     const bool sameWay = yaw * yawRef >= 0;
     const float gain = tuning_.brakeTorqueFront * 2.0f;
     if ((excess > kEspYawDeadband) || (!sameWay && std::fabs(yaw) > kEspYawDeadband)) {
-      // Too much yaw: brake the outer front wheel (yaw > 0 turns left, so outer is right).
-      const int outerFront = yaw > 0 ? 1 : 0;
+      // Too much yaw: brake the outer front wheel (yaw > 0 turns right, so outer is left).
+      const int outerFront = yaw > 0 ? 0 : 1;
       espBrake[outerFront] = std::min(tuning_.brakeTorqueFront, gain * std::fabs(yaw - yawRef));
       espDriveCut = 0.3f;
       espActing_ = true;
     } else if (excess < -kEspYawDeadband && std::fabs(yawRef) > kEspYawDeadband) {
-      const int innerRear = n - 2 + (yawRef > 0 ? 0 : 1);
+      const int innerRear = n - 2 + (yawRef > 0 ? 1 : 0);
       espBrake[innerRear] = std::min(tuning_.brakeTorqueRear, gain * (-excess));
       espDriveCut = 0.5f;
       espActing_ = true;
@@ -383,7 +383,7 @@ void VehiclePhysics::beforeBulletStep(float dt) {
 
     // The wheel's forward axis on the ground, as Bullet will use it for the impulse.
     const btVector3& normal = info.m_raycastInfo.m_contactNormalWS;
-    const float s = -steerAngle_ * (def.steered ? 1.0f : 0.0f);
+    const float s = steerAngle_ * (def.steered ? 1.0f : 0.0f);
     btVector3 wheelFwd = fwd * std::cos(s) + up.cross(fwd) * std::sin(s);
     wheelFwd -= normal * normal.dot(wheelFwd);
     wheelFwd.safeNormalize();
@@ -495,8 +495,8 @@ btTransform VehiclePhysics::wheelTransform(int index) const {
   const btTransform& tr = chassis_->getWorldTransform();
   const btVector3 hard = tr(info.m_chassisConnectionPointCS);
   const btVector3 dir = tr.getBasis() * info.m_wheelDirectionCS;
-  btMatrix3x3 steer(btQuaternion(btVector3(0, 1, 0), -wheels_[index].steerAngle));
-  btMatrix3x3 roll(btQuaternion(btVector3(1, 0, 0), -wheels_[index].angle));
+  btMatrix3x3 steer(btQuaternion(btVector3(0, 1, 0), wheels_[index].steerAngle));
+  btMatrix3x3 roll(btQuaternion(btVector3(1, 0, 0), wheels_[index].angle));
   return btTransform(tr.getBasis() * steer * roll,
                      hard + dir * info.m_raycastInfo.m_suspensionLength);
 }

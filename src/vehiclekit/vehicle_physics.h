@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vehicle.h"
 #include "vehiclekit/drivetrain.h"
 #include "vehiclekit/gearbox.h"
 #include "vehiclekit/vehicle_tuning.h"
@@ -25,8 +26,6 @@ struct VehicleInput {
   float steer = 0;      ///< -1 full left .. +1 full right
   bool boost = false;   ///< burn boost while held (vehicles with boost)
 };
-
-enum class IndicatorMode { Off, Right, Left, All };
 
 struct WheelState {
   bool grounded = false;

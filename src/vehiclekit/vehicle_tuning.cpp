@@ -9,11 +9,11 @@ namespace {
 
 enum class Drive { Front, Rear, All };
 
-/// Four wheels, left/right pairs, front axle at -wheelbase/2 (forward is -z).
+/// Four wheels, left/right pairs, the front axle ahead of the centre of mass (forward is +z).
 std::vector<WheelDef> fourWheels(float halfTrack, float wheelbase, float frontBias, float y,
                                  float radius, float width, float inertia, Drive drive) {
-  const float frontZ = -wheelbase * frontBias;
-  const float rearZ = wheelbase * (1.0f - frontBias);
+  const float frontZ = wheelbase * frontBias;
+  const float rearZ = -wheelbase * (1.0f - frontBias);
   std::vector<WheelDef> wheels(4);
   for (int i = 0; i < 4; ++i) {
     WheelDef& w = wheels[i];

@@ -1,6 +1,6 @@
 /// Plain data that describes one vehicle: body, wheels, suspension, tyres, engine, gears, brakes,
 /// steering and the performance bands the tuning promises. Copied by value; no Bullet types, so a
-/// prefab loader can fill it. Chassis frame: x right, y up, -z forward; SI units unless named.
+/// prefab loader can fill it. Chassis frame: x right, y up, +z forward; SI units unless named.
 #pragma once
 
 #include <string>

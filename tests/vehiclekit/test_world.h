@@ -44,7 +44,7 @@ class TestWorld {
     return bodies_.back().get();
   }
 
-  /// A vehicle standing at (x, 0, z) facing -z, dropped from its unloaded ride height.
+  /// A vehicle standing at (x, 0, z) facing +z, dropped from its unloaded ride height.
   VehiclePhysics* addVehicle(const VehicleTuning& tuning, float x = 0, float z = 0) {
     const WheelDef& w = tuning.wheels.front();
     const float height = tuning.suspensionRestLength + w.radius - w.connection.y + 0.02f;

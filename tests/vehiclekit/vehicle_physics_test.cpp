@@ -24,8 +24,8 @@ btVector3 upAxis(const VehiclePhysics& v) {
   return v.chassis().getWorldTransform().getBasis().getColumn(1);
 }
 float heading(const VehiclePhysics& v) {
-  const btVector3 f = -v.chassis().getWorldTransform().getBasis().getColumn(2);
-  return std::atan2(static_cast<float>(f.x()), static_cast<float>(-f.z()));
+  const btVector3 f = v.chassis().getWorldTransform().getBasis().getColumn(2);
+  return std::atan2(static_cast<float>(f.x()), static_cast<float>(f.z()));
 }
 
 /// Vehicle standing on the ground after settling on its springs.
@@ -145,10 +145,10 @@ TEST_P(StockTuning, ReverseGearBacksUpAndHoldsItsLine) {
   s.world.stepSeconds(4);
   const btVector3 moved = position(*s.v) - start;
   EXPECT_LT(s.v->forwardSpeed(), -3.0f);
-  EXPECT_GT(moved.z(), 15.0f);  // forward is -z, so backwards is +z
+  EXPECT_LT(moved.z(), -15.0f);  // forward is +z, so backwards is -z
   EXPECT_LT(std::fabs(heading(*s.v) - heading0), 0.1f);
   EXPECT_LT(std::fabs(static_cast<float>(s.v->chassis().getAngularVelocity().y())), 0.02f);
-  EXPECT_LT(std::fabs(static_cast<float>(moved.x())) / static_cast<float>(moved.z()), 0.08f);
+  EXPECT_LT(std::fabs(static_cast<float>(moved.x() / moved.z())), 0.08f);
   EXPECT_LE(s.v->speedKmh(), GetParam().maxReverseKmh + 1);
 }
 
