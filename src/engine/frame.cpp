@@ -9,7 +9,8 @@
 //   5. UI input (hover, press, click, drag), then update of every started component
 //   6. routine resumption (timed sequences whose wait is over)
 //   7. late update
-//   8. end of frame: deferred destruction, pending scene loads, preferences commit, render
+//   8. end of frame: audio output update, deferred destruction, pending scene loads,
+//      preferences commit, render
 //
 // Every pass walks the surviving scene, then the active scene, in creation order. Components
 // created during a pass take part from the next frame on (after their start). Creation and
@@ -21,6 +22,7 @@
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
 #include "engine/ui_input.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/preferences.h"
 
@@ -95,6 +97,7 @@ void Engine::frame(float unscaledDelta) {
   eachScene(*scenes_, runPass<Lifecycle::update>);
   eachScene(*scenes_, resumePass);
   eachScene(*scenes_, runPass<Lifecycle::lateUpdate>);
+  audio_->update();
 
   eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });
   scenes_->applyPendingLoads();
