@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 
 #include "engine/lifecycle.h"
@@ -25,9 +26,11 @@ struct PhysicsColliderSlot {
   std::vector<btScalar> meshVertices;
   std::unique_ptr<btCollisionObject> object;
   glm::vec3 builtScale{0.f};
-  // Own-object transform version (static, trigger) or version relative to the body's object
-  // (child); a change means the collider moved.
+  // Own-object transform version (static, trigger); a change means the collider moved.
   std::uint64_t version = ~std::uint64_t{0};
+  // A body's part: the local transforms from its object up to the body's object, multiplied out.
+  // It stays bit-for-bit the same while only the body moves.
+  glm::mat4 chain{1.f};
   bool shapeDirty = true;
   bool attached = false;
 };
@@ -77,6 +80,18 @@ glm::quat toGlm(const btQuaternion& q) {
 glm::vec3 worldScale(const Transform& t) {
   glm::mat4 m = t.localToWorld();
   return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+glm::mat4 localMatrix(const Transform& t) {
+  return glm::translate(glm::mat4(1.f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+         glm::scale(glm::mat4(1.f), t.localScale());
+}
+
+glm::mat4 chainToBody(const Collider& c, const GameObject& bodyObject) {
+  glm::mat4 m(1.f);
+  for (const GameObject* o = &c.gameObject(); o && o != &bodyObject; o = o->transform().parent())
+    m = localMatrix(o->transform()) * m;
+  return m;
 }
 
 bool sameScale(glm::vec3 a, glm::vec3 b) {
@@ -478,12 +493,11 @@ void PhysicsWorld::rebuildBody(PhysicsBodySlot& b) {
   } else {
     auto compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
     btTransform inverse = pose.inverse();
-    std::uint64_t bodyVersion = rb.transform().version();
     for (std::size_t i = 0; i < b.children.size(); ++i) {
       PhysicsColliderSlot& child = *b.children[i];
       compound->addChildShape(inverse * colliderPose(*child.collider), child.shape.get());
       child.childIndex = int(i);
-      child.version = child.collider->transform().version() - bodyVersion;
+      child.chain = chainToBody(*child.collider, rb.gameObject());
     }
     shape = std::move(compound);
   }
@@ -549,9 +563,12 @@ void PhysicsWorld::syncBeforeStep() {
     bool moved = version != b.version;
     bool rebuild = false;
     btTransform pose = bodyPose(*b.rigidbody);
+    const GameObject& bodyObject = b.rigidbody->gameObject();
     for (PhysicsColliderSlot* child : b.children) {
-      std::uint64_t rel = child->collider->transform().version() - version;
-      if (!moved && rel == child->version) continue;
+      bool onBodyObject = &child->collider->gameObject() == &bodyObject;
+      glm::mat4 chain = onBodyObject ? glm::mat4(1.f) : chainToBody(*child->collider, bodyObject);
+      bool shifted = chain != child->chain;
+      if (!moved && !shifted) continue;
       // Something in the chain moved: a rescale or a re-parenting rebuilds the body; a part that
       // moved on its body is updated in place, keeping the body's contacts.
       if (!sameScale(worldScale(child->collider->transform()), child->builtScale) ||
@@ -559,12 +576,13 @@ void PhysicsWorld::syncBeforeStep() {
         child->shapeDirty = true;
         structureDirty_ = true;
         rebuild = true;
-      } else if (rel != child->version && child->childIndex >= 0) {
+      } else if (shifted && child->childIndex >= 0) {
         static_cast<btCompoundShape*>(b.shape.get())
             ->updateChildTransform(child->childIndex,
                                    pose.inverse() * colliderPose(*child->collider));
-        child->version = rel;
+        child->chain = chain;
         b.body->activate(true);
+        if (!moved) world_->updateSingleAabb(b.body.get());
       }
     }
     if (rebuild) {

@@ -612,6 +612,16 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitObject) {
   ASSERT_TRUE(eng::Physics::raycast(scene(), {-5.f, 10.f, 0.f}, {0, -1, 0}, 100, hit));
   EXPECT_EQ(hit.gameObject, crate);
   EXPECT_EQ(hit.rigidbody, crate->getComponent<Rigidbody>());
+
+  // So is a part moved on its body, and after a step too.
+  arm->transform().setLocalPosition({0.f, 0.f, 3.f});
+  for (int steps : {0, 1}) {
+    step(steps);
+    ASSERT_TRUE(eng::Physics::raycast(scene(), {-5.f, 10.f, 3.f}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.gameObject, arm);
+    ASSERT_TRUE(eng::Physics::raycast(scene(), {-2.f, 10.f, 0.f}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.gameObject, ground_) << "the part left its old place";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
