@@ -20,13 +20,15 @@ float hash01(int x, int y, std::uint32_t seed) {
   return float(hash(std::uint32_t(x), std::uint32_t(y), seed) & 0xFFFFFF) / float(0x1000000);
 }
 
-// Value noise on a lattice that repeats every `period` cells, so the texture tiles.
-float noise(float x, float y, int period, std::uint32_t seed) {
+// Value noise on a lattice that repeats every periodX by periodY cells, so the texture tiles
+// when u * periodX and v * periodY are passed.
+float noise(float x, float y, int periodX, int periodY, std::uint32_t seed) {
   int ix = int(std::floor(x)), iy = int(std::floor(y));
   float fx = x - float(ix), fy = y - float(iy);
-  auto wrap = [period](int v) { return ((v % period) + period) % period; };
-  float a = hash01(wrap(ix), wrap(iy), seed), b = hash01(wrap(ix + 1), wrap(iy), seed);
-  float c = hash01(wrap(ix), wrap(iy + 1), seed), d = hash01(wrap(ix + 1), wrap(iy + 1), seed);
+  auto wx = [periodX](int v) { return ((v % periodX) + periodX) % periodX; };
+  auto wy = [periodY](int v) { return ((v % periodY) + periodY) % periodY; };
+  float a = hash01(wx(ix), wy(iy), seed), b = hash01(wx(ix + 1), wy(iy), seed);
+  float c = hash01(wx(ix), wy(iy + 1), seed), d = hash01(wx(ix + 1), wy(iy + 1), seed);
   fx = fx * fx * (3.f - 2.f * fx);
   fy = fy * fy * (3.f - 2.f * fy);
   return (a + (b - a) * fx) * (1.f - fy) + (c + (d - c) * fx) * fy;
@@ -37,7 +39,8 @@ float fbm(float u, float v, int basePeriod, int octaves, std::uint32_t seed) {
   float sum = 0.f, amp = 0.5f, norm = 0.f;
   int period = basePeriod;
   for (int o = 0; o < octaves; ++o) {
-    sum += amp * noise(u * float(period), v * float(period), period, seed + std::uint32_t(o));
+    sum +=
+        amp * noise(u * float(period), v * float(period), period, period, seed + std::uint32_t(o));
     norm += amp;
     amp *= 0.5f;
     period *= 2;
@@ -109,8 +112,8 @@ Image generateTexture(eng::TextureKind kind, int size) {
     case TextureKind::Grass:
       return fill(s, [](float u, float v) {
         float n = fbm(u, v, 8, 5, 31);
-        float blades =
-            noise(u * 128.f, v * 32.f, 128, 32) * 0.5f + 0.5f * noise(u * 64.f, v * 256.f, 64, 33);
+        float blades = noise(u * 128.f, v * 32.f, 128, 32, 32) * 0.5f +
+                       0.5f * noise(u * 64.f, v * 256.f, 64, 256, 33);
         Rgb dark{0.16f, 0.36f, 0.10f}, light{0.36f, 0.60f, 0.18f};
         return mix(dark, light, std::clamp(0.35f * n + 0.65f * blades, 0.f, 1.f));
       });

@@ -1,0 +1,272 @@
+// What a frame would draw, gathered without GL: camera choice, batching, culling, lights, the
+// shadow box, and render components loaded from scene data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "render/frame_data.h"
+
+namespace fs = std::filesystem;
+using eng::GameObject;
+using eng::MeshRenderer;
+using eng::Primitive;
+using eng::TextureKind;
+
+namespace {
+
+class FrameDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("cl-frame-data-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    eng::Log::setEcho(false);
+    eng::EngineConfig cfg;
+    cfg.dataDir = dir_;
+    engine_ = std::make_unique<eng::Engine>(cfg);
+    if (!engine_->registry().find("Camera")) eng::registerRenderComponents(engine_->registry());
+  }
+  void TearDown() override {
+    engine_.reset();
+    eng::Log::setEcho(true);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  eng::Scene& scene() { return engine_->scene(); }
+
+  eng::Camera* camera(glm::vec3 pos = {0.f, 2.f, -10.f}, glm::vec3 target = {0.f, 0.f, 0.f}) {
+    GameObject* o = scene().createObject("Camera");
+    o->transform().setPosition(pos);
+    o->transform().lookAt(target);
+    return o->addComponent<eng::Camera>();
+  }
+  MeshRenderer* mesh(glm::vec3 pos, Primitive p = Primitive::Box, glm::vec3 size = glm::vec3(1.f)) {
+    GameObject* o = scene().createObject("Mesh");
+    o->transform().setPosition(pos);
+    auto* r = o->addComponent<MeshRenderer>();
+    r->primitive = p;
+    r->size = size;
+    return r;
+  }
+  eng::Light* light(eng::LightType type, glm::vec3 pos = {}) {
+    GameObject* o = scene().createObject("Light");
+    o->transform().setPosition(pos);
+    if (type == eng::LightType::Directional)
+      o->transform().lookAt(pos + glm::vec3(0.3f, -1.f, 0.2f));
+    auto* l = o->addComponent<eng::Light>();
+    l->type = type;
+    return l;
+  }
+  render::FrameData gather() { return render::gatherFrame(*engine_, 1280, 720, 1024); }
+
+  fs::path dir_;
+  std::unique_ptr<eng::Engine> engine_;
+};
+
+TEST_F(FrameDataTest, TheFirstActiveEnabledCameraRenders) {
+  EXPECT_FALSE(gather().hasCamera);
+  auto* off = camera({0.f, 0.f, -50.f});
+  off->setEnabled(false);
+  auto* inactive = camera({0.f, 0.f, -40.f});
+  inactive->gameObject().setActive(false);
+  camera({0.f, 0.f, -30.f});
+  camera({0.f, 0.f, -20.f});
+  render::FrameData f = gather();
+  ASSERT_TRUE(f.hasCamera);
+  EXPECT_NEAR(f.cameraPosition.z, -30.f, 1e-4f);
+  EXPECT_EQ(eng::Camera::main(*engine_)->transform().position().z, -30.f);
+}
+
+TEST_F(FrameDataTest, SameMaterialMeshesShareABatchWhateverTheirSize) {
+  camera();
+  for (int i = 0; i < 300; ++i) {
+    auto* r = mesh({float(i % 20) - 10.f, 0.f, float(i / 20)}, Primitive::Box,
+                   {1.f + float(i % 5), 1.f, 1.f});
+    r->color = {float(i % 7) / 7.f, 0.5f, 0.5f, 1.f};  // colour is per instance, not per batch
+  }
+  render::FrameData f = gather();
+  EXPECT_EQ(f.batches.size(), 1u);
+  EXPECT_EQ(f.instances.size(), 300u);
+}
+
+TEST_F(FrameDataTest, BatchesSplitByMeshTextureDecalTextAndTransparency) {
+  camera();
+  mesh({0.f, 0.f, 0.f});
+  mesh({1.f, 0.f, 0.f})->texture = TextureKind::Brick;
+  mesh({2.f, 0.f, 0.f}, Primitive::Sphere);
+  auto* a = mesh({3.f, 0.f, 0.f});
+  a->texture = TextureKind::Text, a->text = "EXIT";
+  auto* b = mesh({4.f, 0.f, 0.f});
+  b->texture = TextureKind::Text, b->text = "P2";
+  auto* glass = mesh({-1.f, 0.f, 0.f});
+  glass->color.a = 0.5f;
+  // Rounded boxes differ in shape with their proportions, so different sizes cannot share.
+  mesh({-2.f, 0.f, 0.f}, Primitive::RoundedBox, {1.f, 1.f, 1.f});
+  mesh({-3.f, 0.f, 0.f}, Primitive::RoundedBox, {2.f, 1.f, 1.f});
+  render::FrameData f = gather();
+  ASSERT_EQ(f.batches.size(), 8u);
+  EXPECT_TRUE(f.batches.back().transparent) << "transparent batches come last";
+  for (std::size_t i = 0; i + 1 < f.batches.size(); ++i) EXPECT_FALSE(f.batches[i].transparent);
+}
+
+TEST_F(FrameDataTest, OpaqueBatchesGoNearFirstAndPlanesLast) {
+  camera({0.f, 2.f, -10.f}, {0.f, 0.f, 0.f});
+  mesh({0.f, 0.f, 0.f}, Primitive::Plane, {50.f, 1.f, 50.f});
+  mesh({0.f, 0.f, 20.f})->texture = TextureKind::Brick;
+  mesh({0.f, 0.f, 30.f});
+  mesh({0.f, 0.f, 5.f});
+  render::FrameData f = gather();
+  ASSERT_EQ(f.batches.size(), 3u);
+  EXPECT_EQ(f.batches[0].texture.kind, TextureKind::None);
+  EXPECT_EQ(f.batches[1].texture.kind, TextureKind::Brick);
+  EXPECT_EQ(f.batches[2].mesh.primitive, Primitive::Plane);
+  // Within the batch, the nearer box first.
+  EXPECT_LT(f.instances[f.batches[0].first].model[3].z,
+            f.instances[f.batches[0].first + 1].model[3].z);
+}
+
+TEST_F(FrameDataTest, OffScreenMeshesAreCulledButStillCastShadows) {
+  camera({0.f, 2.f, -10.f}, {0.f, 0.f, 0.f});
+  light(eng::LightType::Directional);
+  mesh({0.f, 0.f, 0.f});
+  mesh({0.f, 0.f, -14.f});  // just behind the camera, inside the shadow box
+  mesh({0.f, 0.f, 2000.f});  // beyond the far clip: neither drawn nor casting
+  render::FrameData f = gather();
+  EXPECT_EQ(f.instances.size(), 1u);
+  EXPECT_EQ(f.culled, 2);
+  ASSERT_TRUE(f.shadows);
+  EXPECT_EQ(f.shadowInstances.size(), 2u);
+}
+
+TEST_F(FrameDataTest, ShadowsFollowQualityLightAndCasterFlags) {
+  camera();
+  auto* sun = light(eng::LightType::Directional);
+  mesh({0.f, 0.f, 0.f});
+  mesh({1.f, 0.f, 0.f})->castShadows = false;
+  mesh({0.f, 0.f, 0.f}, Primitive::Plane, {20.f, 1.f, 20.f});
+  render::FrameData f = gather();
+  ASSERT_TRUE(f.shadows);
+  EXPECT_EQ(f.shadowInstances.size(), 1u) << "non-casters and planes stay out of the depth pass";
+  EXPECT_EQ(f.instances.size(), 3u);
+
+  engine_->quality().shadows = false;
+  EXPECT_FALSE(gather().shadows);
+  engine_->quality().shadows = true;
+  sun->shadows = false;
+  EXPECT_FALSE(gather().shadows);
+  sun->shadows = true;
+  sun->setEnabled(false);
+  f = gather();
+  EXPECT_FALSE(f.shadows);
+  EXPECT_EQ(f.sunColor, glm::vec3(0.f)) << "no sun, no sunlight";
+}
+
+TEST_F(FrameDataTest, PointLightsAreCappedByQualityNearestFirst) {
+  camera({0.f, 0.f, 0.f}, {0.f, 0.f, 10.f});
+  for (int i = 0; i < 12; ++i) light(eng::LightType::Point, {0.f, 0.f, float(12 - i) * 5.f});
+  engine_->quality().pixelLights = 3;
+  render::FrameData f = gather();
+  ASSERT_EQ(f.pointLights.size(), 3u);
+  EXPECT_NEAR(f.pointLights[0].position.z, 5.f, 1e-4f);
+  EXPECT_NEAR(f.pointLights[2].position.z, 15.f, 1e-4f);
+  engine_->quality().pixelLights = 100;
+  EXPECT_EQ(gather().pointLights.size(), std::size_t(render::kMaxPointLights));
+  engine_->quality().pixelLights = 0;
+  EXPECT_TRUE(gather().pointLights.empty());
+}
+
+TEST(ShadowBox, CoversTheCameraNearRegionAndSnapsToTexels) {
+  glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(60.f), 16.f / 9.f, 0.3f, 1000.f);
+  auto viewAt = [](glm::vec3 p) {
+    return glm::lookAtLH(p, p + glm::vec3(0.f, -0.3f, 1.f), glm::vec3(0, 1, 0));
+  };
+  glm::vec3 sun = glm::normalize(glm::vec3(0.4f, -1.f, 0.3f));
+  float texel = 0.f;
+  glm::mat4 box =
+      render::fitShadowBox(proj * viewAt({0, 2, 0}), 0.3f, 1000.f, 40.f, sun, 1024, &texel);
+  EXPECT_GT(texel, 0.f);
+  // Points in front of the camera up to the shadow distance land inside the box.
+  glm::mat4 inv = glm::inverse(proj * viewAt({0, 2, 0}));
+  for (float x : {-1.f, 0.f, 1.f})
+    for (float y : {-1.f, 0.f, 1.f})
+      for (float d : {0.3f, 10.f, 39.f}) {
+        glm::vec4 n = inv * glm::vec4(x, y, -1.f, 1.f), fr = inv * glm::vec4(x, y, 1.f, 1.f);
+        glm::vec3 pn = glm::vec3(n) / n.w, pf = glm::vec3(fr) / fr.w;
+        glm::vec3 p = pn + (pf - pn) * ((d - 0.3f) / (1000.f - 0.3f));
+        glm::vec4 c = box * glm::vec4(p, 1.f);
+        EXPECT_LE(std::abs(c.x / c.w), 1.f);
+        EXPECT_LE(std::abs(c.y / c.w), 1.f);
+        EXPECT_LE(std::abs(c.z / c.w), 1.f);
+      }
+  // Moving the camera by less than a texel moves the box by whole texels (no shimmering).
+  glm::mat4 moved = render::fitShadowBox(proj * viewAt({texel * 0.3f, 2, 0}), 0.3f, 1000.f, 40.f,
+                                         sun, 1024, nullptr);
+  glm::vec4 a = box * glm::vec4(0, 0, 0, 1), b = moved * glm::vec4(0, 0, 0, 1);
+  float shiftTexels = (a.x - b.x) * 512.f;  // NDC spans 2 over 1024 texels
+  EXPECT_NEAR(shiftTexels, std::round(shiftTexels), 1e-2f);
+}
+
+TEST_F(FrameDataTest, RenderComponentsLoadFromSceneDataByName) {
+  engine_->scenes().addSource("Lot", R"({"objects": [
+    {"name": "Cam", "components": [{"type": "Camera", "fields": {
+        "fieldOfView": 50, "nearClip": 0.1, "farClip": 300, "fog": false}}]},
+    {"name": "Sun", "components": [{"type": "Light", "fields": {
+        "type": "directional", "intensity": 0.8, "ambient": [0.2, 0.3, 0.4]}}]},
+    {"name": "Lamp", "components": [{"type": "Light", "fields": {"type": "point", "range": 6}}]},
+    {"name": "Road", "components": [{"type": "MeshRenderer", "fields": {
+        "primitive": "plane", "size": [10, 1, 40], "color": [0.9, 0.9, 0.9],
+        "texture": "paintedlines", "textureScale": [4, 1], "textureOffset": [0.5, 0]}}]},
+    {"name": "Sign", "components": [{"type": "MeshRenderer", "fields": {
+        "primitive": "roundedbox", "cornerRadius": 0.05, "texture": "text", "text": "P2",
+        "textColor": [1, 1, 1], "emissive": [0.1, 0, 0], "castShadows": false}}]}
+  ]})");
+  ASSERT_TRUE(engine_->scenes().loadImmediately("Lot"));
+  auto* cam = engine_->findObjectOfType<eng::Camera>();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_FLOAT_EQ(cam->fieldOfView, 50.f);
+  EXPECT_FALSE(cam->fog);
+  auto lights = engine_->findObjectsOfType<eng::Light>();
+  ASSERT_EQ(lights.size(), 2u);
+  EXPECT_EQ(lights[1]->type, eng::LightType::Point);
+  EXPECT_FLOAT_EQ(lights[1]->range, 6.f);
+  auto renderers = engine_->findObjectsOfType<MeshRenderer>();
+  ASSERT_EQ(renderers.size(), 2u);
+  EXPECT_EQ(renderers[0]->primitive, Primitive::Plane);
+  EXPECT_EQ(renderers[0]->texture, TextureKind::PaintedLines);
+  EXPECT_EQ(renderers[0]->textureScale, glm::vec2(4.f, 1.f));
+  EXPECT_EQ(renderers[1]->primitive, Primitive::RoundedBox);
+  EXPECT_EQ(renderers[1]->text, "P2");
+  EXPECT_FALSE(renderers[1]->castShadows);
+}
+
+TEST_F(FrameDataTest, UnknownEnumNamesFailTheLoadNamingFieldAndChoices) {
+  struct Case {
+    const char* fields;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {R"({"type": "MeshRenderer", "fields": {"primitive": "cube3"}})", "roundedbox"},
+      {R"({"type": "MeshRenderer", "fields": {"texture": "marble"}})", "paintedlines"},
+      {R"({"type": "MeshRenderer", "fields": {"primitive": 42}})", "primitive"},
+      {R"({"type": "Light", "fields": {"type": "spot"}})", "directional, point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    eng::LogCapture log;
+    engine_->scenes().addSource(
+        "Bad", std::string(R"({"objects": [{"name": "A", "components": [)") + c.fields + "]}]}");
+    EXPECT_FALSE(engine_->scenes().loadImmediately("Bad"));
+    EXPECT_TRUE(log.contains(c.mention)) << (log.lines().empty() ? "" : log.lines().back());
+  }
+}
+
+}  // namespace
