@@ -51,7 +51,7 @@ class SdlWindow final : public Window {
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Desktop core profile first; phones and some ARM boards only offer ES 3.0.
-    for (bool es : {false, true}) {
+    for (bool es : {o.gles, !o.gles}) {
       SDL_GL_ResetAttributes();
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                           es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

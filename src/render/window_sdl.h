@@ -23,6 +23,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool hidden = false;  ///< tests and benchmarks render offscreen without showing the window
+  bool gles = false;    ///< ask for OpenGL ES 3.0 first (what phones offer); desktop GL otherwise
   std::string title = "Curbline";
 };
 

@@ -138,7 +138,7 @@ TEST_F(FrameDataTest, OffScreenMeshesAreCulledButStillCastShadows) {
   camera({0.f, 2.f, -10.f}, {0.f, 0.f, 0.f});
   light(eng::LightType::Directional);
   mesh({0.f, 0.f, 0.f});
-  mesh({0.f, 0.f, -14.f});  // just behind the camera, inside the shadow box
+  mesh({0.f, 0.f, -14.f});   // just behind the camera, inside the shadow box
   mesh({0.f, 0.f, 2000.f});  // beyond the far clip: neither drawn nor casting
   render::FrameData f = gather();
   EXPECT_EQ(f.instances.size(), 1u);

@@ -1,0 +1,225 @@
+// The window's translation of SDL events into eng::Input, fed with synthetic events under a
+// display (xvfb-run); skipped without one. Also the OpenGL ES 3.0 path and the screenshot folder.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/render.h"
+#include "render/screenshot.h"
+#include "render/window_sdl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowInputTest : public ::testing::Test {
+ protected:
+  void open(bool gles = false) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    dir_ = fs::temp_directory_path() / ("cl-window-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    eng::Log::setEcho(false);
+    eng::EngineConfig cfg;
+    cfg.dataDir = dir_;
+    cfg.headless = false;
+    engine_ = std::make_unique<eng::Engine>(cfg);
+    render::WindowOptions o;
+    o.width = 200, o.height = 100, o.hidden = true, o.vsync = false, o.gles = gles;
+    window_ = render::makeWindow(*engine_, o);
+    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    window_->pollEvents(engine_->input());  // drain start-up events
+  }
+  void SetUp() override { open(); }
+  void TearDown() override {
+    window_.reset();
+    engine_.reset();
+    eng::Log::setEcho(true);
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+  static void key(SDL_Keycode k, bool down, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  static void button(int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x, e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+  static void motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x, e.motion.y = y;
+    SDL_PushEvent(&e);
+  }
+  static void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  }
+  bool poll() { return window_->pollEvents(engine_->input()); }
+  eng::Input& input() { return engine_->input(); }
+
+  fs::path dir_;
+  std::unique_ptr<eng::Engine> engine_;
+  std::unique_ptr<render::Window> window_;
+};
+
+TEST_F(WindowInputTest, ArrowsAndWasdDriveTheAxesAndSpaceIsTheHandbrake) {
+  struct Case {
+    SDL_Keycode key;
+    const char* axis;
+    float value;
+  };
+  const Case cases[] = {
+      {SDLK_LEFT, "Horizontal", -1.f}, {SDLK_d, "Horizontal", 1.f},    {SDLK_UP, "Vertical", 1.f},
+      {SDLK_s, "Vertical", -1.f},      {SDLK_SPACE, "Handbrake", 1.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.axis);
+    key(c.key, true);
+    poll();
+    EXPECT_FLOAT_EQ(input().axis(c.axis), c.value);
+    key(c.key, false);
+    poll();
+    EXPECT_FLOAT_EQ(input().axis(c.axis), 0.f);
+  }
+  key(SDLK_LEFT, true);
+  key(SDLK_RIGHT, true);
+  poll();
+  EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0.f) << "opposite keys cancel";
+  EXPECT_TRUE(input().key("left"));
+  EXPECT_TRUE(input().keyPressed("right"));
+  poll();
+  EXPECT_FALSE(input().keyPressed("right")) << "a press lasts one frame";
+  EXPECT_TRUE(input().key("right"));
+}
+
+TEST_F(WindowInputTest, QAndETiltTheDevice) {
+  key(SDLK_e, true);
+  poll();
+  glm::vec3 a = input().acceleration();
+  EXPECT_GT(a.x, 0.3f);
+  EXPECT_NEAR(glm::length(a), 1.f, 1e-4f) << "still one g";
+  key(SDLK_e, false);
+  key(SDLK_q, true);
+  poll();
+  EXPECT_LT(input().acceleration().x, -0.3f);
+}
+
+TEST_F(WindowInputTest, MouseIsThePointerWithOriginBottomLeft) {
+  motion(50, 20);
+  poll();
+  EXPECT_FLOAT_EQ(input().pointerPosition().x, 50.f * window_->width() / 200.f);
+  EXPECT_FLOAT_EQ(input().pointerPosition().y, (100.f - 20.f) * window_->height() / 100.f);
+  EXPECT_FALSE(input().pointerHeld());
+  button(60, 20, true);
+  poll();
+  EXPECT_TRUE(input().pointerPressed());
+  EXPECT_TRUE(input().pointerHeld());
+  motion(70, 20);
+  poll();
+  EXPECT_FALSE(input().pointerPressed());
+  EXPECT_NEAR(input().axis("Mouse X"), 1.f * window_->width() / 200.f, 1e-4f)
+      << "10 px at 0.1 each";
+  // Down and up within one frame still count as a press and a release.
+  button(70, 20, false);
+  button(70, 20, true);
+  button(70, 20, false);
+  poll();
+  EXPECT_TRUE(input().pointerPressed());
+  EXPECT_TRUE(input().pointerReleased());
+  EXPECT_FALSE(input().pointerHeld());
+}
+
+TEST_F(WindowInputTest, TheFirstTouchIsThePointerUntilItLifts) {
+  finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+  finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is ignored
+  poll();
+  EXPECT_TRUE(input().pointerHeld());
+  EXPECT_NEAR(input().pointerPosition().x, 0.25f * window_->width(), 1e-3f);
+  finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f);
+  finger(SDL_FINGERUP, 8, 0.1f, 0.1f);
+  poll();
+  EXPECT_TRUE(input().pointerHeld());
+  finger(SDL_FINGERUP, 7, 0.3f, 0.5f);
+  poll();
+  EXPECT_TRUE(input().pointerReleased());
+  EXPECT_FALSE(input().pointerHeld());
+}
+
+TEST_F(WindowInputTest, ClosingTheWindowQuitsTheEngine) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(poll());
+  EXPECT_TRUE(engine_->quitRequested());
+}
+
+TEST_F(WindowInputTest, F12SavesAScreenshotIntoThePicturesFolder) {
+  fs::path pictures = dir_ / "Pictures";
+  ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+  key(SDLK_F12, true);
+  poll();
+  window_->render(*engine_);
+  window_->swap();
+  ::unsetenv("XDG_PICTURES_DIR");
+  ASSERT_TRUE(fs::is_directory(pictures));
+  int pngs = 0;
+  for (auto& f : fs::directory_iterator(pictures)) pngs += f.path().extension() == ".png";
+  EXPECT_EQ(pngs, 1);
+}
+
+TEST(ScreenshotPath, UsesXdgPicturesThenHomePictures) {
+  ::setenv("XDG_PICTURES_DIR", "/tmp/shots-here", 1);
+  EXPECT_EQ(render::defaultScreenshotPath().parent_path(), fs::path("/tmp/shots-here"));
+  ::unsetenv("XDG_PICTURES_DIR");
+  const char* home = std::getenv("HOME");
+  if (home) {
+    EXPECT_EQ(render::defaultScreenshotPath().parent_path(), fs::path(home) / "Pictures");
+  }
+  EXPECT_EQ(render::defaultScreenshotPath().extension(), ".png");
+}
+
+class GlesWindowTest : public WindowInputTest {
+ protected:
+  void SetUp() override { open(true); }
+};
+
+// Phones offer only OpenGL ES 3.0, so every shader must build and draw there too.
+TEST_F(GlesWindowTest, ShadersBuildAndDrawOnOpenGlEs3) {
+  if (!window_->gles()) GTEST_SKIP() << "no OpenGL ES 3.0 context on this display";
+  eng::Scene& s = engine_->scene();
+  auto* cam = s.createObject("Cam");
+  cam->transform().setPosition({0.f, 1.f, -5.f});
+  cam->transform().lookAt({0.f, 0.f, 0.f});
+  cam->addComponent<eng::Camera>()->fog = true;
+  auto* sun = s.createObject("Sun");
+  sun->transform().lookAt({0.3f, -1.f, 0.2f});
+  sun->addComponent<eng::Light>();
+  auto* box = s.createObject("Box")->addComponent<eng::MeshRenderer>();
+  box->color = eng::Color::red();
+  box->texture = eng::TextureKind::Brick;
+  window_->render(*engine_);
+  render::Image img = window_->renderer().readPixels();
+  ASSERT_FALSE(img.empty());
+  const std::uint8_t* centre = img.pixel(img.width / 2, img.height / 2);
+  EXPECT_GT(centre[0], 2 * centre[2]) << "the red box is drawn";
+  EXPECT_GE(window_->renderer().stats().shadowDrawCalls, 1);
+}
+
+}  // namespace
