@@ -196,6 +196,61 @@ INSTANTIATE_TEST_SUITE_P(
             0.5f}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Changes made to a falling box in mid-air reach the simulation.
+struct ChangeCase {
+  const char* name;
+  std::function<void(GameObject&)> change;
+  float lowY, highY;  // where the object ends up, 2 s later
+};
+
+class RuntimeChangeTest : public PhysicsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(RuntimeChangeTest, AppliesToTheFallingBody) {
+  GameObject* b = body("Box", {0.f, 3.f, 0.f});
+  b->getComponent<Rigidbody>()->setFreezeRotation(true);
+  step(10);
+  ASSERT_GT(b->transform().position().y, 2.f);
+  GetParam().change(*b);
+  step(100);
+  EXPECT_GE(b->transform().position().y, GetParam().lowY);
+  EXPECT_LE(b->transform().position().y, GetParam().highY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RuntimeChangeTest,
+    ::testing::Values(
+        ChangeCase{"Nothing", [](GameObject&) {}, 0.47f, 0.53f},
+        ChangeCase{"TallerBox",
+                   [](GameObject& o) {
+                     o.getComponent<BoxCollider>()->setSize({1, 3, 1});
+                   },
+                   1.47f, 1.53f},
+        ChangeCase{"ScaledObject",
+                   [](GameObject& o) {
+                     o.transform().setLocalScale({1, 3, 1});
+                   },
+                   1.47f, 1.53f},
+        ChangeCase{"RaisedCentre",
+                   [](GameObject& o) {
+                     o.getComponent<BoxCollider>()->setCenter({0, 1, 0});
+                   },
+                   -0.53f, -0.47f},
+        ChangeCase{"TurnedTrigger",
+                   [](GameObject& o) { o.getComponent<BoxCollider>()->setTrigger(true); }, -100.f,
+                   -2.f},
+        ChangeCase{"BodyDisabledLeavesAStaticBox",
+                   [](GameObject& o) { o.getComponent<Rigidbody>()->setEnabled(false); }, 2.f, 3.f},
+        ChangeCase{"NoGravity",
+                   [](GameObject& o) {
+                     auto* rb = o.getComponent<Rigidbody>();
+                     rb->setUseGravity(false);
+                     rb->setVelocity(glm::vec3(0.f));
+                   },
+                   2.f, 3.f},
+        ChangeCase{"HeavyDrag", [](GameObject& o) { o.getComponent<Rigidbody>()->setDrag(50.f); },
+                   1.5f, 2.8f}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(PhysicsTest, BoxRestsOnStaticTriangleMeshAndBadMeshDataIsLoggedNotCrashed) {
   ground_->setActive(false);
   struct Case {
@@ -548,6 +603,36 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformPushesWithTheSpeedOfTheMove)
   EXPECT_EQ(hitByPusher->rigidbody, rb);
   EXPECT_NEAR(hitByPusher->relativeVelocity.x, -2.f, 0.1f);
 }
+
+struct ForceCase {
+  eng::ForceMode mode;
+  float mass;
+  float push;
+  float speedAfterOneStep;
+};
+
+class ForceModeTest : public PhysicsTest, public ::testing::WithParamInterface<ForceCase> {};
+
+TEST_P(ForceModeTest, ChangesVelocityByModeAndMassForOneStepOnly) {
+  const ForceCase& c = GetParam();
+  GameObject* b = body("Puck", {0.f, 5.f, 0.f});
+  auto* rb = b->getComponent<Rigidbody>();
+  rb->setUseGravity(false);
+  rb->setMass(c.mass);
+  rb->addForce({c.push, 0.f, 0.f}, c.mode);
+  step();
+  EXPECT_NEAR(rb->velocity().x, c.speedAfterOneStep, 1e-4f);
+  step(5);
+  EXPECT_NEAR(rb->velocity().x, c.speedAfterOneStep, 1e-4f) << "a push is not repeated";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ForceModeTest,
+    ::testing::Values(ForceCase{eng::ForceMode::Force, 2.f, 100.f, 100.f / 2.f * 0.02f},
+                      ForceCase{eng::ForceMode::Acceleration, 2.f, 100.f, 100.f * 0.02f},
+                      ForceCase{eng::ForceMode::Impulse, 2.f, 3.f, 1.5f},
+                      ForceCase{eng::ForceMode::VelocityChange, 2.f, 3.f, 3.f},
+                      ForceCase{eng::ForceMode::VelocityChange, 900.f, 3.f, 3.f}));
 
 TEST_F(PhysicsTest, TeleportingAStaticColliderWakesWhatRestedOnIt) {
   GameObject* shelf = box("Shelf", {30.f, 1.f, 0.f}, {2.f, 0.2f, 2.f});
