@@ -1,0 +1,211 @@
+#include "game/vehicle/ui_dashboard_button.h"
+
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_triggers.h"
+#include "platform/color.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/object.h"
+
+using vehiclekit::IndicatorMode;
+using vehiclekit::VehicleController;
+
+namespace {
+
+constexpr eng::Color kOn{1.f, 1.f, 1.f, 1.f};
+constexpr eng::Color kOff{0.25f, 0.25f, 0.25f, 1.f};
+
+void setActive(const eng::Ref<eng::GameObject>& object, bool on) {
+  if (eng::GameObject* o = object.get()) o->setActive(on);
+}
+
+}  // namespace
+
+void UIDashboardButton::reflect(eng::TypeBuilder<UIDashboardButton>& t) {
+  t.field("_buttonType", &UIDashboardButton::_buttonType)
+      .field("gearDirection", &UIDashboardButton::gearDirection)
+      .field("gearImages", &UIDashboardButton::gearImages)
+      .field("mobileButtons", &UIDashboardButton::mobileButtons)
+      .field("animImage", &UIDashboardButton::animImage)
+      .field("gameManager", &UIDashboardButton::gameManager)
+      .op("OnClicked", &UIDashboardButton::OnClicked)
+      .op("Check", &UIDashboardButton::Check)
+      .op("GearDir", &UIDashboardButton::GearDir)
+      .op("ChangeGear", &UIDashboardButton::ChangeGear);
+}
+
+bool UIDashboardButton::isPlayerVehicle(const VehicleController& v) {
+  return v.canControl() && !v.aiDriven();
+}
+
+void UIDashboardButton::refreshControllers() {
+  carControllers.clear();
+  for (VehicleController* v : engine().findObjectsOfType<VehicleController>())
+    carControllers.emplace_back(v);
+}
+
+void UIDashboardButton::start() {
+  if (auto* bar = gameObject().getComponentInChildren<eng::Scrollbar>()) {
+    gearSlider = bar;
+    bar->addValueListener([this](float) { ChangeGear(); });
+  }
+}
+
+void UIDashboardButton::onEnable() {
+  Check();
+}
+
+void UIDashboardButton::update() {
+  isParked = CheckCompletion::parked;
+  setActive(animImage, isParked);
+}
+
+void UIDashboardButton::onDisable() {
+  if (_buttonType != ButtonType::Gear) return;
+  refreshControllers();
+  for (auto& ref : carControllers)
+    if (VehicleController* v = ref.get(); v && isPlayerVehicle(*v)) v->setSemiAutomatic(false);
+}
+
+// Low beams alone gain high beams on the first such vehicle only: the click has done its work.
+void UIDashboardButton::cycleHeadlights() {
+  for (auto& ref : carControllers) {
+    VehicleController* v = ref.get();
+    if (!v || !isPlayerVehicle(*v)) continue;
+    if (v->highBeam()) {
+      v->setLowBeam(false);
+      v->setHighBeam(false);
+    } else if (v->lowBeam()) {
+      v->setHighBeam(true);
+      return;
+    } else {
+      v->setLowBeam(true);
+    }
+  }
+}
+
+void UIDashboardButton::OnClicked() {
+  refreshControllers();
+  switch (_buttonType) {
+    case ButtonType::Low:
+      engine().quality().setLevel(1);
+      break;
+    case ButtonType::Med:
+      engine().quality().setLevel(3);
+      break;
+    case ButtonType::High:
+      engine().quality().setLevel(5);
+      break;
+    case ButtonType::Headlights:
+      cycleHeadlights();
+      break;
+    default:
+      for (auto& ref : carControllers) {
+        VehicleController* v = ref.get();
+        if (!v || !isPlayerVehicle(*v)) continue;
+        switch (_buttonType) {
+          case ButtonType::Start:
+            v->toggleEngine();
+            break;
+          case ButtonType::ABS:
+            v->setAbs(!v->abs());
+            break;
+          case ButtonType::ESP:
+            v->setEsp(!v->esp());
+            break;
+          case ButtonType::TCS:
+            v->setTcs(!v->tcs());
+            break;
+          case ButtonType::LeftIndicator:
+            v->setIndicators(v->indicators() == IndicatorMode::Left ? IndicatorMode::Off
+                                                                    : IndicatorMode::Left);
+            break;
+          case ButtonType::RightIndicator:
+            v->setIndicators(v->indicators() == IndicatorMode::Right ? IndicatorMode::Off
+                                                                     : IndicatorMode::Right);
+            break;
+          case ButtonType::SH:
+            v->setSteeringAssist(!v->steeringAssist());
+            break;
+          default:  // Gear: gears are chosen through GearDir
+            break;
+        }
+      }
+  }
+  Check();
+}
+
+void UIDashboardButton::Check() {
+  refreshControllers();
+  auto* image = getComponent<eng::Image>();
+  if (!image) return;
+  for (auto& ref : carControllers) {
+    VehicleController* v = ref.get();
+    if (!v) continue;
+    const bool player = isPlayerVehicle(*v);
+    switch (_buttonType) {
+      case ButtonType::ABS:
+        if (player) image->setColor(v->abs() ? kOn : kOff);
+        break;
+      case ButtonType::ESP:
+        if (player) image->setColor(v->esp() ? kOn : kOff);
+        break;
+      case ButtonType::TCS:
+        if (player) image->setColor(v->tcs() ? kOn : kOff);
+        break;
+      case ButtonType::SH:
+        if (player) image->setColor(v->steeringAssist() ? kOn : kOff);
+        break;
+      case ButtonType::Headlights:
+        if ((player && v->lowBeam()) || v->highBeam())
+          image->setColor(kOn);
+        else if (player)
+          image->setColor(kOff);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void UIDashboardButton::GearDir(int gear) {
+  gearDirection = gear;
+  ChangeGear();
+}
+
+void UIDashboardButton::setGearImage(int index, bool shown) {
+  if (index < static_cast<int>(gearImages.size())) setActive(gearImages[index], shown);
+}
+
+void UIDashboardButton::ChangeGear() {
+  Managers::GameManager* gm = gameManager.get();
+  if (gearDirection == kDrive) {
+    setGearImage(kReverse, false);
+    setGearImage(kDrive, true);
+    if (auto* controls = mobileButtons.get()) controls->ChangeCamera();
+  }
+  if (gearDirection == kReverse) {
+    setGearImage(kDrive, false);
+    setGearImage(kReverse, true);
+    if (!(gm && gm->isResume))
+      if (auto* controls = mobileButtons.get()) controls->ChangeCamera();
+  }
+  if (isParked && gearDirection == kPark) {
+    isParked = false;
+    setActive(animImage, false);
+    if (gm)
+      gm->Complete();
+    else
+      eng::Log::error("GAME: the gear button \"" + gameObject().path() +
+                      "\" has no gameManager; park cannot complete the level");
+    setGearImage(kDrive, false);
+    setGearImage(kReverse, false);
+    setGearImage(kPark, true);
+  }
+  for (auto& ref : carControllers) {
+    VehicleController* v = ref.get();
+    if (!v || !isPlayerVehicle(*v)) continue;
+    v->setSemiAutomatic(true);
+    v->startGearChange(gearDirection == kReverse ? -1 : 0);
+  }
+}
