@@ -57,6 +57,10 @@ Rigidbody::~Rigidbody() {
 }
 
 void Rigidbody::onEnable() {
+  // Scene data sets the fields directly; say what is wrong with them once, here.
+  if (!(mass_ > 0.f) || !std::isfinite(mass_))
+    Log::error("PHYSICS: Rigidbody on \"" + gameObject().path() + "\" has mass " +
+               std::to_string(mass_) + "; simulating it as 0.001 kg (give it a positive mass)");
   scene().physics().addBody(*this);
 }
 
@@ -215,6 +219,13 @@ Collider::~Collider() {
 }
 
 void Collider::onEnable() {
+  if (kind_ == ColliderKind::Capsule) {
+    int axis = static_cast<const CapsuleCollider&>(*this).direction();
+    if (axis < 0 || axis > 2)
+      Log::error("PHYSICS: CapsuleCollider on \"" + gameObject().path() + "\" has direction " +
+                 std::to_string(axis) + "; using " + (axis < 0 ? "0 (x)" : "2 (z)") +
+                 " (give 0, 1 or 2)");
+  }
   scene().physics().addCollider(*this);
 }
 

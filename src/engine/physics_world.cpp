@@ -461,7 +461,7 @@ void PhysicsWorld::applyBodySettings(PhysicsBodySlot& b) {
     body.setMassProps(0, btVector3(0, 0, 0));
     body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
   } else {
-    float mass = rb.mass() > 0.f ? rb.mass() : 1e-3f;
+    float mass = rb.mass() > 0.f && std::isfinite(rb.mass()) ? rb.mass() : 1e-3f;
     btVector3 inertia(mass / 6.f, mass / 6.f,
                       mass / 6.f);  // a unit cube, when there is no shape
     if (!b.children.empty()) b.shape->calculateLocalInertia(mass, inertia);

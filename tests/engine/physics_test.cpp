@@ -845,6 +845,24 @@ TEST(PhysicsScenes, BodiesAndCollidersBuiltFromSceneDataSimulate) {
   EXPECT_NEAR(h.object("Drone")->transform().position().y, 4.f, 1e-5f) << "no gravity";
 }
 
+TEST(PhysicsScenes, BadFieldValuesAreLoggedAndTheSceneStillRuns) {
+  test::Harness h;
+  ASSERT_TRUE(h.loadJson("Odd", R"({"objects": [
+    {"name": "Feather", "position": [0, 3, 0],
+     "components": [{"type": "BoxCollider"}, {"type": "Rigidbody", "fields": {"mass": 0}}]},
+    {"name": "Pill", "position": [3, 3, 0],
+     "components": [{"type": "CapsuleCollider", "fields": {"direction": 7}}]}
+  ]})"));
+  EXPECT_TRUE(h.log().contains("PHYSICS: Rigidbody on \"Feather\" has mass 0"));
+  EXPECT_TRUE(h.log().contains("PHYSICS: CapsuleCollider on \"Pill\" has direction 7"));
+  h.step(20);
+  EXPECT_LT(h.object("Feather")->transform().position().y, 3.f) << "still simulated";
+  eng::RaycastHit hit;
+  ASSERT_TRUE(eng::Physics::raycast(h.scene(), {3.f, 3.f, 5.f}, {0, 0, -1}, 10, hit));
+  EXPECT_EQ(hit.gameObject, h.object("Pill"));
+  EXPECT_NEAR(hit.distance, 4.f, 1e-3f) << "its 2 m lie along z, the nearest valid axis";
+}
+
 // Each scene has its own world: an object moved to the surviving scene leaves the colliders of
 // the scene it came from, and goes on simulating through later loads.
 TEST(PhysicsScenes, ABodyMovedToTheSurvivingSceneGoesOnInThatScenesWorld) {
