@@ -462,8 +462,8 @@ void PhysicsWorld::applyBodySettings(PhysicsBodySlot& b) {
     body.setCollisionFlags((body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT));
   } else {
     float mass = rb.mass() > 0.f && std::isfinite(rb.mass()) ? rb.mass() : 1e-3f;
-    btVector3 inertia(mass / 6.f, mass / 6.f,
-                      mass / 6.f);  // a unit cube, when there is no shape
+    // Without a solid part, a unit cube's inertia.
+    btVector3 inertia(mass / 6.f, mass / 6.f, mass / 6.f);
     if (!b.children.empty()) b.shape->calculateLocalInertia(mass, inertia);
     body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(mass, inertia);
@@ -524,7 +524,9 @@ void PhysicsWorld::rebuildBody(PhysicsBodySlot& b) {
 }
 
 void PhysicsWorld::refreshStructure() {
-  if (!structureDirty_) return;
+  // Code run inside the Bullet step (a vehicle's action) may ask for a body; rebuilding would pull
+  // objects out of the world being stepped, so pending changes wait for the next step.
+  if (!structureDirty_ || stepping_) return;
   structureDirty_ = false;
   for (auto& s : colliders_) {
     PhysicsColliderSlot& slot = *s;
