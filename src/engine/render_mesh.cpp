@@ -178,7 +178,9 @@ void sphere(Builder& b, glm::vec3 r, int seg, float stretch) {
 void roundedBox(Builder& b, glm::vec3 h, float radius, int seg) {
   float r = std::clamp(radius, 0.f, std::min({h.x, h.y, h.z}));
   glm::vec3 core = h - glm::vec3(r);
-  int k = std::max(1, seg / 4);
+  // Each rounded edge gets segments / 8 steps: software GL pays per triangle, and a level holds
+  // dozens of these.
+  int k = std::max(1, seg / 8);
   auto samples = [&](float coreHalf) {
     std::vector<float> out;
     for (int j = k; j >= 0; --j)

@@ -15,8 +15,8 @@ std::string FrameTimeReport::text() const {
   return fmt::format(
       "bench: {} frames, median {:.2f} ms, p90 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms, mean "
       "{:.2f} ms, "
-      "{} draw calls",
-      frames, median, p90, p99, max, mean, drawCalls);
+      "{} draw calls, {} triangles",
+      frames, median, p90, p99, max, mean, drawCalls, triangles);
 }
 
 FrameTimeReport summarizeFrameTimes(std::vector<double> millis) {
@@ -52,6 +52,7 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
   window.setVsync(true);
   FrameTimeReport r = summarizeFrameTimes(std::move(times));
   r.drawCalls = window.renderer().stats().drawCalls;
+  r.triangles = window.renderer().stats().triangles;
   return r;
 }
 

@@ -17,7 +17,8 @@ struct FrameTimeReport {
   int frames = 0;
   double median = 0, p90 = 0, p99 = 0, max = 0, mean = 0;  ///< milliseconds
   int drawCalls = 0;
-  /// One line: "bench: 300 frames, median 9.81 ms, p90 ..., 24 draw calls".
+  long triangles = 0;
+  /// One line: "bench: 300 frames, median 9.81 ms, p90 ..., 24 draw calls, 52000 triangles".
   std::string text() const;
 };
 

@@ -242,6 +242,10 @@ void GlRenderer::shadowPass(const FrameData& f) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(kShadowDepthBias, kShadowDepthBias);
+  // Only faces towards the sun matter for closed casters; culling the rest halves the raster work.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   depth_.use();
   glUniformMatrix4fv(depth_.uniform("uLightViewProjection"), 1, GL_FALSE,
                      &f.lightViewProjection[0][0]);
@@ -251,8 +255,10 @@ void GlRenderer::shadowPass(const FrameData& f) {
     bindInstances(shadowBase_ + b.first, false);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
     ++stats_.shadowDrawCalls;
+    stats_.triangles += long(m.indexCount / 3) * long(b.count);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_CULL_FACE);
 }
 
 void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
@@ -314,6 +320,7 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
     bindInstances(b.first, true);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
     ++stats_.sceneDrawCalls;
+    stats_.triangles += long(m.indexCount / 3) * long(b.count);
     stats_.instances += int(b.count);
   }
   glDisable(GL_BLEND);

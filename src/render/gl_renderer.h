@@ -32,7 +32,8 @@ struct RenderStats {
   int shadowDrawCalls = 0;
   int sceneDrawCalls = 0;
   int uiDrawCalls = 0;
-  int instances = 0;  ///< mesh instances drawn in the scene pass
+  int instances = 0;   ///< mesh instances drawn in the scene pass
+  long triangles = 0;  ///< scene and shadow passes; software GL pays for each one
   int culled = 0;
   int pointLights = 0;
   bool shadows = false;
