@@ -1,4 +1,4 @@
-// curbline: the game. Chooses the window or the headless runtime from the command line.
+// curbline: the game. Opens a window when a display is there, and runs headless otherwise.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,6 +6,8 @@
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "app/options.h"
+#include "app/window_runtime.h"
+#include "render/window_sdl.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +22,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::GameApp game(options);
+  // Declared after the game: the window and its GL context go before the engine does.
+  std::unique_ptr<render::Window> window;
+  if (!options.headless) window = render::makeWindow(game.engine());
+  if (!window && (!options.screenshot.empty() || options.benchFrames)) {
+    std::fprintf(stderr, "curbline: --screenshot and --bench-frames need a display\n");
+    return 1;
+  }
   if (!game.loadFirstScene()) return 1;
-  return app::runHeadless(game, options);
+  return window ? app::runWindow(game, options, *window) : app::runHeadless(game, options);
 }

@@ -4,6 +4,7 @@
 #include "platform/audio_source.h"
 #include "platform/physics.h"
 #include "platform/reflect.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace eng {
@@ -12,6 +13,7 @@ void registerBuiltinComponents(Registry& registry) {
   registerPhysicsComponents(registry);
   registerUiComponents(registry);
   registerAudioComponents(registry);
+  registerRenderComponents(registry);
 }
 
 }  // namespace eng

@@ -1,0 +1,37 @@
+#include "app/window_runtime.h"
+
+#include <chrono>
+
+#include "platform/log.h"
+#include "render/frame_bench.h"
+
+namespace app {
+
+int runWindow(GameApp& game, const Options& options, render::Window& window) {
+  eng::Engine& e = game.engine();
+  if (options.benchFrames) {
+    render::FrameTimeReport report = render::benchFrames(e, window, *options.benchFrames);
+    eng::Log::info(report.text());
+    return 0;
+  }
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (!e.quitRequested()) {
+    e.input().beginFrame();
+    if (!window.pollEvents(e.input())) break;
+    auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    e.frame(dt);
+    window.render(e);
+    if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
+      bool ok = window.saveScreenshot(options.screenshot);
+      if (ok) eng::Log::info("screenshot: " + options.screenshot);
+      return ok ? 0 : 1;
+    }
+    window.swap();
+  }
+  return 0;
+}
+
+}  // namespace app
