@@ -40,6 +40,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
+  /// Optional check of a component's data once every field of its file is applied: false with
+  /// `error` ("field <name>: <problem>") refuses the file. Empty: no check.
+  std::function<bool(const Component&, std::string& error)> validate;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -60,6 +63,14 @@ class TypeBuilder {
          [m](Component& c, const FieldValue& v, ResolveContext& ctx, std::string& err) {
            return FieldCodec<M>::decode(v, static_cast<C&>(c).*m, ctx, err);
          }});
+    return *this;
+  }
+
+  /// The type's data check (see TypeInfo::validate).
+  TypeBuilder& validate(bool (*check)(const C&, std::string& error)) {
+    info_.validate = [check](const Component& c, std::string& err) {
+      return check(static_cast<const C&>(c), err);
+    };
     return *this;
   }
 

@@ -97,12 +97,16 @@ class VehicleController : public eng::Component {
   VehicleController();
   ~VehicleController() override;
   static void reflect(eng::TypeBuilder<VehicleController>& t);
+  /// The data check run for scene and prefab files (TypeInfo::validate) and again at start.
+  static bool validate(const VehicleController& c, std::string& error);
 
   // Scene fields used by game code.
   float busFuel = 1000;     ///< starting fuel, read by the game's dashboard
   bool isMainMenu = false;  ///< a showcase vehicle: not attached to controls or dashboard
 
+  /// False until start, and for bad data (problem() says why).
   bool valid() const { return physics_ != nullptr; }
+  const std::string& problem() const { return problem_; }
   const std::string& tuningName() const { return tuning_; }
   const std::vector<VehicleWheel*>& wheels() const { return wheelList_; }  ///< in `wheels` order
   eng::Rigidbody* rigidbody() const;
@@ -174,10 +178,13 @@ class VehicleController : public eng::Component {
 
   /// The Bullet-side vehicle, for package code and tests; null when not valid.
   VehiclePhysics* physics() const { return physics_.get(); }
+  /// As physics(), but null as soon as the Rigidbody's Bullet body is gone or was replaced.
+  VehiclePhysics* alive() const;
 
  protected:
   void awake() override;
   void onEnable() override;
+  void start() override;
   void onDisable() override;
   void onDestroy() override;
   void fixedUpdate() override;
@@ -187,8 +194,11 @@ class VehicleController : public eng::Component {
   friend class VehicleWheel;
   bool build();
   void teardown();
-  void syncKinematic();
-  eng::Routine changingGear(int target);
+  void fail(const std::string& what);
+  void readKeyboard(float& throttle, float& brake, float& handbrake, float& steer) const;
+  void updateLights();
+  /// The package's timed gear change: asks for the gear, then waits until it has engaged.
+  eng::Routine ChangingGear(int target);
 
   // Scene fields.
   std::string tuning_ = "sedan";
@@ -204,10 +214,12 @@ class VehicleController : public eng::Component {
 
   std::vector<VehicleWheel*> wheelList_;
   std::unique_ptr<VehiclePhysics> physics_;
-  bool built_ = false, failed_ = false, wasKinematic_ = false;
+  std::string problem_;
+  bool started_ = false;
   float throttle_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
   bool boost_ = false;
-  const void* body_ = nullptr;  // the Bullet body the physics drives, to notice a rebuilt body
+  const void* body_ = nullptr;  // the Bullet body the physics drives, to notice a new one
+  eng::Ref<eng::Rigidbody> rb_;
 };
 
 /// One wheel, on a child object of the vehicle. Its object's local position in the vehicle root
@@ -218,6 +230,7 @@ class VehicleWheel : public eng::Component {
   VehicleWheel() = default;
   ~VehicleWheel() override;
   static void reflect(eng::TypeBuilder<VehicleWheel>& t);
+  static bool validate(const VehicleWheel& w, std::string& error);
 
   bool isParked = false;  ///< the game's parking flag; the package never changes it
 
@@ -226,6 +239,9 @@ class VehicleWheel : public eng::Component {
   float suspensionLength() const { return suspensionLength_; }
   bool steered() const { return steered_; }
   bool driven() const { return driven_; }
+  bool handbrake() const { return handbrake_; }
+  /// Where the wheel centre sits at rest, in the vehicle root's frame (from the scene data).
+  glm::vec3 restPosition() const { return restPosition_; }
 
   /// The contact read at the start of this physics step (the result of the last one).
   bool grounded() const { return grounded_; }
@@ -249,6 +265,7 @@ class VehicleWheel : public eng::Component {
  private:
   friend class VehicleController;
   float radius_ = 0.33f, width_ = 0.22f, suspensionLength_ = 0.3f;
+  float inertia_ = 0;  ///< spin inertia (kg m^2); 0: the tuning's
   bool steered_ = false, driven_ = false, handbrake_ = false;
 
   eng::Ref<VehicleController> controller_;

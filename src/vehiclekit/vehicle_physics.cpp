@@ -95,7 +95,16 @@ class VehiclePhysics::Action : public btRaycastVehicle {
          VehiclePhysics& owner)
       : btRaycastVehicle(t, chassis, caster), owner_(owner), caster_(*caster) {}
 
-  void updateAction(btCollisionWorld*, btScalar step) override {
+  void updateAction(btCollisionWorld* world, btScalar step) override {
+    // The chassis may have left the world (its owner removed it): never touch it then.
+    const auto& objects = world->getCollisionObjectArray();
+    if (objects.findLinearSearch(getRigidBody()) == objects.size()) return;
+    // A kinematic chassis has no inverse mass: Bullet's wheel friction would divide by zero.
+    if (getRigidBody()->getInvMass() <= 0) {
+      owner_.frozenStep();
+      return;
+    }
+    owner_.frozen_ = false;
     owner_.beforeBulletStep(static_cast<float>(step));
     caster_.beginStep();
     updateVehicle(step);
@@ -138,7 +147,7 @@ std::unique_ptr<VehiclePhysics> VehiclePhysics::attach(btDiscreteDynamicsWorld& 
     eng::Log::error(err);
     return nullptr;
   }
-  if (chassis.getInvMass() <= 0) {
+  if (chassis.getInvMass() <= 0 && !chassis.isKinematicObject()) {
     eng::Log::error("VEHICLE: tuning '" + tuning.name +
                     "': the chassis body must be dynamic (mass > 0); give it a mass");
     return nullptr;
@@ -162,7 +171,8 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
       gearbox_(tuning) {
   // An action does not wake a sleeping body, so the chassis must never sleep.
   chassis_->setActivationState(DISABLE_DEACTIVATION);
-  const float mass = 1.0f / chassis_->getInvMass();
+  // A kinematic chassis (a vehicle on show, or frozen) has no mass of its own yet.
+  const float mass = chassis_->getInvMass() > 0 ? 1.0f / chassis_->getInvMass() : tuning.massKg;
   btRaycastVehicle::btVehicleTuning bt;
   // Bullet's suspension constants are per unit of chassis mass.
   bt.m_suspensionStiffness = tuning.springRate / mass;
@@ -177,7 +187,8 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
   for (const WheelDef& w : tuning.wheels) {
     btWheelInfo& info =
         action_->addWheel(btVector3(w.connection.x, w.connection.y, w.connection.z), down, axle,
-                          tuning.suspensionRestLength, w.radius, bt, w.steered);
+                          w.suspensionLength > 0 ? w.suspensionLength : tuning.suspensionRestLength,
+                          w.radius, bt, w.steered);
     info.m_rollInfluence = tuning.rollInfluence;
   }
   wheels_.resize(tuning.wheels.size());
@@ -485,8 +496,24 @@ void VehiclePhysics::afterBulletStep(float dt) {
     ws.grounded = info.m_raycastInfo.m_isInContact;
     ws.contactObject = ws.grounded ? raycaster_.hit(i).object : nullptr;
     ws.load = static_cast<float>(info.m_wheelsSuspensionForce);
+    ws.sideSlide =
+        ws.grounded ? std::clamp(1.0f - static_cast<float>(info.m_skidInfo), 0.0f, 1.0f) : 0.0f;
     ws.steerAngle = tuning_.wheels[i].steered ? steerAngle_ : 0.0f;
     ws.angle = std::fmod(ws.angle + ws.spin * dt, 2.0f * 3.14159265f);
+  }
+}
+
+void VehiclePhysics::frozenStep() {
+  frozen_ = true;
+  drive_ = brakePedal_ = handbrake_ = 0;
+  absActing_ = espActing_ = tcsActing_ = holding_ = false;
+  reverseTimer_ = 0;
+  for (WheelState& ws : wheels_) {
+    ws.spin = 0;
+    ws.slipRatio = 0;
+    ws.sideSlide = 0;
+    ws.driveTorque = 0;
+    ws.brakeTorque = 0;
   }
 }
 

@@ -38,6 +38,7 @@ struct WheelState {
   float steerAngle = 0;   ///< rad, + to the right
   float brakeTorque = 0;  ///< applied in the last step after ABS/ESP (N m)
   float driveTorque = 0;  ///< applied in the last step after TCS (N m)
+  float sideSlide = 0;    ///< 0 full side grip .. 1 sliding sideways (Bullet's skid info)
 };
 
 class VehiclePhysics {
@@ -47,7 +48,8 @@ class VehiclePhysics {
   static std::unique_ptr<VehiclePhysics> create(btDiscreteDynamicsWorld& world,
                                                 const VehicleTuning& tuning,
                                                 const btTransform& start);
-  /// Drives `chassis`, which the caller owns and has added to `world`; its mass is used as is.
+  /// Drives `chassis`, which the caller owns and has added to `world`; its mass is used as is
+  /// (the tuning's while it is kinematic). A static chassis is refused.
   static std::unique_ptr<VehiclePhysics> attach(btDiscreteDynamicsWorld& world,
                                                 btRigidBody& chassis, const VehicleTuning& tuning);
   ~VehiclePhysics();
@@ -112,6 +114,10 @@ class VehiclePhysics {
   const btRigidBody& chassis() const { return *chassis_; }
   const VehicleTuning& tuning() const { return tuning_; }
 
+  /// True while the chassis is static or kinematic: the vehicle then applies no forces, its
+  /// wheels stop turning and its readouts show it standing.
+  bool frozen() const { return frozen_; }
+
   /// Places the vehicle at `transform` at rest: velocities, wheel spin and hold cleared.
   void reset(const btTransform& transform);
 
@@ -123,6 +129,7 @@ class VehiclePhysics {
   void updatePedals(float dt, float speed);
   void beforeBulletStep(float dt);
   void afterBulletStep(float dt);
+  void frozenStep();
   float maxSteerAngle(float speed) const;
 
   btDiscreteDynamicsWorld& world_;
@@ -136,6 +143,7 @@ class VehiclePhysics {
   Gearbox gearbox_;
 
   VehicleInput input_;
+  bool frozen_ = false;
   bool canControl_ = true;
   bool aiDriven_ = false;
   bool absActing_ = false, espActing_ = false, tcsActing_ = false, holding_ = false;

@@ -50,6 +50,9 @@ std::string validateTuning(const VehicleTuning& t) {
     const WheelDef& w = t.wheels[i];
     if (!finitePositive(w.radius) || !finitePositive(w.inertia) || !finitePositive(w.width))
       return who + "wheel " + std::to_string(i) + " needs radius, width and inertia > 0";
+    if (!std::isfinite(w.suspensionLength) || w.suspensionLength < 0)
+      return who + "wheel " + std::to_string(i) +
+             " suspensionLength must be > 0 (or 0 for the tuning's rest length)";
     anyDriven = anyDriven || w.driven;
   }
   if (!anyDriven) return who + "at least one wheel must be driven";
@@ -302,6 +305,22 @@ VehicleTuning sportsCarTuning() {
 
 std::vector<VehicleTuning> stockTunings() {
   return {hatchbackTuning(), sedanTuning(), suvTuning(), pickupTuning(), sportsCarTuning()};
+}
+
+bool stockTuning(std::string_view name, VehicleTuning& out) {
+  if (name == "hatchback")
+    out = hatchbackTuning();
+  else if (name == "sedan")
+    out = sedanTuning();
+  else if (name == "suv")
+    out = suvTuning();
+  else if (name == "pickup")
+    out = pickupTuning();
+  else if (name == "sports_car" || name == "sports")
+    out = sportsCarTuning();
+  else
+    return false;
+  return true;
 }
 
 }  // namespace vehiclekit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vehiclekit {
@@ -19,7 +20,8 @@ struct WheelDef {
   float inertia = 1.0f;  ///< spin inertia (kg m^2)
   bool steered = false;
   bool driven = false;
-  bool handbrake = false;  ///< the handbrake acts on this wheel
+  bool handbrake = false;      ///< the handbrake acts on this wheel
+  float suspensionLength = 0;  ///< spring rest length (m); 0 uses the tuning's
 };
 
 struct TorquePoint {
@@ -115,5 +117,8 @@ VehicleTuning sportsCarTuning();
 /// The five stock tunings, slowest first is not implied; order: hatchback, sedan, SUV, pickup,
 /// sports.
 std::vector<VehicleTuning> stockTunings();
+/// A stock tuning by the name prefabs use: "hatchback", "sedan", "suv", "pickup", "sports_car"
+/// (also "sports"). False for any other name.
+bool stockTuning(std::string_view name, VehicleTuning& out);
 
 }  // namespace vehiclekit

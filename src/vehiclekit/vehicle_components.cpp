@@ -1,0 +1,13 @@
+#include "platform/vehicle.h"
+
+namespace vehiclekit {
+
+void registerVehicleComponents(eng::Registry& registry) {
+  if (registry.find("VehicleController")) return;  // app and harness set-ups may both ask
+  registry.add<VehicleController>("VehicleController");
+  registry.add<VehicleWheel>("VehicleWheel");
+  registry.add<VehicleSounds>("VehicleSounds");
+  registry.add<ChaseCamera>("ChaseCamera");
+}
+
+}  // namespace vehiclekit

@@ -1,0 +1,438 @@
+// VehicleController: scene data to a VehiclePhysics on the object's own Bullet body.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics_world.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/vehicle.h"
+#include "vehiclekit/vehicle_physics.h"
+
+namespace vehiclekit {
+
+namespace {
+
+btTransform bodyPoseOf(const eng::Transform& t, glm::vec3 centerOfMass) {
+  const glm::quat r = t.rotation();
+  const glm::vec3 p = t.position() + r * centerOfMass;
+  return btTransform(btQuaternion(r.x, r.y, r.z, r.w), btVector3(p.x, p.y, p.z));
+}
+
+bool finitePositive(float v) {
+  return std::isfinite(v) && v > 0;
+}
+
+float clamp01(float v) {
+  return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f;
+}
+
+}  // namespace
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() = default;
+
+void VehicleController::reflect(eng::TypeBuilder<VehicleController>& t) {
+  t.field("tuning", &VehicleController::tuning_)
+      .field("torqueScale", &VehicleController::torqueScale_)
+      .field("gripScale", &VehicleController::gripScale_)
+      .field("brakeScale", &VehicleController::brakeScale_)
+      .field("maxSteerDeg", &VehicleController::maxSteerDeg_)
+      .field("busFuel", &VehicleController::busFuel)
+      .field("isMainMenu", &VehicleController::isMainMenu)
+      .field("canControl", &VehicleController::canControl_)
+      .field("aiDriven", &VehicleController::aiDriven_)
+      .field("engineRunningAtStart", &VehicleController::engineRunningAtStart_)
+      .field("keyboardInput", &VehicleController::keyboardInput_)
+      .field("wheels", &VehicleController::wheels_)
+      .field("lowBeam", &VehicleController::lowBeam_)
+      .field("highBeam", &VehicleController::highBeam_)
+      .op("toggleEngine", &VehicleController::toggleEngine)
+      .op("startEngine", &VehicleController::startEngine)
+      .op("stopEngine", &VehicleController::stopEngine)
+      .op("startGearChange", &VehicleController::startGearChange)
+      .op("setSemiAutomatic", &VehicleController::setSemiAutomatic)
+      .op("setCanControl", &VehicleController::setCanControl)
+      .validate(&VehicleController::validate);
+}
+
+bool VehicleController::validate(const VehicleController& c, std::string& error) {
+  VehicleTuning stock;
+  if (!stockTuning(c.tuning_, stock))
+    return error = "field tuning: unknown tuning \"" + c.tuning_ +
+                   "\" (hatchback, sedan, suv, pickup, sports_car)",
+           false;
+  const struct {
+    const char* name;
+    float value;
+  } scales[] = {
+      {"torqueScale", c.torqueScale_}, {"gripScale", c.gripScale_}, {"brakeScale", c.brakeScale_}};
+  for (const auto& s : scales)
+    if (!finitePositive(s.value))
+      return error = std::string("field ") + s.name + ": must be above 0", false;
+  if (!std::isfinite(c.maxSteerDeg_) || c.maxSteerDeg_ < 0 || c.maxSteerDeg_ > 60)
+    return error = "field maxSteerDeg: must be 0 (the tuning's) to 60", false;
+  if (!std::isfinite(c.busFuel)) return error = "field busFuel: must be a number", false;
+  const auto* rb = c.gameObject().getComponent<eng::Rigidbody>();
+  if (!rb) return error = "field Rigidbody: the vehicle's object needs a Rigidbody", false;
+  if (!finitePositive(rb->mass()))
+    return error = "field mass: the Rigidbody's mass must be above 0 (got " +
+                   std::to_string(rb->mass()) + ")",
+           false;
+  if (c.wheels_.empty()) return error = "field wheels: no wheels listed", false;
+  if (c.wheels_.size() % 2 != 0)
+    return error = "field wheels: wheels come in left/right pairs, got " +
+                   std::to_string(c.wheels_.size()),
+           false;
+  bool anyDriven = false;
+  for (std::size_t i = 0; i < c.wheels_.size(); ++i) {
+    const VehicleWheel* w = c.wheels_[i].get();
+    if (!w) return error = "field wheels: entry " + std::to_string(i) + " is empty", false;
+    if (w->controller() && w->controller() != &c)
+      return error = "field wheels: entry " + std::to_string(i) + " belongs to another vehicle",
+             false;
+    std::string wheelError;
+    if (!VehicleWheel::validate(*w, wheelError))
+      return error = "wheel \"" + w->gameObject().name() + "\": " + wheelError, false;
+    anyDriven = anyDriven || w->driven();
+  }
+  if (!anyDriven) return error = "field wheels: no wheel is driven", false;
+  return true;
+}
+
+eng::Rigidbody* VehicleController::rigidbody() const {
+  return gameObject().getComponent<eng::Rigidbody>();
+}
+
+void VehicleController::fail(const std::string& what) {
+  problem_ = what;
+  eng::Log::error("VEHICLE: " + gameObject().path() + ": " + what);
+}
+
+void VehicleController::awake() {
+  VehicleSettings::instance(engine());
+  wheelList_.clear();
+  for (const auto& ref : wheels_)
+    if (VehicleWheel* w = ref.get()) {
+      w->controller_ = this;
+      w->index_ = static_cast<int>(wheelList_.size());
+      wheelList_.push_back(w);
+    }
+}
+
+void VehicleController::onEnable() {
+  if (started_ && !physics_ && problem_.empty()) build();
+  if (const VehicleHooks* hooks = vehicleHooks(engine()); hooks && hooks->onVehicleEnabled)
+    hooks->onVehicleEnabled(*this);
+}
+
+void VehicleController::onDisable() {
+  teardown();
+}
+
+void VehicleController::onDestroy() {
+  teardown();
+}
+
+bool VehicleController::build() {
+  teardown();
+  std::string error;
+  if (!validate(*this, error)) {
+    fail(error);
+    return false;
+  }
+  eng::Rigidbody* rb = rigidbody();
+  if (!rb->isActiveAndEnabled()) {
+    fail("field Rigidbody: the Rigidbody must be enabled");
+    return false;
+  }
+  eng::PhysicsWorld& world = scene().physics();
+  btRigidBody* body = world.bulletBody(*rb);
+  if (!body) {
+    fail("field Rigidbody: the Rigidbody has no body in the physics world");
+    return false;
+  }
+  VehicleTuning stock, t;
+  stockTuning(tuning_, stock);
+  t = stock;
+  t.massKg = rb->mass();
+  t.wheels.clear();
+  const glm::vec3 com = rb->centerOfMass();
+  for (std::size_t i = 0; i < wheelList_.size(); ++i) {
+    const VehicleWheel& w = *wheelList_[i];
+    WheelDef d;
+    const glm::vec3 top = w.restPosition_ + glm::vec3(0, w.suspensionLength_, 0) - com;
+    d.connection = {top.x, top.y, top.z};
+    d.radius = w.radius_;
+    d.width = w.width_;
+    d.inertia =
+        w.inertia_ > 0 ? w.inertia_ : stock.wheels[std::min(i, stock.wheels.size() - 1)].inertia;
+    d.steered = w.steered_;
+    d.driven = w.driven_;
+    d.handbrake = w.handbrake_;
+    d.suspensionLength = w.suspensionLength_;
+    t.wheels.push_back(d);
+  }
+  for (TorquePoint& p : t.torqueCurve) p.torqueNm *= torqueScale_;
+  t.gripPeak *= gripScale_;
+  t.brakeTorqueFront *= brakeScale_;
+  t.brakeTorqueRear *= brakeScale_;
+  t.handbrakeTorque *= brakeScale_;
+  if (maxSteerDeg_ > 0) {
+    t.maxSteerHighDeg = std::min(t.maxSteerHighDeg, maxSteerDeg_);
+    t.maxSteerLowDeg = maxSteerDeg_;
+  }
+  physics_ = VehiclePhysics::attach(world.bulletWorld(), *body, t);
+  if (!physics_) {
+    fail("the tuning was refused (see the line above)");
+    return false;
+  }
+  body_ = body;
+  rb_ = rb;
+  physics_->setCanControl(canControl_);
+  physics_->setAiDriven(aiDriven_);
+  if (!engineRunningAtStart_) physics_->drivetrain().stop();
+  problem_.clear();
+  return true;
+}
+
+void VehicleController::teardown() {
+  stopAllRoutines();
+  physics_.reset();
+  body_ = nullptr;
+  rb_ = nullptr;
+}
+
+void VehicleController::setCanControl(bool on) {
+  canControl_ = on;
+  if (physics_) physics_->setCanControl(on);
+}
+
+void VehicleController::setAiDriven(bool on) {
+  aiDriven_ = on;
+  if (physics_) physics_->setAiDriven(on);
+}
+
+void VehicleController::setInput(float throttle, float brake, float handbrake, float steer) {
+  throttle_ = clamp01(throttle);
+  brake_ = clamp01(brake);
+  handbrake_ = clamp01(handbrake);
+  steer_ = std::isfinite(steer) ? std::clamp(steer, -1.f, 1.f) : 0.f;
+}
+
+void VehicleController::setBoost(bool held) {
+  boost_ = held;
+}
+
+void VehicleController::readKeyboard(float& throttle, float& brake, float& handbrake,
+                                     float& steer) const {
+  throttle = brake = handbrake = steer = 0;
+  if (!keyboardInput_ || !canControl_ || aiDriven_ || isMainMenu) return;
+  eng::Input& in = engine().input();
+  const float v = in.axis("Vertical");
+  throttle = clamp01(v);
+  brake = clamp01(-v);
+  handbrake = clamp01(in.axis("Handbrake"));
+  const float h = in.axis("Horizontal");
+  steer = std::isfinite(h) ? std::clamp(h, -1.f, 1.f) : 0.f;
+}
+
+void VehicleController::start() {
+  started_ = true;
+  build();
+}
+
+VehiclePhysics* VehicleController::alive() const {
+  if (!physics_) return nullptr;
+  eng::Rigidbody* rb = rb_.get();
+  if (!rb || !rb->isActiveAndEnabled() || scene().physics().bulletBody(*rb) != body_)
+    return nullptr;
+  return physics_.get();
+}
+
+void VehicleController::fixedUpdate() {
+  if (!started_ || !problem_.empty()) return;
+  eng::Rigidbody* rb = rigidbody();
+  const bool bodyOn = rb && rb->isActiveAndEnabled();
+  // The Rigidbody went away, or came back with a new body: let go of the old one at once.
+  if (physics_ && !alive()) teardown();
+  if (!physics_ && bodyOn && !build()) return;
+  if (!physics_) return;
+  float kt, kb, kh, ks;
+  readKeyboard(kt, kb, kh, ks);
+  VehicleInput in;
+  in.throttle = std::max(throttle_, kt);
+  in.brake = std::max(brake_, kb);
+  in.handbrake = std::max(handbrake_, kh);
+  in.steer = std::clamp(steer_ + ks, -1.f, 1.f);
+  in.boost = boost_;
+  physics_->setInput(in);
+}
+
+void VehicleController::lateUpdate() {
+  updateLights();
+}
+
+void VehicleController::updateLights() {
+  // Lamps are found by object name so prefabs stay plain data: Headlight*, BrakeLight*,
+  // ReverseLight*, IndicatorLeft*, IndicatorRight*.
+  const bool blink = std::fmod(engine().time().time(), 0.8) < 0.4;
+  const bool braking = physics_ && physics_->brakeInput() > 0.05f;
+  const bool reversing = physics_ && physics_->direction() < 0;
+  const bool left = indicators_ == IndicatorMode::Left || indicators_ == IndicatorMode::All;
+  const bool right = indicators_ == IndicatorMode::Right || indicators_ == IndicatorMode::All;
+  for (eng::MeshRenderer* m : gameObject().getComponentsInChildren<eng::MeshRenderer>()) {
+    const std::string& n = m->gameObject().name();
+    float level = -1;
+    eng::Color lit;
+    if (n.rfind("Headlight", 0) == 0) {
+      level = highBeam_ ? 1.f : (lowBeam_ ? 0.6f : 0.f);
+      lit = {1.f, 0.95f, 0.8f, 1.f};
+    } else if (n.rfind("BrakeLight", 0) == 0) {
+      level = braking ? 1.f : (lowBeam_ || highBeam_ ? 0.35f : 0.f);
+      lit = {1.f, 0.05f, 0.02f, 1.f};
+    } else if (n.rfind("ReverseLight", 0) == 0) {
+      level = reversing ? 0.9f : 0.f;
+      lit = {0.95f, 0.95f, 0.95f, 1.f};
+    } else if (n.rfind("IndicatorLeft", 0) == 0 || n.rfind("IndicatorRight", 0) == 0) {
+      const bool on = (n[9] == 'L' ? left : right) && blink;
+      level = on ? 1.f : 0.f;
+      lit = {1.f, 0.55f, 0.f, 1.f};
+    }
+    if (level < 0) continue;
+    m->emissive = {lit.r * level, lit.g * level, lit.b * level, 1.f};
+  }
+  for (eng::Light* l : gameObject().getComponentsInChildren<eng::Light>(true))
+    if (l->gameObject().name().rfind("Headlight", 0) == 0)
+      l->intensity = highBeam_ ? 2.f : (lowBeam_ ? 1.f : 0.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine, gears, assists
+
+EngineState VehicleController::engineState() const {
+  return physics_ ? physics_->drivetrain().state()
+                  : (engineRunningAtStart_ ? EngineState::Running : EngineState::Off);
+}
+
+void VehicleController::toggleEngine() {
+  if (physics_) physics_->toggleEngine();
+}
+void VehicleController::startEngine() {
+  if (physics_) physics_->drivetrain().start();
+}
+void VehicleController::stopEngine() {
+  if (physics_) physics_->drivetrain().stop();
+}
+
+bool VehicleController::semiAutomatic() const {
+  return physics_ && physics_->semiAutomatic();
+}
+void VehicleController::setSemiAutomatic(bool on) {
+  if (physics_) physics_->setSemiAutomatic(on);
+}
+
+void VehicleController::startGearChange(int target) {
+  if (!physics_) return;
+  startRoutine(ChangingGear(target));
+}
+
+eng::Routine VehicleController::ChangingGear(int target) {
+  // Drive asked while already in a forward gear keeps that gear: no drop back to first.
+  if (!(target == 0 && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
+  while (physics_ && physics_->changingGear()) co_await eng::NextFrame{};
+}
+
+int VehicleController::currentGear() const {
+  return physics_ ? physics_->gear() : 0;
+}
+bool VehicleController::changingGear() const {
+  return physics_ && physics_->changingGear();
+}
+
+bool VehicleController::abs() const {
+  return physics_ && physics_->absEnabled;
+}
+void VehicleController::setAbs(bool on) {
+  if (physics_) physics_->absEnabled = on;
+}
+bool VehicleController::esp() const {
+  return physics_ && physics_->espEnabled;
+}
+void VehicleController::setEsp(bool on) {
+  if (physics_) physics_->espEnabled = on;
+}
+bool VehicleController::tcs() const {
+  return physics_ && physics_->tcsEnabled;
+}
+void VehicleController::setTcs(bool on) {
+  if (physics_) physics_->tcsEnabled = on;
+}
+bool VehicleController::steeringAssist() const {
+  return physics_ && physics_->steeringAssist;
+}
+void VehicleController::setSteeringAssist(bool on) {
+  if (physics_) physics_->steeringAssist = on;
+}
+bool VehicleController::absActing() const {
+  return physics_ && physics_->absActing();
+}
+bool VehicleController::espActing() const {
+  return physics_ && physics_->espActing();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readouts
+
+float VehicleController::engineRPM() const {
+  return physics_ ? physics_->rpm() : 0.f;
+}
+float VehicleController::speedKmh() const {
+  VehiclePhysics* p = alive();
+  return p ? p->speedKmh() : 0.f;
+}
+float VehicleController::forwardSpeed() const {
+  VehiclePhysics* p = alive();
+  return p ? p->forwardSpeed() : 0.f;
+}
+int VehicleController::direction() const {
+  return physics_ ? physics_->direction() : 1;
+}
+float VehicleController::throttleInput() const {
+  return physics_ ? physics_->throttleInput() : 0.f;
+}
+float VehicleController::brakeInput() const {
+  return physics_ ? physics_->brakeInput() : 0.f;
+}
+float VehicleController::handbrakeInput() const {
+  return physics_ ? physics_->handbrakeInput() : 0.f;
+}
+float VehicleController::steerInput() const {
+  return physics_ && physics_->canControl() ? physics_->input().steer : 0.f;
+}
+bool VehicleController::hasBoost() const {
+  return physics_ && physics_->hasBoost();
+}
+bool VehicleController::hasTurbo() const {
+  return physics_ && physics_->hasTurbo();
+}
+float VehicleController::turboBoost() const {
+  return physics_ ? physics_->turboBoost() : 0.f;
+}
+float VehicleController::boostAmount() const {
+  return physics_ ? physics_->boostAmount() : 0.f;
+}
+
+void VehicleController::teleport(glm::vec3 position, glm::quat rotation) {
+  transform().setPositionAndRotation(position, rotation);
+  eng::Rigidbody* rb = rigidbody();
+  if (rb && !rb->isKinematic()) {
+    rb->setVelocity(glm::vec3(0.f));
+    rb->setAngularVelocity(glm::vec3(0.f));
+  }
+  if (VehiclePhysics* p = alive())
+    p->reset(bodyPoseOf(transform(), rb ? rb->centerOfMass() : glm::vec3(0.f)));
+}
+
+}  // namespace vehiclekit

@@ -1,0 +1,115 @@
+// VehicleWheel: per-step contact readout, the game's wheel hooks, and the visual pose.
+
+#include <cmath>
+
+#include "engine/physics_world.h"
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "platform/vehicle.h"
+#include "vehiclekit/vehicle_physics.h"
+
+namespace vehiclekit {
+
+namespace {
+bool finitePositive(float v) {
+  return std::isfinite(v) && v > 0;
+}
+}  // namespace
+
+VehicleWheel::~VehicleWheel() = default;
+
+void VehicleWheel::reflect(eng::TypeBuilder<VehicleWheel>& t) {
+  t.field("isParked", &VehicleWheel::isParked)
+      .field("radius", &VehicleWheel::radius_)
+      .field("width", &VehicleWheel::width_)
+      .field("suspensionLength", &VehicleWheel::suspensionLength_)
+      .field("inertia", &VehicleWheel::inertia_)
+      .field("steered", &VehicleWheel::steered_)
+      .field("driven", &VehicleWheel::driven_)
+      .field("handbrake", &VehicleWheel::handbrake_)
+      .validate(&VehicleWheel::validate);
+}
+
+bool VehicleWheel::validate(const VehicleWheel& w, std::string& error) {
+  if (!finitePositive(w.radius_))
+    return error = "field radius: must be above 0 (got " + std::to_string(w.radius_) + ")", false;
+  if (!finitePositive(w.width_))
+    return error = "field width: must be above 0 (got " + std::to_string(w.width_) + ")", false;
+  if (!finitePositive(w.suspensionLength_))
+    return error = "field suspensionLength: must be above 0 (got " +
+                   std::to_string(w.suspensionLength_) + ")",
+           false;
+  if (!std::isfinite(w.inertia_) || w.inertia_ < 0)
+    return error = "field inertia: must be 0 (the tuning's) or above", false;
+  return true;
+}
+
+void VehicleWheel::awake() {
+  restRotation_ = transform().localRotation();
+  restPosition_ = transform().localPosition();
+  if (auto* c = gameObject().getComponentInParent<VehicleController>()) {
+    restPosition_ = c->transform().inverseTransformPoint(transform().position());
+    if (!controller_) controller_ = c;
+  }
+  // Triggers see wheels through a small sensor round the hub, clear of the road surface.
+  if (!gameObject().getComponent<eng::Collider>()) {
+    auto* sensor = gameObject().addComponent<eng::SphereCollider>();
+    sensor->setTrigger(true);
+    sensor->setRadius(std::isfinite(radius_) && radius_ > 0 ? radius_ * 0.6f : 0.2f);
+  }
+}
+
+void VehicleWheel::fixedUpdate() {
+  VehicleController* c = controller_.get();
+  if (!c || !c->isActiveAndEnabled()) return;
+  VehiclePhysics* p = c->alive();
+  if (p && index_ >= 0 && index_ < p->wheelCount()) {
+    const WheelState& ws = p->wheel(index_);
+    grounded_ = ws.grounded;
+    eng::Collider* under =
+        ws.contactObject ? scene().physics().colliderOf(ws.contactObject) : nullptr;
+    contact_ = under ? &under->gameObject() : nullptr;
+  } else {
+    grounded_ = false;
+    contact_ = nullptr;
+  }
+  if (const VehicleHooks* hooks = vehicleHooks(engine()); hooks && hooks->onWheelStepped)
+    hooks->onWheelStepped(*this);
+  // The package's own work for the step. The tyre and suspension forces are solved inside the
+  // physics step that follows; here the wheel takes its readouts.
+  if (p && index_ >= 0 && index_ < p->wheelCount()) {
+    const WheelState& ws = p->wheel(index_);
+    slip_ = ws.slipRatio;
+    sideSlip_ = ws.sideSlide;
+    spin_ = ws.spin;
+  } else {
+    slip_ = sideSlip_ = spin_ = 0;
+  }
+}
+
+void VehicleWheel::lateUpdate() {
+  VehicleController* c = controller_.get();
+  if (!c) return;
+  VehiclePhysics* p = c->alive();
+  if (!p || index_ < 0 || index_ >= p->wheelCount()) return;
+  const btTransform t = p->wheelTransform(index_);
+  const btQuaternion q = t.getRotation();
+  const btVector3& o = t.getOrigin();
+  transform().setPositionAndRotation(
+      {o.x(), o.y(), o.z()}, glm::quat(static_cast<float>(q.w()), static_cast<float>(q.x()),
+                                       static_cast<float>(q.y()), static_cast<float>(q.z())) *
+                                 restRotation_);
+}
+
+void VehicleWheel::onTriggerStay(eng::Collider& other) {
+  if (const VehicleHooks* hooks = vehicleHooks(engine()); hooks && hooks->onWheelTriggerStay)
+    hooks->onWheelTriggerStay(*this, other.gameObject());
+}
+
+void VehicleWheel::onCollisionStay(const eng::Collision& collision) {
+  if (!collision.gameObject) return;
+  if (const VehicleHooks* hooks = vehicleHooks(engine()); hooks && hooks->onWheelCollisionStay)
+    hooks->onWheelCollisionStay(*this, *collision.gameObject);
+}
+
+}  // namespace vehiclekit
