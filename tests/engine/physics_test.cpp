@@ -499,16 +499,23 @@ TEST_P(RemovalTest, HookThatRemovesTheOtherSideLeavesNoStaleCallbacks) {
     }
   };
 
-  step(60);
+  std::size_t endOfRemovalFrame = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    step();
+    if (removedAt && !endOfRemovalFrame) endOfRemovalFrame = events_.size();
+  }
   // Destruction waits for the end of the frame, so this step's enter still reaches everyone; a
   // removal that takes effect at once silences the pair for every later hook.
   std::string enter = std::string(c.trigger ? "trigger" : "collision") + "-enter Victim";
   EXPECT_EQ(eventsOf("Pad"),
             std::vector<std::string>(c.removal == Removal::Destroy ? 2 : 1, enter));
   ASSERT_GT(removedAt, 0u);
-  std::size_t allowedUntil = c.removal == Removal::Destroy ? events_.size() : removedAt;
-  for (std::size_t i = allowedUntil; i < events_.size(); ++i)
-    EXPECT_NE(events_[i].rfind("Victim ", 0), 0u) << "stale: " << events_[i];
+  if (c.removal != Removal::Destroy) {
+    for (std::size_t i = removedAt; i < events_.size(); ++i)
+      EXPECT_NE(events_[i].rfind("Victim ", 0), 0u) << "stale: " << events_[i];
+  }
+  for (std::size_t i = endOfRemovalFrame; i < events_.size(); ++i)
+    EXPECT_EQ(events_[i].find("Victim"), std::string::npos) << "stale: " << events_[i];
   for (std::size_t i = 0; i < events_.size(); ++i)
     EXPECT_EQ(events_[i].find("-stay"), std::string::npos) << events_[i];
   if (c.removal == Removal::Destroy) {
