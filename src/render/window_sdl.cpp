@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "platform/engine.h"
@@ -268,6 +269,17 @@ std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& opt
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
                    "); running headless");
+    return nullptr;
+  }
+  // Without X11 or Wayland, SDL falls back to its offscreen driver, which would give an invisible
+  // window; that counts as no display unless someone asked for it with SDL_VIDEODRIVER.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+      !(requested && driver == requested)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    eng::Log::info(
+        "RENDER: no display available (no X11 or Wayland display found); running headless");
     return nullptr;
   }
   auto w = std::make_unique<SdlWindow>(engine);

@@ -79,7 +79,7 @@ const SolidCase kSolids[] = {
      0.01f},
     {"rounded box with radius over half size",
      Primitive::RoundedBox,
-     {{1.f, 1.f, 1.f}, 5.f, 16},
+     {{1.f, 1.f, 1.f}, 5.f, 32},
      4.f / 3.f * kPi * 0.125f,
      0.03f},
 };

@@ -223,3 +223,35 @@ TEST_F(GlesWindowTest, ShadersBuildAndDrawOnOpenGlEs3) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string savedWayland = wayland ? wayland : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto dir = fs::temp_directory_path() / ("cl-nodisplay-" + std::to_string(::getpid()));
+  {
+    eng::Log::setEcho(false);
+    eng::LogCapture log;
+    eng::EngineConfig cfg;
+    cfg.dataDir = dir;
+    eng::Engine engine(cfg);
+    auto window = render::makeWindow(engine);
+    EXPECT_EQ(window, nullptr);
+    int headless = 0;
+    for (const auto& line : log.lines())
+      headless += line.find("running headless") != std::string::npos;
+    EXPECT_EQ(headless, 1);
+    eng::Log::setEcho(true);
+  }
+  if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
+  if (!savedWayland.empty()) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
