@@ -150,8 +150,17 @@ void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
   owner_.onHierarchyActiveChanged(wasActive);
 }
 
+namespace {
+std::uint64_t gChangeStamp = 0;  // main thread only, like every transform
+}  // namespace
+
+void Transform::touch() { version_ = ++gChangeStamp; }
+
 std::uint64_t Transform::version() const {
-  return version_ + (parent_ ? parent_->transform().version() : 0);
+  std::uint64_t newest = version_;
+  for (const GameObject* p = parent_; p; p = p->transform().parent_)
+    newest = std::max(newest, p->transform().version_);
+  return newest;
 }
 
 }  // namespace eng

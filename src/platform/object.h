@@ -56,7 +56,8 @@ class Transform {
   /// Re-parents; with worldPositionStays the world pose is kept, otherwise the local one.
   /// Null makes the object a root of its scene.
   void setParent(GameObject* newParent, bool worldPositionStays = true);
-  /// Counts every change of this transform or of an ancestor; physics uses it to spot teleports.
+  /// Grows with every change of this transform or of an ancestor (it is the newest change stamp
+  /// along the chain); physics uses it to spot teleports.
   std::uint64_t version() const;
 
   static glm::quat fromEuler(glm::vec3 degrees);
@@ -67,7 +68,7 @@ class Transform {
   friend class Scene;
   friend class Lifecycle;
   explicit Transform(GameObject& owner) : owner_(owner) {}
-  void touch() { ++version_; }
+  void touch();
 
   GameObject& owner_;
   glm::vec3 localPosition_{0.f};

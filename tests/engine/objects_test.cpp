@@ -135,3 +135,30 @@ TEST(Handles, AStaleHandleIsDetectedEvenWhenItsSlotIsReused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Transforms, VersionGrowsWithEveryChangeUpTheChain) {
+  test::Harness h;
+  auto& s = h.scene();
+  auto* grand = s.createObject("G");
+  auto* parentA = s.createObject("A", grand);
+  auto* parentB = s.createObject("B");
+  auto* child = s.createObject("C", parentA);
+  std::uint64_t seen = child->transform().version();
+  auto changed = [&] {
+    std::uint64_t now = child->transform().version();
+    bool grew = now > seen;
+    seen = now;
+    return grew;
+  };
+  grand->transform().setPosition({1, 0, 0});
+  EXPECT_TRUE(changed()) << "an ancestor moved";
+  for (int i = 0; i < 3; ++i) parentA->transform().setLocalScale({1, 1, 1});
+  EXPECT_TRUE(changed());
+  child->transform().setParent(parentB, false);  // B changed less often than A did
+  EXPECT_TRUE(changed()) << "re-parenting is a change";
+  EXPECT_FALSE(changed()) << "nothing moved since";
+}
+
+}  // namespace
