@@ -14,6 +14,7 @@ namespace render {
 namespace {
 
 constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
+constexpr long kEvictEvery = 600;         // frames: about ten seconds
 
 }  // namespace
 
@@ -140,7 +141,10 @@ void GlRenderer::ensureTargets() {
 
 GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
   auto it = meshes_.find(key);
-  if (it != meshes_.end()) return it->second;
+  if (it != meshes_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second;
+  }
   eng::MeshData data = eng::primitiveMesh(key.primitive, key.params);
   GpuMesh m;
   glGenVertexArrays(1, &m.vao);
@@ -162,6 +166,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),
                data.indices.data(), GL_STATIC_DRAW);
   m.indexCount = GLsizei(data.indices.size());
+  m.lastUsed = frame_;
   for (GLuint loc = shaders::kModel; loc <= shaders::kUvTransform; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
@@ -173,6 +178,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
 GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   if (key.kind == eng::TextureKind::None) return whiteTex_;
   GpuTexture& t = textures_[key];
+  t.lastUsed = frame_;
   if (t.id && t.limit == textureLimit) return t.id;
   if (t.source.empty()) {
     auto job = pending_.find(key.kind);
@@ -390,6 +396,29 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   stats_.pointLights = int(f.pointLights.size());
   stats_.shadows = shadows;
   rendered_ = true;
+  if (++frame_ % kEvictEvery == 0) evictUnused();
+}
+
+void GlRenderer::evictUnused() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictEvery) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // The procedural kinds are few and costly to make again; only decals come and go.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->first.kind == eng::TextureKind::Text && frame_ - it->second.lastUsed > kEvictEvery) {
+      glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 Image GlRenderer::readPixels() const {

@@ -58,6 +58,8 @@ class GlRenderer {
   void render(eng::Engine& engine, const eng::UiDrawList* ui);
 
   const RenderStats& stats() const { return stats_; }
+  std::size_t cachedMeshes() const { return meshes_.size(); }
+  std::size_t cachedTextures() const { return textures_.size(); }
   /// The last rendered frame as RGBA8, top row first; empty before the first frame.
   Image readPixels() const;
   /// Writes the last rendered frame as PNG. False (logged) when it cannot be written.
@@ -70,11 +72,13 @@ class GlRenderer {
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    long lastUsed = 0;  ///< frame number
   };
   struct GpuTexture {
     GLuint id = 0;
     int limit = -1;  ///< quality.textureLimit it was uploaded with
     Image source;    ///< full-size image, kept so a quality change needs no regeneration
+    long lastUsed = 0;
   };
 
   GlRenderer() = default;
@@ -85,6 +89,9 @@ class GlRenderer {
   void bindInstances(std::size_t firstInstance, bool full);
   void shadowPass(const FrameData& f);
   void scenePass(const FrameData& f, int textureLimit);
+  /// Drops meshes and decal textures unused for a while, so animated sizes or a sign showing a
+  /// changing text do not pile up GPU memory.
+  void evictUnused();
 
   bool gles_ = false;
   int width_ = 1280, height_ = 720;
@@ -107,6 +114,7 @@ class GlRenderer {
   std::unique_ptr<UiPass> ui_;
   RenderStats stats_;
   bool rendered_ = false;
+  long frame_ = 0;
 };
 
 }  // namespace render

@@ -281,6 +281,23 @@ TEST_F(GlRenderTest, ScreenSizeFollowsTheWindow) {
   EXPECT_EQ(engine_->device().screenHeight(), window_->height());
 }
 
+TEST_F(GlRenderTest, MeshesAndDecalsThatStopBeingUsedAreReleased) {
+  camera({0.f, 1.f, -5.f}, {0.f, 0.f, 0.f});
+  auto* pill =
+      add("Pill", eng::Primitive::Capsule, {0.f, 0.f, 0.f}, {1.f, 2.f, 1.f}, Color::white());
+  auto* sign = add("Sign", eng::Primitive::Box, {2.f, 0.f, 0.f}, {1.f, 1.f, 0.1f}, Color::white());
+  sign->texture = eng::TextureKind::Text;
+  // A growing capsule and a countdown sign need a new mesh and a new decal every frame.
+  for (int i = 0; i < 1300; ++i) {
+    pill->size.y = 2.f + float(i) * 0.001f;
+    sign->text = std::to_string(i);
+    window_->render(*engine_);
+  }
+  EXPECT_LT(window_->renderer().cachedMeshes(), 1000u);
+  EXPECT_LT(window_->renderer().cachedTextures(), 1000u);
+  EXPECT_GT(window_->renderer().cachedMeshes(), 50u) << "recent ones stay cached";
+}
+
 TEST_F(GlRenderTest, NoCameraStillDrawsTheUiAndNothingElse) {
   add("Box", eng::Primitive::Box, {0.f, 0.f, 5.f}, {1.f, 1.f, 1.f}, Color::red());
   render::Image img = frame();
