@@ -1,0 +1,93 @@
+// The five vehicle prefabs driven through their components on real Bullet, one fixed step a frame.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "vehiclekit/vehicle_physics.h"
+#include "vehiclekit/vehicle_scene.h"
+
+namespace vehiclekit {
+namespace {
+
+using testing::car;
+using testing::ground;
+using testing::prefabNames;
+using testing::scene;
+using testing::vehicleOptions;
+
+struct Loaded {
+  explicit Loaded(const std::string& prefab) : h(vehicleOptions()) {
+    loaded = h.loadJson("Drive", scene({ground(), car(prefab, "Car")}));
+    c = h.component<VehicleController>("Car");
+    h.stepSeconds(1);  // settle on the springs
+  }
+  glm::vec3 position() const { return h.object("Car")->transform().position(); }
+  test::Harness h;
+  bool loaded = false;
+  VehicleController* c = nullptr;
+};
+
+class Prefab : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Prefab, LoadsAsADrivableVehicleStandingOnItsWheels) {
+  Loaded s(GetParam());
+  ASSERT_TRUE(s.loaded) << s.h.log().lines().back();
+  ASSERT_NE(s.c, nullptr);
+  ASSERT_TRUE(s.c->valid()) << s.c->problem();
+  EXPECT_EQ(s.h.object("Car")->tag(), "Player");
+  ASSERT_EQ(s.c->wheels().size(), 4u);
+  for (VehicleWheel* w : s.c->wheels()) {
+    EXPECT_TRUE(w->grounded()) << w->gameObject().name();
+    ASSERT_NE(w->contactObject(), nullptr);
+    EXPECT_EQ(w->contactObject()->name(), "Ground");
+    // The wheel's object is drawn where the physics has the wheel: resting on the road.
+    EXPECT_NEAR(w->transform().position().y, w->radius(), 0.03f) << w->gameObject().name();
+  }
+  EXPECT_EQ(s.c->engineState(), EngineState::Running);
+  EXPECT_LT(s.c->speedKmh(), 0.2f);
+  ASSERT_NE(s.h.component<VehicleSounds>("Car"), nullptr);
+  EXPECT_NE(s.h.component<VehicleSounds>("Car")->source(VehicleSounds::Slot::EngineOn), nullptr);
+  EXPECT_EQ(s.h.component<VehicleSounds>("Car")->skidCount(), 4);
+}
+
+TEST_P(Prefab, AcceleratesAndBrakesWithinItsTuningBands) {
+  Loaded s(GetParam());
+  ASSERT_TRUE(s.c && s.c->valid());
+  const VehicleTuning& t = s.c->physics()->tuning();
+  s.c->setInput(1, 0, 0, 0);
+  int frames = 0;
+  while (s.c->speedKmh() < 50 && frames < 1000) {
+    s.h.step();
+    ++frames;
+  }
+  const float seconds = frames * 0.02f;
+  EXPECT_GE(seconds, t.accel0to50MinS);
+  EXPECT_LE(seconds, t.accel0to50MaxS);
+  EXPECT_GT(s.position().z, 5.f);  // forward is +z
+  EXPECT_LT(std::fabs(s.position().x), 0.5f);
+
+  const glm::vec3 from = s.position();
+  s.c->setInput(0, 1, 0, 0);
+  s.h.stepUntil([&] { return s.c->forwardSpeed() < 0.05f; }, 1000);
+  const float distance = glm::length(s.position() - from);
+  EXPECT_GE(distance, t.brake50to0MinM);
+  EXPECT_LE(distance, t.brake50to0MaxM);
+}
+
+TEST_P(Prefab, SteersRightTowardsPlusX) {
+  Loaded s(GetParam());
+  ASSERT_TRUE(s.c && s.c->valid());
+  s.c->setInput(0.4f, 0, 0, 1);
+  s.h.stepSeconds(2);
+  EXPECT_GT(s.position().x, 0.5f);
+  EXPECT_GT(s.h.object("Car")->transform().forward().x, 0.2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, Prefab, ::testing::ValuesIn(prefabNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace vehiclekit
