@@ -1,5 +1,6 @@
 #include "game/gameplay/gameplay_links.h"
 
+#include "game/vehicle/vehicle_links.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -8,14 +9,16 @@
 namespace game {
 namespace {
 
-// Until the vehicle package is part of the build there is no gear button and no wheel to reach:
-// those calls report that plainly.
 class PackageLinks final : public GameplayLinks {
  public:
-  eng::Component* findGearButton(eng::Engine&) override { return nullptr; }
-  int gearDirection(eng::Component&) override { return 0; }
-  void gearDir(eng::Component&, int) override {}
-  std::optional<std::vector<bool>> wheelsParked(eng::GameObject&) override { return std::nullopt; }
+  eng::Component* findGearButton(eng::Engine& engine) override {
+    return findDashboardGearButton(engine);
+  }
+  int gearDirection(eng::Component& gear) override { return dashboardGearDirection(gear); }
+  void gearDir(eng::Component& gear, int g) override { dashboardGearDir(gear, g); }
+  std::optional<std::vector<bool>> wheelsParked(eng::GameObject& car) override {
+    return vehicleWheelsParked(car);
+  }
 
   bool makeKinematic(eng::GameObject& object) override {
     auto* body = object.getComponent<eng::Rigidbody>();
