@@ -1,9 +1,11 @@
 #include "game/game_components.h"
 
 #include "game/ads/ads_manager.h"
+#include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/vehicle/ui_dashboard_button.h"
 #include "platform/reflect.h"
 
 namespace game {
@@ -18,6 +20,8 @@ void registerGameComponents(eng::Registry& registry) {
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
   registry.add<AdsManager>("AdsManager");
+  registry.add<UIDashboardButton>("UIDashboardButton");
+  registry.add<DashboardInputs>("DashboardInputs");
 }
 
 }  // namespace game

@@ -38,9 +38,11 @@ bool UIDashboardButton::isPlayerVehicle(const VehicleController& v) {
   return v.canControl() && !v.aiDriven();
 }
 
+// The button's own scene, not the engine's: disable also runs while the engine tears its scenes
+// down, when the engine can no longer hand out its active scene.
 void UIDashboardButton::refreshControllers() {
   carControllers.clear();
-  for (VehicleController* v : engine().findObjectsOfType<VehicleController>())
+  for (VehicleController* v : scene().findObjectsOfType<VehicleController>())
     carControllers.emplace_back(v);
 }
 

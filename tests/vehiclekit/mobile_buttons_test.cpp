@@ -1,0 +1,312 @@
+// On-screen driving controls: the steering-scheme switch and its log lines, which controls show
+// for each scheme, buttons held through the pointer, tilt and wheel steering, the camera change,
+// and the input handed to the attached vehicle.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+#include "platform/vehicle.h"
+#include "platform/vehicle_controls.h"
+#include "support/harness.h"
+
+namespace {
+
+using vehiclekit::MobileButtons;
+using vehiclekit::VehicleSettings;
+
+std::string rect(float x, float y, float size) {
+  return R"({"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0],
+             "anchoredPosition": [)" +
+         std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [)" +
+         std::to_string(size) + ", " + std::to_string(size) + "]}}";
+}
+
+std::string button(const std::string& name, float x, float y) {
+  return R"({"name": ")" + name + R"(", "components": [)" + rect(x, y, 150) +
+         R"(, {"type": "Image"}]})";
+}
+
+// Reference 1920x1080 on the harness's 1280x720 screen: 2/3 pixel per unit.
+std::string controlsScene(const std::string& extraObjects = "") {
+  return R"({"objects": [
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Controls", "components": [
+        {"type": "MobileButtons", "fields": {
+          "throttleButton": "Canvas/Controls/Throttle", "brakeButton": "Canvas/Controls/Brake",
+          "leftButton": "Canvas/Controls/Left", "rightButton": "Canvas/Controls/Right",
+          "handbrakeButton": "Canvas/Controls/Handbrake",
+          "steeringWheel": "Canvas/Controls/Wheel", "wheelMarker": "Canvas/Controls/Wheel/Mark",
+          "wheelMaxAngle": 180, "wheelReturnSpeed": 900}}],
+       "children": [)" +
+         button("Throttle", 1800, 150) + "," + button("Brake", 1600, 150) + "," +
+         button("Left", 150, 150) + "," + button("Right", 350, 150) + "," +
+         button("Handbrake", 1700, 400) + R"(,
+        {"name": "Wheel", "components": [)" +
+         rect(300, 300, 400) + R"(, {"type": "Image", "fields": {"sprite": "circle"}}],
+         "children": [{"name": "Mark", "components": [)" +
+         rect(0, 0, 30) + R"(, {"type": "Image", "fields": {"raycastTarget": false}}]}]}
+      ]}]})" +
+         extraObjects + "]}";
+}
+
+class MobileButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VehicleSettings::reset();
+    test::HarnessOptions options;
+    options.setup = [](eng::Engine& e) {
+      vehiclekit::registerVehicleComponents(e.registry());
+      vehiclekit::registerVehicleUiComponents(e.registry());
+    };
+    h_ = std::make_unique<test::Harness>(options);
+  }
+  void TearDown() override {
+    h_.reset();
+    VehicleSettings::reset();
+  }
+
+  void load(const std::string& extra = "") {
+    ASSERT_TRUE(h_->loadJson("Controls", controlsScene(extra)));
+    h_->step();
+  }
+  MobileButtons& controls() { return *h_->component<MobileButtons>("Canvas/Controls"); }
+  VehicleSettings& settings() { return VehicleSettings::instance(h_->engine()); }
+  bool shown(const std::string& path) { return h_->object(path)->activeInHierarchy(); }
+  glm::vec2 centreOf(const std::string& path) {
+    glm::ivec2 screen{h_->engine().device().screenWidth(), h_->engine().device().screenHeight()};
+    return eng::uiScreenRect(*h_->object(path), screen).center();
+  }
+  /// One frame with the pointer down (or still down) at `p`; the frame starts after the write,
+  /// so the press edge reaches it, as the pointer path of Harness::tap does.
+  void holdAt(glm::vec2 p) { pointerFrame(p, true); }
+  void release() { pointerFrame(h_->engine().input().pointerPosition(), false); }
+  void pointerFrame(glm::vec2 p, bool down) {
+    eng::Input& in = h_->engine().input();
+    in.beginFrame();
+    in.setPointer(p, down);
+    h_->engine().frame(0.02f);
+  }
+
+  std::unique_ptr<test::Harness> h_;
+};
+
+TEST_F(MobileButtonsTest, ChangeControllerSetsTheSchemeAndLogsItsLine) {
+  struct Case {
+    int index;
+    bool tilt, wheel;
+    const char* line;  // null: nothing logged
+  };
+  const Case cases[] = {{0, false, false, "control selected: Arrows"},
+                        {1, true, false, "control selected: Accelerometer"},
+                        {2, false, true, "control selected: Steering Wheel"},
+                        {3, true, true, nullptr},
+                        {-1, true, true, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    // Both flags on, a state no index produces, so an index that changes nothing shows it.
+    settings().tiltSteering = true;
+    settings().wheelSteering = true;
+    h_->log().clear();
+    MobileButtons::ChangeController(c.index);
+    EXPECT_EQ(settings().tiltSteering, c.tilt);
+    EXPECT_EQ(settings().wheelSteering, c.wheel);
+    if (c.line) {
+      EXPECT_EQ(h_->log().lines(), std::vector<std::string>{c.line});
+    } else {
+      EXPECT_TRUE(h_->log().lines().empty());
+    }
+  }
+}
+
+TEST_F(MobileButtonsTest, TheSchemeShownFollowsTheSettingsOnTheNextFrame) {
+  load();
+  struct Case {
+    int index;
+    bool arrows, wheel;
+  };
+  for (Case c : {Case{2, false, true}, Case{1, false, false}, Case{0, true, false}}) {
+    SCOPED_TRACE(c.index);
+    ASSERT_TRUE(h_->call("Canvas/Controls", "MobileButtons", "ChangeController", c.index));
+    h_->step();
+    EXPECT_EQ(shown("Canvas/Controls/Left"), c.arrows);
+    EXPECT_EQ(shown("Canvas/Controls/Right"), c.arrows);
+    EXPECT_EQ(shown("Canvas/Controls/Wheel"), c.wheel);
+    EXPECT_TRUE(shown("Canvas/Controls/Throttle"));
+  }
+}
+
+TEST_F(MobileButtonsTest, ButtonsAreHeldWhileThePointerIsDownOverThem) {
+  load();
+  struct Case {
+    const char* button;
+    float throttle, brake, handbrake, steer;
+  };
+  const Case cases[] = {{"Throttle", 1, 0, 0, 0},
+                        {"Brake", 0, 1, 0, 0},
+                        {"Handbrake", 0, 0, 1, 0},
+                        {"Left", 0, 0, 0, -1},
+                        {"Right", 0, 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    holdAt(centreOf(std::string("Canvas/Controls/") + c.button));
+    holdAt(centreOf(std::string("Canvas/Controls/") + c.button));  // still held a frame later
+    EXPECT_EQ(controls().throttle(), c.throttle);
+    EXPECT_EQ(controls().brake(), c.brake);
+    EXPECT_EQ(controls().handbrake(), c.handbrake);
+    EXPECT_EQ(controls().steer(), c.steer);
+    release();
+    EXPECT_EQ(controls().throttle() + controls().brake() + controls().handbrake(), 0.f);
+    EXPECT_EQ(controls().steer(), 0.f);
+  }
+}
+
+TEST_F(MobileButtonsTest, SlidingOffAButtonLetsItGo) {
+  load();
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  EXPECT_EQ(controls().throttle(), 1.f);
+  holdAt(centreOf("Canvas/Controls/Brake"));
+  EXPECT_EQ(controls().throttle(), 0.f);
+  EXPECT_EQ(controls().brake(), 1.f);
+  holdAt({640, 500});  // empty screen
+  EXPECT_EQ(controls().brake(), 0.f);
+}
+
+TEST_F(MobileButtonsTest, ArrowsDoNotSteerUnderTheOtherSchemes) {
+  load();
+  const glm::vec2 left = centreOf("Canvas/Controls/Left");
+  MobileButtons::ChangeController(1);
+  h_->step();
+  // The arrows are hidden now; a press where the left arrow was reaches nothing.
+  h_->engine().input().setAcceleration({0.f, 0.f, -1.f});
+  holdAt(left);
+  holdAt(left);
+  EXPECT_EQ(controls().steer(), 0.f);
+}
+
+TEST_F(MobileButtonsTest, TiltSteersBySidewaysAccelerationTimesTheSensitivityClamped) {
+  load();
+  MobileButtons::ChangeController(1);
+  settings().tiltSensitivity = 2.f;
+  struct Case {
+    float x, steer;
+  };
+  for (Case c : {Case{0.25f, 0.5f}, Case{-0.1f, -0.2f}, Case{0.8f, 1.f}, Case{-3.f, -1.f}}) {
+    SCOPED_TRACE(c.x);
+    h_->engine().input().setAcceleration({c.x, 0.f, -0.9f});
+    h_->step();
+    EXPECT_FLOAT_EQ(controls().steer(), c.steer);
+  }
+  MobileButtons::ChangeController(0);
+  h_->step();
+  EXPECT_EQ(controls().steer(), 0.f) << "tilt is ignored under the arrows";
+}
+
+TEST_F(MobileButtonsTest, TheWheelFollowsThePointerAroundItsCentreAndWindsBack) {
+  load();
+  MobileButtons::ChangeController(2);
+  h_->step();
+  const glm::vec2 c = centreOf("Canvas/Controls/Wheel");
+  const float r = 100.f;        // pixels, inside the wheel (400 units = 267 px across)
+  holdAt(c + glm::vec2(0, r));  // grab at the top
+  holdAt(c + glm::vec2(r, 0));  // a quarter turn clockwise
+  EXPECT_NEAR(controls().wheelAngle(), 90.f, 0.01f);
+  EXPECT_NEAR(controls().steer(), 0.5f, 1e-4f) << "180 degrees is full lock";
+  holdAt(c + glm::vec2(900, 0));  // off the wheel, same direction: still held
+  EXPECT_NEAR(controls().steer(), 0.5f, 1e-4f);
+  holdAt(c + glm::vec2(0, -r));  // half a turn
+  holdAt(c + glm::vec2(-r, 0));  // three quarters: past full lock
+  EXPECT_EQ(controls().steer(), 1.f);
+
+  // The mark sits on the rim at the turn: at full lock (180 degrees), straight down.
+  auto* mark = h_->component<eng::RectTransform>("Canvas/Controls/Wheel/Mark");
+  EXPECT_NEAR(mark->anchoredPosition().x, 0.f, 0.01f);
+  EXPECT_LT(mark->anchoredPosition().y, 0.f);
+
+  release();  // 900 degrees per second: 18 per 0.02 s frame
+  EXPECT_NEAR(controls().wheelAngle(), 180.f - 18.f, 0.01f);
+  h_->stepSeconds(0.3f);
+  EXPECT_EQ(controls().wheelAngle(), 0.f);
+  EXPECT_EQ(controls().steer(), 0.f);
+}
+
+TEST_F(MobileButtonsTest, APressThatBeganOffTheWheelDoesNotTurnIt) {
+  load();
+  MobileButtons::ChangeController(2);
+  h_->step();
+  const glm::vec2 c = centreOf("Canvas/Controls/Wheel");
+  holdAt(c + glm::vec2(0, 400));  // above the wheel
+  holdAt(c + glm::vec2(100, 0));  // slides onto it
+  EXPECT_EQ(controls().wheelAngle(), 0.f);
+}
+
+// A sedan floating without gravity: its pedals and steering take input without a road.
+std::string floatingCar() {
+  std::string wheels, refs;
+  const char* ids[] = {"FL", "FR", "RL", "RR"};
+  for (int i = 0; i < 4; ++i) {
+    const bool front = i < 2;
+    if (i) wheels += ",", refs += ",";
+    wheels += R"({"name": ")" + std::string(ids[i]) + R"(", "position": [)" +
+              std::to_string(i % 2 == 0 ? -0.8f : 0.8f) + ", 0, " +
+              std::to_string(front ? 1.35f : -1.35f) +
+              R"(], "components": [{"type": "VehicleWheel", "fields": {"steered": )" +
+              (front ? "true" : "false") + R"(, "driven": )" + (front ? "false" : "true") + "}}]}";
+    refs += R"("Car/)" + std::string(ids[i]) + "\"";
+  }
+  return R"(, {"name": "Car", "position": [0, 30, 0], "components": [
+      {"type": "Rigidbody", "fields": {"mass": 1200, "useGravity": false}},
+      {"type": "VehicleController", "fields": {"wheels": [)" +
+         refs + R"(]}}], "children": [)" + wheels + "]}";
+}
+
+TEST_F(MobileButtonsTest, TheAttachedVehicleGetsTheControlsInputAndIsReleasedWhenHidden) {
+  load(floatingCar() + R"(, {"name": "Chase", "components": [{"type": "ChaseCamera"}]})");
+  auto* car = h_->component<vehiclekit::VehicleController>("Car");
+  ASSERT_TRUE(car->valid());
+  controls().attach(car);
+  holdAt(centreOf("Canvas/Controls/Right"));
+  holdAt(centreOf("Canvas/Controls/Right"));
+  EXPECT_EQ(car->steerInput(), 1.f);
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  EXPECT_EQ(car->throttleInput(), 1.f);
+  EXPECT_EQ(car->steerInput(), 0.f);
+
+  h_->object("Canvas/Controls")->setActive(false);  // the panel goes while the pedal is down
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  h_->step();
+  EXPECT_EQ(car->throttleInput(), 0.f);
+
+  h_->object("Canvas/Controls")->setActive(true);
+  controls().attach(nullptr);
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  holdAt(centreOf("Canvas/Controls/Throttle"));
+  EXPECT_EQ(controls().throttle(), 1.f);
+  EXPECT_EQ(car->throttleInput(), 0.f) << "detached: the vehicle is no longer driven";
+}
+
+TEST_F(MobileButtonsTest, TheKeyboardDrivesTheAttachedVehicleToo) {
+  load(floatingCar());
+  auto* car = h_->component<vehiclekit::VehicleController>("Car");
+  controls().attach(car);
+  h_->engine().input().setAxis("Horizontal", -1.f);
+  h_->step(2);
+  EXPECT_EQ(car->steerInput(), -1.f);
+}
+
+TEST_F(MobileButtonsTest, TheCameraChangeStepsTheChaseCameraIfThereIsOne) {
+  load();
+  controls().ChangeCamera();  // no chase camera in this scene: nothing happens
+  load(R"(, {"name": "Chase", "components": [{"type": "ChaseCamera"}]})");
+  auto* chase = h_->component<vehiclekit::ChaseCamera>("Chase");
+  ASSERT_TRUE(h_->call("Canvas/Controls", "MobileButtons", "ChangeCamera"));
+  EXPECT_EQ(chase->view(), vehiclekit::ChaseView::FirstPerson);
+  controls().ChangeCamera();
+  EXPECT_EQ(chase->view(), vehiclekit::ChaseView::Wheel);
+}
+
+}  // namespace
