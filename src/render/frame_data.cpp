@@ -94,6 +94,14 @@ void flatten(Groups& groups, std::vector<InstanceData>& out, std::vector<Batch>&
 
 }  // namespace
 
+int decalWidthFor(const eng::MeshRenderer& r) {
+  float across = r.size.x, up = r.primitive == eng::Primitive::Plane ? r.size.z : r.size.y;
+  float su = std::max(std::abs(r.textureScale.x), 1e-3f),
+        sv = std::max(std::abs(r.textureScale.y), 1e-3f);
+  float aspect = (across / su) / std::max(up / sv, 1e-3f);
+  return std::clamp(int(std::lround(128.f * aspect / 32.f)) * 32, 32, 2048);
+}
+
 glm::mat4 fitShadowBox(const glm::mat4& cameraViewProjection, float nearClip, float farClip,
                        float distance, glm::vec3 sunDirection, int shadowMapSize,
                        float* texelWorld) {
@@ -223,7 +231,10 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
                  {r->texture, r->texture == eng::TextureKind::Text ? r->text : std::string()},
                  mk,
                  {r->textColor.r, r->textColor.g, r->textColor.b, r->textColor.a}};
-    if (r->texture != eng::TextureKind::Text) key.textColor = {0.f, 0.f, 0.f, 1.f};
+    if (r->texture != eng::TextureKind::Text)
+      key.textColor = {0.f, 0.f, 0.f, 1.f};
+    else
+      key.texture.decalWidth = decalWidthFor(*r);
     if (view.intersectsSphere(center, radius))
       visible[key].push_back({glm::length(center - f.cameraPosition), d});
     else

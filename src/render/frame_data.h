@@ -44,12 +44,19 @@ struct MeshKey {
 
 struct TextureKey {
   eng::TextureKind kind = eng::TextureKind::None;
-  std::string text;  ///< Text decals only
+  std::string text;    ///< Text decals only
+  int decalWidth = 0;  ///< Text decals only: pixels at a height of 128, from the face's shape
   bool operator<(const TextureKey& o) const {
-    return std::tie(kind, text) < std::tie(o.kind, o.text);
+    return std::tie(kind, text, decalWidth) < std::tie(o.kind, o.text, o.decalWidth);
   }
-  bool operator==(const TextureKey& o) const { return kind == o.kind && text == o.text; }
+  bool operator==(const TextureKey& o) const {
+    return kind == o.kind && text == o.text && decalWidth == o.decalWidth;
+  }
 };
+
+/// Width of a text decal for a renderer, so that letters keep their shape on its front face
+/// (the x-y face; x-z for planes), rounded to 32 pixels.
+int decalWidthFor(const eng::MeshRenderer& r);
 
 struct Batch {
   MeshKey mesh;

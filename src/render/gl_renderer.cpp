@@ -183,7 +183,7 @@ GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   if (t.source.empty()) {
     auto job = pending_.find(key.kind);
     if (key.kind == eng::TextureKind::Text)
-      t.source = generateTextDecal(key.text);
+      t.source = generateTextDecal(key.text, 128, key.decalWidth);
     else if (job != pending_.end() && job->second.valid())
       t.source = job->second.get();
     else

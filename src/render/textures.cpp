@@ -155,23 +155,30 @@ Image generateTexture(eng::TextureKind kind, int size) {
   return Image{1, 1, {255, 255, 255, 255}};
 }
 
-Image generateTextDecal(std::string_view text, int height, int maxWidth) {
+Image generateTextDecal(std::string_view text, int height, int width) {
   const eng::font::Face* f = eng::font::face(true);
   if (!f) return {};
   height = std::clamp(height, 8, 1024);
-  maxWidth = std::clamp(maxWidth, 8, 4096);
+  bool fitToText = width <= 0;
+  int maxWidth = fitToText ? 1024 : std::clamp(width, 8, 4096);
   float px = float(height) * 0.7f;
-  eng::font::TextLayout lay = eng::font::layout(text, px, true, float(maxWidth) * 0.94f);
+  float wrap = float(maxWidth) * 0.94f;
+  eng::font::TextLayout lay = eng::font::layout(text, px, true, wrap);
   if (lay.lineWidths.empty()) return {};
-  // Several lines shrink so that the block fits the height.
-  float fit = std::min(1.f, float(height) * 0.9f / std::max(lay.height(), 1.f));
+  // Several lines, or one word wider than the decal, shrink until the block fits.
+  float fit = std::min(
+      {1.f, float(height) * 0.9f / std::max(lay.height(), 1.f), wrap / std::max(lay.width, 1.f)});
   if (fit < 1.f) {
     px *= fit;
-    lay = eng::font::layout(text, px, true, float(maxWidth) * 0.94f);
+    lay = eng::font::layout(text, px, true, wrap);
   }
-  int width = 8;
-  while (width < std::min(maxWidth, int(lay.width + float(height) * 0.3f))) width *= 2;
-  width = std::min(width, maxWidth);
+  if (fitToText) {
+    width = 8;
+    while (width < std::min(maxWidth, int(lay.width + float(height) * 0.3f))) width *= 2;
+    width = std::min(width, maxWidth);
+  } else {
+    width = maxWidth;
+  }
   Image img{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
   for (std::size_t i = 0; i < img.rgba.size(); i += 4)
     img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 255;

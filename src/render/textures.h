@@ -24,8 +24,10 @@ struct Image {
 Image generateTexture(eng::TextureKind kind, int size = 256);
 
 /// `text` in white on a transparent image (alpha carries the glyph coverage), bold DejaVu Sans,
-/// centred, at most `maxWidth` pixels wide. Empty when the font is missing (one error line).
-Image generateTextDecal(std::string_view text, int height = 128, int maxWidth = 1024);
+/// centred and shrunk to fit. `width` 0 picks a power of two that fits the text (up to 1024);
+/// otherwise the image is exactly that wide, so that it matches the face it is put on. Empty
+/// when the font is missing (one error line).
+Image generateTextDecal(std::string_view text, int height = 128, int width = 0);
 
 /// Half the size in each direction (never below 1), averaging 2x2 blocks.
 Image halve(const Image& image);

@@ -145,7 +145,9 @@ void UiPass::quad(const eng::UiQuad& q) {
     if (unknownSprites_.insert(q.sprite).second)
       eng::Log::error("RENDER: unknown UI sprite \"" + q.sprite + "\"; drawing a plain rectangle");
   }
-  float radius = std::min(size.x, size.y) * 0.25f;
+  // A fixed share of the screen height, like a sliced sprite's corner: panels and buttons of
+  // any size get the same corners.
+  float radius = std::min(std::min(size.x, size.y) * 0.5f, float(screenHeight_) * 0.02f);
   float shape[4] = {shapeKind, size.x, size.y, radius};
   float extra[4] = {0.f, 0.f, 0.f, 0.f};
   float x0 = q.rect.min.x, y0 = q.rect.min.y, x1 = q.rect.max.x, y1 = q.rect.max.y;
@@ -232,6 +234,7 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
   };
   std::vector<Segment> segments;
   verts_.clear();
+  screenHeight_ = height;
   for (const eng::UiDrawItem& item : list.items) {
     std::size_t before = verts_.size();
     const eng::UiRect& clip =

@@ -57,6 +57,7 @@ class UiPass {
   bool atlasFullLogged_ = false;
   std::set<std::string> unknownSprites_;
   std::vector<float> verts_;
+  int screenHeight_ = 720;
 };
 
 }  // namespace render

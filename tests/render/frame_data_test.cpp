@@ -270,3 +270,30 @@ TEST_F(FrameDataTest, UnknownEnumNamesFailTheLoadNamingFieldAndChoices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextDecal, WidthFollowsTheFaceShapeSoLettersKeepTheirProportions) {
+  struct Case {
+    eng::Primitive primitive;
+    glm::vec3 size;
+    glm::vec2 scale;
+    int width;
+  };
+  const Case cases[] = {
+      {eng::Primitive::Box, {3.f, 1.f, 0.1f}, {1.f, 1.f}, 384},
+      {eng::Primitive::Plane, {4.f, 1.f, 1.f}, {1.f, 1.f}, 512},  // planes show their x-z face
+      {eng::Primitive::Box, {2.f, 1.f, 0.1f}, {2.f, 1.f}, 128},   // text repeated twice across
+      {eng::Primitive::Box, {100.f, 0.1f, 1.f}, {1.f, 1.f}, 2048},
+      {eng::Primitive::Box, {0.01f, 5.f, 1.f}, {1.f, 1.f}, 32},
+  };
+  for (const Case& c : cases) {
+    eng::MeshRenderer r;
+    r.primitive = c.primitive;
+    r.size = c.size;
+    r.textureScale = c.scale;
+    EXPECT_EQ(render::decalWidthFor(r), c.width) << c.size.x << "x" << c.size.y;
+  }
+}
+
+}  // namespace

@@ -134,6 +134,13 @@ TEST(ProceduralTextures, TextDecalCarriesGlyphCoverageInAlpha) {
   EXPECT_LT(covered, d.width * d.height / 2);
   // The edges stay clear: the text is centred with a margin.
   for (int y = 0; y < d.height; ++y) EXPECT_EQ(d.pixel(0, y)[3], 0);
+  // A fixed width is kept exactly; a long word shrinks into it rather than being cut off.
+  Image narrow = render::generateTextDecal("PARKINGGARAGE", 64, 96);
+  ASSERT_EQ(narrow.width, 96);
+  for (int y = 0; y < narrow.height; ++y) {
+    EXPECT_EQ(narrow.pixel(0, y)[3], 0);
+    EXPECT_EQ(narrow.pixel(95, y)[3], 0);
+  }
 }
 
 TEST(ProceduralTextures, WithoutTheFontADecalIsEmptyAndSaysWhy) {
