@@ -1,0 +1,637 @@
+// Vehicle components in scenes: driving controls, gears, wheels and their hooks, kinematic stop,
+// sounds through the gate, the chase camera, settings and bad prefab data.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "vehiclekit/vehicle_physics.h"
+#include "vehiclekit/vehicle_scene.h"
+
+namespace vehiclekit {
+namespace {
+
+using testing::car;
+using testing::ground;
+using testing::pad;
+using testing::scene;
+using testing::vehicleOptions;
+
+struct Drive {
+  explicit Drive(std::vector<std::string> objects, std::function<void(eng::Engine&)> setup = {})
+      : h(vehicleOptions(std::move(setup))) {
+    loaded = h.loadJson("Drive", scene(objects));
+    c = h.component<VehicleController>("Car");
+  }
+  glm::vec3 position() const { return h.object("Car")->transform().position(); }
+  test::Harness h;
+  bool loaded = false;
+  VehicleController* c = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Driving
+
+TEST(VehicleDriving, KeyboardAxesDriveThePlayerVehicle) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  auto& in = d.h.engine().input();
+  in.setAxis("Vertical", 1);
+  in.setAxis("Horizontal", 0.5f);
+  d.h.stepSeconds(2);
+  EXPECT_GT(d.c->speedKmh(), 15.f);
+  EXPECT_GT(d.position().z, 5.f);
+  EXPECT_GT(d.position().x, 0.2f);
+  EXPECT_GT(d.c->throttleInput(), 0.9f);
+  in.setAxis("Vertical", 0);
+  in.setAxis("Horizontal", 0);
+  in.setAxis("Handbrake", 1);
+  d.h.step();
+  EXPECT_EQ(d.c->handbrakeInput(), 1.f);
+}
+
+TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
+  const struct {
+    const char* fields;
+  } cases[] = {{R"("aiDriven": true)"},
+               {R"("isMainMenu": true)"},
+               {R"("canControl": false)"},
+               {R"("keyboardInput": false)"}};
+  for (const auto& k : cases) {
+    Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
+    ASSERT_TRUE(d.loaded) << k.fields;
+    d.h.stepSeconds(1);
+    d.h.engine().input().setAxis("Vertical", 1);
+    d.h.stepSeconds(1);
+    EXPECT_LT(d.c->speedKmh(), 0.5f) << k.fields;
+  }
+}
+
+TEST(VehicleDriving, ReverseGearBacksAlongMinusZ) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setSemiAutomatic(true);
+  d.c->startGearChange(-1);
+  EXPECT_TRUE(d.c->changingGear());
+  d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
+  EXPECT_EQ(d.c->currentGear(), -1);
+  EXPECT_EQ(d.c->direction(), -1);
+  d.c->setInput(0.6f, 0, 0, 0);
+  d.h.stepSeconds(2);
+  EXPECT_LT(d.c->forwardSpeed(), -2.f);
+  EXPECT_LT(d.position().z, -2.f);
+}
+
+TEST(VehicleDriving, AutomaticSelectsReverseWhenTheBrakeIsHeldAtRest) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.h.engine().input().setAxis("Vertical", -1);
+  d.h.stepSeconds(2.5f);
+  EXPECT_EQ(d.c->currentGear(), -1);
+  EXPECT_LT(d.position().z, -1.f);
+}
+
+TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepUntil([&] { return d.c->currentGear() >= 1 && !d.c->changingGear(); }, 500);
+  const int gear = d.c->currentGear();
+  ASSERT_GE(gear, 1);
+  d.c->setSemiAutomatic(true);
+  d.c->startGearChange(0);
+  EXPECT_FALSE(d.c->changingGear());
+  EXPECT_EQ(d.c->currentGear(), gear);
+
+  d.c->setInput(0, 1, 0, 0);
+  d.h.stepUntil([&] { return d.c->speedKmh() < 0.1f; }, 500);
+  d.c->startGearChange(-1);
+  d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
+  ASSERT_EQ(d.c->currentGear(), -1);
+  d.c->startGearChange(0);
+  EXPECT_TRUE(d.c->changingGear());
+  d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
+  EXPECT_EQ(d.c->currentGear(), 0);
+}
+
+TEST(VehicleEngine, ToggleStopsStartsAndIgnoresAStartUnderWay) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.step();
+  ASSERT_EQ(d.c->engineState(), EngineState::Running);
+  d.c->toggleEngine();
+  EXPECT_EQ(d.c->engineState(), EngineState::Off);
+  d.c->toggleEngine();
+  EXPECT_EQ(d.c->engineState(), EngineState::Starting);
+  d.c->toggleEngine();
+  EXPECT_EQ(d.c->engineState(), EngineState::Starting);
+  d.h.stepSeconds(1.5f);
+  EXPECT_EQ(d.c->engineState(), EngineState::Running);
+}
+
+TEST(VehicleEngine, EngineOffAtStartWhenTheSceneSaysSo) {
+  Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, R"("engineRunningAtStart": false)")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  EXPECT_EQ(d.c->engineState(), EngineState::Off);
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1);
+  EXPECT_LT(d.c->speedKmh(), 0.5f);
+}
+
+TEST(VehicleKinematic, SwitchingTheBodyKinematicStopsTheCarWhereItIs) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setInput(1, 0, 0, 0.3f);
+  d.h.stepSeconds(3);
+  ASSERT_GT(d.c->speedKmh(), 20.f);
+  d.c->rigidbody()->setKinematic(true);
+  d.h.step();
+  const glm::vec3 stopped = d.position();
+  d.h.stepSeconds(2);
+  EXPECT_LT(glm::length(d.position() - stopped), 1e-4f);
+  EXPECT_EQ(d.c->speedKmh(), 0.f);
+  EXPECT_EQ(d.c->throttleInput(), 0.f);
+  for (VehicleWheel* w : d.c->wheels()) EXPECT_EQ(w->spin(), 0.f);
+  // Back to dynamic: it drives on from rest.
+  d.c->rigidbody()->setKinematic(false);
+  d.h.stepSeconds(2);
+  EXPECT_TRUE(std::isfinite(d.position().x + d.position().y + d.position().z));
+  EXPECT_GT(d.c->speedKmh(), 5.f);
+}
+
+TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->rigidbody()->setEnabled(false);
+  d.h.stepSeconds(0.5f);
+  EXPECT_EQ(d.c->alive(), nullptr);
+  d.c->rigidbody()->setEnabled(true);
+  d.h.stepSeconds(0.5f);
+  ASSERT_NE(d.c->alive(), nullptr);
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1.5f);
+  EXPECT_GT(d.c->speedKmh(), 5.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wheels: contact and the game's per-step hook
+
+struct StepLog {
+  int calls = 0;
+  std::vector<std::string> contacts;  // per call: "" when not grounded
+  std::vector<bool> grounded;
+};
+
+TEST(VehicleWheelContact, EveryWheelOnBaseReportsItAndTheHookSeesEachStep) {
+  auto log = std::make_shared<StepLog>();
+  Drive d({ground(), pad("Base", 0, 0), car("sedan", "Car", 0, 0.9f)}, [log](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelStepped = [log](VehicleWheel& w) {
+      ++log->calls;
+      log->grounded.push_back(w.grounded());
+      log->contacts.push_back(w.contactObject() ? w.contactObject()->name() : "");
+    };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  log->calls = 0;
+  log->contacts.clear();
+  d.h.step(10);  // one fixed step a frame
+  EXPECT_EQ(log->calls, 40);
+  for (const std::string& name : log->contacts) EXPECT_EQ(name, "Base");
+  for (VehicleWheel* w : d.c->wheels()) {
+    EXPECT_TRUE(w->grounded());
+    ASSERT_NE(w->contactObject(), nullptr);
+    EXPECT_EQ(w->contactObject(), d.h.object("Base"));
+    EXPECT_FALSE(w->isParked);  // the parking rule is the game's, not the package's
+  }
+
+  // Lifted clear of everything: the next step's contact is gone.
+  d.c->teleport({0, 5, 0}, glm::quat(1, 0, 0, 0));
+  d.h.step(2);
+  for (VehicleWheel* w : d.c->wheels()) {
+    EXPECT_FALSE(w->grounded());
+    EXPECT_EQ(w->contactObject(), nullptr);
+  }
+  EXPECT_FALSE(log->grounded.back());
+  EXPECT_EQ(log->contacts.back(), "");
+}
+
+TEST(VehicleWheelContact, HalfOnTheBaseEachWheelReportsWhatItStandsOn) {
+  // The pad covers x < 0 only: left wheels on it, right wheels on the ground.
+  Drive d({ground(), pad("Base", -2, 0, 4, 9), car("sedan", "Car", 0, 0.9f)});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  const auto& w = d.c->wheels();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[0]->contactObject()->name(), "Base");
+  EXPECT_EQ(w[1]->contactObject()->name(), "Ground");
+  EXPECT_EQ(w[2]->contactObject()->name(), "Base");
+  EXPECT_EQ(w[3]->contactObject()->name(), "Ground");
+}
+
+TEST(VehicleWheelContact, ADisabledControllerLeavesItsWheelsAlone) {
+  auto calls = std::make_shared<int>(0);
+  Drive d({ground(), car("hatchback", "Car")}, [calls](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelStepped = [calls](VehicleWheel&) { ++*calls; };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(0.5f);
+  EXPECT_GT(*calls, 0);
+  d.c->setEnabled(false);
+  *calls = 0;
+  d.h.step(5);
+  EXPECT_EQ(*calls, 0);
+}
+
+TEST(VehicleWheelContact, TriggersSeeTheWheelsAndTheHookHearsThem) {
+  auto seen = std::make_shared<std::vector<std::string>>();
+  const std::string zone =
+      R"({"name": "Zone", "position": [0, 0.3, 0], "components": [{"type": "BoxCollider",
+          "fields": {"size": [6, 0.6, 9], "isTrigger": true}}]})";
+  Drive d({ground(), zone, car("hatchback", "Car")}, [seen](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelTriggerStay = [seen](VehicleWheel& w, eng::GameObject& other) {
+      seen->push_back(w.gameObject().name() + ":" + other.name());
+    };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  seen->clear();
+  d.h.step(3);
+  for (const char* wheel : {"WheelFL:Zone", "WheelFR:Zone", "WheelRL:Zone", "WheelRR:Zone"})
+    EXPECT_EQ(std::count(seen->begin(), seen->end(), wheel), 3) << wheel;  // one stay per step
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sounds through the gate
+
+constexpr int kSlots = static_cast<int>(VehicleSounds::Slot::Count);
+
+/// The loudest each sound got over a drive that touches every one of them: engine start, reverse
+/// into a wall behind, then full throttle with boost through the gears, then hard braking.
+std::array<float, kSlots> loudestOverADrive(bool gateOpen) {
+  const std::string wall =
+      R"({"name": "Wall", "position": [0, 1, -7], "components": [{"type": "BoxCollider",
+          "fields": {"size": [10, 2, 0.5]}}]})";
+  Drive d({ground(), wall, car("sports_car", "Car")}, [gateOpen](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.soundVolumeGate = [gateOpen](float v) { return gateOpen ? v : 0.f; };
+    installVehicleHooks(e, hooks);
+  });
+  std::array<float, kSlots> loudest{};
+  auto* sounds = d.h.component<VehicleSounds>("Car");
+  if (!d.loaded || !sounds) return loudest;
+  auto run = [&](float seconds) {
+    for (int f = 0; f < static_cast<int>(seconds / 0.02f); ++f) {
+      d.h.step();
+      for (int i = 0; i < kSlots; ++i)
+        loudest[i] =
+            std::max(loudest[i], sounds->source(static_cast<VehicleSounds::Slot>(i))->volume());
+    }
+  };
+  run(1);
+  d.c->toggleEngine();
+  d.c->toggleEngine();
+  run(1.5f);
+  d.c->setSemiAutomatic(true);
+  d.c->startGearChange(-1);
+  run(0.5f);
+  d.c->setInput(1, 0, 0, 0);
+  run(2.5f);
+  d.c->startGearChange(0);
+  d.c->setBoost(true);
+  run(4);
+  d.c->setBoost(false);
+  d.c->setInput(0, 1, 0, 0);
+  run(3);
+  return loudest;
+}
+
+TEST(VehicleSoundGate, EveryVolumeTheSoundsSetGoesThroughTheGate) {
+  const auto open = loudestOverADrive(true);
+  const auto closed = loudestOverADrive(false);
+  for (int i = 0; i < kSlots; ++i) {
+    EXPECT_GT(open[i], 0.f) << "slot " << i << " never sounded on this drive";
+    EXPECT_EQ(closed[i], 0.f) << "slot " << i;
+  }
+}
+
+TEST(VehicleSoundGate, SwitchingTheGateOpenMakesTheEngineAudibleAtTheNextUpdate) {
+  auto open = std::make_shared<bool>(false);
+  Drive d({ground(), car("hatchback", "Car")}, [open](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.soundVolumeGate = [open](float v) { return *open ? v : 0.f; };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  auto* engineOn = d.h.component<VehicleSounds>("Car")->source(VehicleSounds::Slot::EngineOn);
+  d.h.stepSeconds(1);
+  EXPECT_TRUE(engineOn->isPlaying());
+  EXPECT_EQ(engineOn->volume(), 0.f);
+  *open = true;
+  d.h.step();
+  EXPECT_GT(engineOn->volume(), 0.1f);
+  *open = false;
+  d.h.step();
+  EXPECT_EQ(engineOn->volume(), 0.f);
+}
+
+TEST(VehicleSoundGate, WithoutHooksTheSoundsPlayAtTheirOwnVolumes) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  auto* sounds = d.h.component<VehicleSounds>("Car");
+  EXPECT_NEAR(sounds->source(VehicleSounds::Slot::EngineOn)->volume(), sounds->engineVolume * 0.25f,
+              0.01f);
+  EXPECT_TRUE(sounds->source(VehicleSounds::Slot::EngineOn)->spatial());
+}
+
+TEST(VehicleSoundGate, SkidsEaseTowardsTheirVolumeWithoutTheGate) {
+  Drive d({ground(), car("sedan", "Car")}, [](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.soundVolumeGate = [](float) { return 0.f; };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  auto* sounds = d.h.component<VehicleSounds>("Car");
+  ASSERT_EQ(sounds->skidCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sounds->skidSource(i)->volume(), 0.f);
+  d.h.stepSeconds(1);
+  d.c->setAbs(false);
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepUntil([&] { return d.c->speedKmh() > 60; }, 1000);
+  d.c->setInput(0, 1, 0, 0);  // locks the wheels without ABS
+  float loudest = 0;
+  for (int f = 0; f < 30; ++f) {
+    d.h.step();
+    for (int i = 0; i < 4; ++i) loudest = std::max(loudest, sounds->skidSource(i)->volume());
+  }
+  EXPECT_GT(loudest, 0.1f);
+}
+
+TEST(VehicleSoundGate, CrashVolumeFollowsTheImpact) {
+  const std::string wall =
+      R"({"name": "Wall", "position": [0, 1, 14], "components": [{"type": "BoxCollider",
+          "fields": {"size": [10, 2, 0.5]}}]})";
+  Drive d({ground(), wall, car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  auto* crash = d.h.component<VehicleSounds>("Car")->source(VehicleSounds::Slot::Crash);
+  EXPECT_FALSE(crash->isPlaying());
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepUntil([&] { return crash->isPlaying(); }, 300);
+  EXPECT_TRUE(crash->isPlaying());
+  EXPECT_GT(crash->volume(), 0.2f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chase camera
+
+std::string camera(const std::string& cars) {
+  return R"({"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": )" + cars +
+         R"(}}], "children": [{"name": "Eye", "components": [{"type": "Camera"}]}]})";
+}
+
+TEST(ChaseCameraTarget, TheHookIndexPicksTheCarAndOutOfRangeFallsBackToTheFirst) {
+  const struct {
+    int index;
+    const char* expected;
+    bool logs;
+  } cases[] = {{1, "B", false}, {0, "A", false}, {7, "A", true}, {-1, "A", true}};
+  for (const auto& k : cases) {
+    Drive d(
+        {ground(), car("hatchback", "A", -5), car("hatchback", "B", 5), camera(R"(["A", "B"])")},
+        [&k](eng::Engine& e) {
+          VehicleHooks hooks;
+          hooks.chaseCameraTargetIndex = [&k] { return k.index; };
+          installVehicleHooks(e, hooks);
+        });
+    ASSERT_TRUE(d.loaded);
+    auto* chase = d.h.component<ChaseCamera>("Chase");
+    ASSERT_NE(chase->target(), nullptr);
+    EXPECT_EQ(chase->target()->name(), k.expected) << k.index;
+    EXPECT_EQ(chase->camera(), d.h.component<eng::Camera>("Chase/Eye"));
+    int lines = 0;
+    for (const auto& l : d.h.log().lines()) lines += l.find("chase camera target") != l.npos;
+    EXPECT_EQ(lines, k.logs ? 1 : 0) << k.index;
+  }
+}
+
+TEST(ChaseCameraTarget, WithoutATargetItFollowsThePlayerVehicle) {
+  Drive d({ground(), car("hatchback", "Showcase", -5, 0.8f, 0, R"("isMainMenu": true)"),
+           car("hatchback", "Player", 5), camera("[]")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(0.5f);
+  auto* chase = d.h.component<ChaseCamera>("Chase");
+  ASSERT_NE(chase->target(), nullptr);
+  EXPECT_EQ(chase->target()->name(), "Player");
+  // Third person: behind (towards -z of the car) and above, looking at it.
+  const glm::vec3 eye = d.h.object("Chase")->transform().position();
+  const glm::vec3 carPos = d.h.object("Player")->transform().position();
+  EXPECT_LT(eye.z, carPos.z - 3.f);
+  EXPECT_GT(eye.y, carPos.y + 1.f);
+  EXPECT_GT(glm::dot(d.h.object("Chase")->transform().forward(), glm::normalize(carPos - eye)),
+            0.95f);
+}
+
+TEST(ChaseCameraViews, NextViewCyclesFourModes) {
+  Drive d({ground(), car("hatchback", "Car"), camera(R"(["Car"])")});
+  ASSERT_TRUE(d.loaded);
+  auto* chase = d.h.component<ChaseCamera>("Chase");
+  const ChaseView order[] = {ChaseView::FirstPerson, ChaseView::Wheel, ChaseView::Fixed,
+                             ChaseView::ThirdPerson};
+  for (ChaseView v : order) {
+    chase->nextView();
+    d.h.step();
+    EXPECT_EQ(chase->view(), v);
+  }
+  chase->setView(ChaseView::FirstPerson);
+  d.h.step();
+  const eng::Transform& carT = d.h.object("Car")->transform();
+  EXPECT_LT(glm::length(d.h.object("Chase")->transform().position() - carT.position()), 1.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+struct TempDir {
+  TempDir() {
+    std::string p = (std::filesystem::temp_directory_path() / "vehicle-test-XXXXXX").string();
+    dir = mkdtemp(p.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(dir); }
+  void write(const std::string& rel, const std::string& text) const {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel) << text;
+  }
+  std::filesystem::path dir;
+};
+
+TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
+  const struct {
+    const char* text;  // null: no file
+    bool ok;
+    ControllerType controller;
+    InterfaceType ui;
+    bool tilt;
+  } cases[] = {
+      {R"({"controllerType": "keyboard", "interfaceType": "none", "tiltSteering": true})", true,
+       ControllerType::Keyboard, InterfaceType::None, true},
+      {R"({"controllerType": "mobile"})", true, ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
+      {R"({"controllerType": "joystick"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
+      {R"({"tiltSteering": "yes"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
+      {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+  };
+  for (const auto& k : cases) {
+    TempDir tmp;
+    if (k.text) tmp.write("vehicle-settings.json", k.text);
+    VehicleSettings::reset();
+    eng::LogCapture log;
+    test::HarnessOptions o = vehicleOptions();
+    o.assetsDir = tmp.dir;
+    test::Harness h(o);
+    VehicleSettings& s = VehicleSettings::instance(h.engine());
+    const std::string what = k.text ? k.text : "(missing)";
+    EXPECT_EQ(s.controllerType, k.controller) << what;
+    EXPECT_EQ(s.interfaceType, k.ui) << what;
+    EXPECT_EQ(s.tiltSteering, k.tilt) << what;
+    int lines = 0;
+    for (const auto& l : log.lines()) lines += l.rfind("VEHICLE: ", 0) == 0;
+    EXPECT_EQ(lines, k.ok ? 0 : 1) << what;
+    // Held for the run: a change sticks and the file is not read again.
+    s.wheelSteering = true;
+    EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering);
+    EXPECT_TRUE(VehicleSettings::instance().wheelSteering);
+  }
+  VehicleSettings::reset();
+}
+
+TEST(VehicleSettingsFile, TheShippedFileParses) {
+  VehicleSettings s;
+  std::string error;
+  EXPECT_TRUE(VehicleSettings::parse(
+      std::filesystem::path(CL_SOURCE_DIR) / "assets" / "vehicle-settings.json", s, error))
+      << error;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad prefab data
+
+TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
+  std::ifstream in(std::filesystem::path(CL_SOURCE_DIR) / "assets/prefabs/sedan.json");
+  const nlohmann::json sedan = nlohmann::json::parse(in);
+  auto edit = [&](const std::function<void(nlohmann::json&)>& f) {
+    nlohmann::json p = sedan;
+    f(p);
+    return p.dump();
+  };
+  auto component = [](nlohmann::json& object, const std::string& type) -> nlohmann::json& {
+    for (auto& c : object["components"])
+      if (c["type"] == type) return c;
+    throw std::runtime_error("no " + type);
+  };
+  auto child = [](nlohmann::json& object, const std::string& name) -> nlohmann::json& {
+    for (auto& c : object["children"])
+      if (c["name"] == name) return c;
+    throw std::runtime_error("no " + name);
+  };
+  const struct {
+    const char* prefab;
+    std::string text;
+    const char* field;
+  } cases[] = {
+      {"bad_zero_mass", edit([&](auto& p) { component(p, "Rigidbody")["fields"]["mass"] = 0; }),
+       "field mass"},
+      {"bad_no_wheels", edit([&](auto& p) {
+         component(p, "VehicleController")["fields"]["wheels"] = nlohmann::json::array();
+       }),
+       "field wheels"},
+      {"bad_negative_suspension", edit([&](auto& p) {
+         component(child(p, "WheelRL"), "VehicleWheel")["fields"]["suspensionLength"] = -0.2;
+       }),
+       "field suspensionLength"},
+      {"bad_tuning",
+       edit([&](auto& p) { component(p, "VehicleController")["fields"]["tuning"] = "tank"; }),
+       "field tuning"},
+  };
+  for (const auto& k : cases) {
+    TempDir tmp;
+    tmp.write(std::string("prefabs/") + k.prefab + ".json", k.text);
+    tmp.write("vehicle-settings.json", "{}");
+    test::HarnessOptions o = vehicleOptions();
+    o.assetsDir = tmp.dir;
+    test::Harness h(o);
+    const bool loaded = h.loadJson(
+        "Bad", scene({ground(), R"({"prefab": ")" + std::string(k.prefab) + R"(", "name": ")" +
+                                    k.prefab + R"(", "position": [0, 1, 0]})"}));
+    h.step(2);
+    // Either the loader refuses the file through the type's data check, or the vehicle refuses
+    // itself at start; both name the prefab (file or object) and the field.
+    bool named = false;
+    for (const auto& l : h.log().lines())
+      named = named || (l.find(k.prefab) != l.npos && l.find(k.field) != l.npos);
+    EXPECT_TRUE(named) << k.prefab;
+    if (loaded) {
+      auto* c = h.component<VehicleController>(k.prefab);
+      ASSERT_NE(c, nullptr) << k.prefab;
+      EXPECT_FALSE(c->valid()) << k.prefab;
+      EXPECT_NE(c->problem().find(k.field), std::string::npos) << c->problem();
+      c->setInput(1, 0, 0, 0);
+      h.step(10);  // a refused vehicle is inert, not a crash
+      EXPECT_EQ(c->speedKmh(), 0.f);
+    }
+  }
+}
+
+TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
+  test::Harness h(vehicleOptions());
+  ASSERT_TRUE(h.loadJson("Check", scene({ground(), car("sedan", "Car")})));
+  const eng::TypeInfo* controller = h.engine().registry().find("VehicleController");
+  const eng::TypeInfo* wheel = h.engine().registry().find("VehicleWheel");
+  ASSERT_TRUE(controller && controller->validate && wheel && wheel->validate);
+  std::string error;
+  EXPECT_TRUE(controller->validate(*h.component<VehicleController>("Car"), error)) << error;
+  EXPECT_TRUE(wheel->validate(*h.component<VehicleWheel>("Car/WheelFL"), error)) << error;
+
+  // Values as a scene file would set them, past the components' own setters.
+  struct NoContext : eng::ResolveContext {
+    eng::GameObject* findObject(std::string_view) override { return nullptr; }
+    eng::AudioClip findClip(std::string_view) override { return nullptr; }
+    const eng::TypeInfo* findType(std::string_view) override { return nullptr; }
+  } ctx;
+  const eng::TypeInfo* body = h.engine().registry().find("Rigidbody");
+  ASSERT_TRUE(body->field("mass")->apply(*h.component<eng::Rigidbody>("Car"), 0, ctx, error));
+  EXPECT_FALSE(controller->validate(*h.component<VehicleController>("Car"), error));
+  EXPECT_EQ(error.rfind("field mass:", 0), 0u) << error;
+  auto* rl = h.component<VehicleWheel>("Car/WheelRL");
+  ASSERT_TRUE(wheel->field("suspensionLength")->apply(*rl, -0.2, ctx, error));
+  EXPECT_FALSE(wheel->validate(*rl, error));
+  EXPECT_EQ(error.rfind("field suspensionLength:", 0), 0u) << error;
+}
+
+}  // namespace
+}  // namespace vehiclekit
