@@ -99,17 +99,38 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
     std::string car = "Cars/Car" + std::to_string(c);
     json wheels = json::array(), wheelRefs = json::array();
     for (int w = 0; w < options.wheels; ++w) {
-      wheels.push_back(object("W" + std::to_string(w), json::array({component("StandInWheel")})));
-      wheelRefs.push_back(car + "/W" + std::to_string(w));
+      std::string name = "W" + std::to_string(w);
+      wheelRefs.push_back(car + "/" + name);
+      if (!options.packageCars) {
+        wheels.push_back(object(name, json::array({component("StandInWheel")})));
+        continue;
+      }
+      // Front left, front right, rear left, rear right, as the package lists them.
+      const bool front = w < 2;
+      json wheel = object(
+          name, json::array({component("VehicleWheel", {{"steered", front}, {"driven", !front}})}));
+      wheel["position"] = {w % 2 == 0 ? -0.8f : 0.8f, -0.3f, front ? 1.35f : -1.35f};
+      wheels.push_back(wheel);
     }
-    cars.push_back(object("Car" + std::to_string(c),
-                          json::array({component("Rigidbody", {{"useGravity", false}}),
-                                       component("StandInVehicle", {{"wheels", wheelRefs}})}),
-                          wheels, false));
+    json parts = options.packageCars
+                     ? json::array({component("Rigidbody", {{"mass", 1200}}),
+                                    component("BoxCollider",
+                                              {{"size", {1.8, 0.8, 4.4}}, {"center", {0, 0.2, 0}}}),
+                                    component("VehicleController", {{"wheels", wheelRefs}})})
+                     : json::array({component("Rigidbody", {{"useGravity", false}}),
+                                    component("StandInVehicle", {{"wheels", wheelRefs}})});
+    json entry = object("Car" + std::to_string(c), parts, wheels, false);
+    entry["tag"] = "Player";
+    cars.push_back(entry);
     carRefs.push_back(car);
   }
   json positions = json::array();
-  for (int i = 0; i < options.carPositions; ++i) positions.push_back({10.f * i, 0.5f, -3.f * i});
+  for (int i = 0; i < options.carPositions; ++i) {
+    if (options.packageCars)
+      positions.push_back({0.f, 0.9f, 0.f});
+    else
+      positions.push_back({10.f * i, 0.5f, -3.f * i});
+  }
 
   json managers = json::array(
       {component("Managers::GameManager", {{"levelsArray", levelRefs},

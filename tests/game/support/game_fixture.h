@@ -83,6 +83,9 @@ struct GameplaySceneOptions {
   bool gearButton = true;           ///< a stand-in gear button
   int carPositions = 15;            ///< entries of carPositions
   std::string extraObjects = "[]";  ///< a JSON array of further object entries
+  /// The vehicles are the package's (VehicleController, four VehicleWheels, gravity on), and every
+  /// level's start position is (0, 0.9, 0). The test registers the vehicle components itself.
+  bool packageCars = false;
 };
 
 /// The gameplay fixture: "Level" (GameManager, Timer), "Levels/L0..L14", "Cars/Car0..Car4" (each a
