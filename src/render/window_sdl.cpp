@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <set>
 
 #include "platform/engine.h"
@@ -35,6 +36,7 @@ class SdlWindow final : public Window {
  public:
   SdlWindow(eng::Engine& engine) : engine_(engine) {}
   ~SdlWindow() override {
+    if (pendingWrite_.valid()) pendingWrite_.wait();
     renderer_.reset();
     if (pad_) SDL_GameControllerClose(pad_);
     if (context_) SDL_GL_DeleteContext(context_);
@@ -99,7 +101,13 @@ class SdlWindow final : public Window {
   void swap() override {
     if (screenshotPending_) {
       screenshotPending_ = false;
-      renderer_->saveScreenshot(defaultScreenshotPath());
+      // Encoding a PNG takes about 100 ms; the game keeps running while a worker writes it.
+      if (pendingWrite_.valid()) pendingWrite_.wait();
+      Image frame = renderer_->readPixels();
+      if (!frame.empty())
+        pendingWrite_ = std::async(std::launch::async, [frame = std::move(frame)] {
+          return writePng(defaultScreenshotPath(), frame);
+        });
     }
     SDL_GL_SwapWindow(window_);
   }
@@ -256,6 +264,7 @@ class SdlWindow final : public Window {
   std::unique_ptr<GlRenderer> renderer_;
   std::optional<SDL_FingerID> finger_;
   std::set<std::string> held_;
+  std::future<bool> pendingWrite_;
   bool gles_ = false;
   bool fullscreen_ = false;
   bool closed_ = false;

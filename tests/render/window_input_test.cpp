@@ -177,6 +177,7 @@ TEST_F(WindowInputTest, F12SavesAScreenshotIntoThePicturesFolder) {
   poll();
   window_->render(*engine_);
   window_->swap();
+  window_.reset();  // the file is written in the background; closing the window waits for it
   ::unsetenv("XDG_PICTURES_DIR");
   ASSERT_TRUE(fs::is_directory(pictures));
   int pngs = 0;
