@@ -255,6 +255,16 @@ TEST_F(Dashboard, PausedPlayNeitherDrainsNorHeats) {
   dash().CoolDown();
   EXPECT_EQ(dash().fuel, fuel);
   EXPECT_EQ(dash().temp, 100.f);
+
+  // With no drain, the bounds of the jump bands themselves can be held: 50 and 10 stay.
+  for (float edge : {50.f, 10.f}) {
+    dash().fuel = edge;
+    step();
+    EXPECT_EQ(dash().fuel, edge);
+  }
+  dash().fuel = 49.9f;
+  step();
+  EXPECT_EQ(dash().fuel, 5.f) << "the jump itself still applies while paused";
 }
 
 TEST_F(Dashboard, NeedlesTurnAboutZFromTheValuesOfTheFrame) {
