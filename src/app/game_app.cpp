@@ -4,9 +4,11 @@
 #include "audio/openal_output.h"
 #include "game/ads/ads_manager.h"
 #include "game/game_components.h"
+#include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
+#include "platform/vehicle.h"
 #include "services/remote_config_client.h"
 
 namespace app {
@@ -20,7 +22,9 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::Engine& e = *engine_;
   if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
 
+  vehiclekit::registerVehicleComponents(e.registry());
   game::registerGameComponents(e.registry());
+  game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
   e.audio().setOutput(eng::makeOpenAlOutput(options.headless));
 
