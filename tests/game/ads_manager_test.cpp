@@ -197,6 +197,18 @@ TEST_F(Ads, RewardedVideosPayOnlyWhenFinished) {
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 2000);
 }
 
+TEST_F(Ads, AShowResultReportedTwiceIsActedOnOnce) {
+  AdsManager& ads = startAds();
+  video->ready = {"Rewarded_Android", "Interstitial_Android"};
+  ads.ShowVideoAd_Rewarded();
+  video->finishVideoTwice(VideoShowResult::Finished);
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 1000);
+  EXPECT_EQ(h().log().count("Ad Finished. Rewarding player..."), 1);
+  ads.ShowVideoAd();
+  video->finishVideoTwice(VideoShowResult::Skipped);
+  EXPECT_EQ(mediation->count("showBanner first-banner"), 1);
+}
+
 TEST_F(Ads, AnErrorInsideAVideoCallIsLoggedAndSwallowed) {
   AdsManager& ads = startAds();
   video->ready = {"Interstitial_Android"};

@@ -1,6 +1,8 @@
 #include "game/ads/ads_manager.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
@@ -24,6 +26,18 @@ void contained(F&& f) {
   } catch (...) {
     eng::Log::exception("AdsManager: unknown error");
   }
+}
+
+// A show result is acted on once, whatever the network does: a repeated "finished" would pay the
+// reward again.
+std::function<void(eng::VideoShowResult)> once(eng::Ref<AdsManager> self,
+                                               void (AdsManager::*handler)(eng::VideoShowResult)) {
+  auto delivered = std::make_shared<bool>(false);
+  return [self, handler, delivered](eng::VideoShowResult r) {
+    if (*delivered) return;
+    *delivered = true;
+    if (AdsManager* a = self.get()) (a->*handler)(r);
+  };
 }
 
 }  // namespace
@@ -157,10 +171,7 @@ void AdsManager::ShowVideoAd() {
   auto* v = video();
   contained([&] {
     if (v && v->isReady(kVideoInterstitialPlacement)) {
-      eng::Ref<AdsManager> self(this);
-      v->show(kVideoInterstitialPlacement, [self](eng::VideoShowResult r) {
-        if (AdsManager* a = self.get()) a->AdCallbackhandler_videoAds(r);
-      });
+      v->show(kVideoInterstitialPlacement, once(this, &AdsManager::AdCallbackhandler_videoAds));
     } else {
       eng::Log::info("ad not ready");
     }
@@ -193,10 +204,7 @@ void AdsManager::ShowVideoAd_Rewarded() {
   auto* v = video();
   contained([&] {
     if (v && v->isReady(kVideoRewardedPlacement)) {
-      eng::Ref<AdsManager> self(this);
-      v->show(kVideoRewardedPlacement, [self](eng::VideoShowResult r) {
-        if (AdsManager* a = self.get()) a->AdCallbackhandlerRewarded(r);
-      });
+      v->show(kVideoRewardedPlacement, once(this, &AdsManager::AdCallbackhandlerRewarded));
     } else {
       eng::Log::info("hello it's bad ad unit");
     }

@@ -22,6 +22,14 @@ void RecordingVideo::finishVideo(eng::VideoShowResult result) {
   if (done) done(result);
 }
 
+void RecordingVideo::finishVideoTwice(eng::VideoShowResult result) {
+  auto done = std::move(pending_);
+  pending_ = nullptr;
+  if (!done) return;
+  done(result);
+  done(result);
+}
+
 namespace {
 
 class FakeInterstitial final : public eng::DisplayInterstitial {

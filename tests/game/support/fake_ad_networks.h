@@ -61,6 +61,8 @@ class RecordingVideo final : public eng::VideoNetwork {
   }
   /// Ends the last show with `result`.
   void finishVideo(eng::VideoShowResult result);
+  /// A faulty network: reports the end of the last show twice.
+  void finishVideoTwice(eng::VideoShowResult result);
 
  private:
   std::function<void(eng::VideoShowResult)> pending_;
