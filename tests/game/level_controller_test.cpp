@@ -116,6 +116,19 @@ TEST_F(LevelController, ALevelOutsideTheTablePlacesNothingAndPaysNothing) {
   }
 }
 
+TEST_F(LevelController, AMissingStartPositionLeavesTheVehicleButKeepsTheReward) {
+  test::GameplaySceneOptions options;
+  options.carPositions = 3;
+  start();
+  prefs().setInt(keys::kCurrentLevel, 7);
+  loadGameplay(options);
+  h().object("Cars/Car0")->transform().setPosition({1.f, 2.f, 3.f});
+  h().step();
+  EXPECT_EQ(h().object("Cars/Car0")->transform().position(), glm::vec3(1.f, 2.f, 3.f));
+  EXPECT_TRUE(h().log().contains("GAME: carPositions has no start position for level 7"));
+  EXPECT_EQ(gm().levelScore, 1900);
+}
+
 TEST_F(LevelController, AVehicleIndexOutsideTheListIsReportedNotFollowed) {
   start();
   prefs().setInt(keys::kPlayerCarSelected, 9);
