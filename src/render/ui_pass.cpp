@@ -36,6 +36,7 @@ void toFloats(const eng::Color& c, float out[4]) {
 }  // namespace
 
 UiPass::~UiPass() {
+  if (prebaking_.valid()) prebaking_.wait();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vbo_) glDeleteBuffers(1, &vbo_);
   if (atlas_) glDeleteTextures(1, &atlas_);
@@ -43,6 +44,12 @@ UiPass::~UiPass() {
 
 bool UiPass::init(bool gles) {
   if (!program_.build("ui", shaders::kUiVertex, shaders::kUiFragment, gles)) return false;
+  prebaking_ = std::async(std::launch::async, [] {
+    BakedSet set;
+    for (bool bold : {false, true})
+      for (int cp = 33; cp < 127; ++cp) set[{cp, bold}] = bake(cp, bold);
+    return set;
+  });
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -70,18 +77,34 @@ bool UiPass::init(bool gles) {
   return true;
 }
 
+UiPass::Baked UiPass::bake(int codepoint, bool bold) {
+  Baked b;
+  const eng::font::Face* face = eng::font::face(bold);
+  if (!face) return b;
+  unsigned char* sdf =
+      stbtt_GetCodepointSDF(&face->info, face->scaleFor(kBakeSize), codepoint, kPadding, 128,
+                            kPixelDistScale, &b.w, &b.h, &b.xoff, &b.yoff);
+  if (!sdf) return b;  // blank glyph (space) or not in the font
+  b.sdf.assign(sdf, sdf + std::size_t(b.w) * std::size_t(b.h));
+  stbtt_FreeSDF(sdf, nullptr);
+  return b;
+}
+
 const UiPass::Glyph& UiPass::glyph(int codepoint, bool bold) {
   auto key = std::make_pair(codepoint, bold);
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
   Glyph& g = glyphs_[key];
-  const eng::font::Face* face = eng::font::face(bold);
-  if (!face) return g;
-  float scale = face->scaleFor(kBakeSize);
-  int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf = stbtt_GetCodepointSDF(&face->info, scale, codepoint, kPadding, 128,
-                                             kPixelDistScale, &w, &h, &xoff, &yoff);
-  if (!sdf) return g;  // blank glyph (space) or not in the font
+  if (prebaking_.valid()) prebaked_ = prebaking_.get();
+  Baked baked;
+  if (auto p = prebaked_.find(key); p != prebaked_.end()) {
+    baked = std::move(p->second);
+    prebaked_.erase(p);
+  } else {
+    baked = bake(codepoint, bold);
+  }
+  if (baked.sdf.empty()) return g;
+  int w = baked.w, h = baked.h, xoff = baked.xoff, yoff = baked.yoff;
   if (shelfX_ + w > kAtlasSize) {
     shelfX_ = 0;
     shelfY_ += shelfH_ + 1;
@@ -91,13 +114,12 @@ const UiPass::Glyph& UiPass::glyph(int codepoint, bool bold) {
     if (!atlasFullLogged_)
       eng::Log::error("RENDER: the glyph atlas is full; further characters are not drawn");
     atlasFullLogged_ = true;
-    stbtt_FreeSDF(sdf, nullptr);
     return g;
   }
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w, h, GL_RED, GL_UNSIGNED_BYTE, sdf);
-  stbtt_FreeSDF(sdf, nullptr);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, shelfX_, shelfY_, w, h, GL_RED, GL_UNSIGNED_BYTE,
+                  baked.sdf.data());
   g.visible = true;
   g.u0 = float(shelfX_) / kAtlasSize;
   g.v0 = float(shelfY_) / kAtlasSize;

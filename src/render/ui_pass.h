@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -25,7 +26,7 @@ namespace render {
 class UiPass {
  public:
   UiPass() = default;
-  ~UiPass();
+  ~UiPass();  ///< waits for the glyph worker
   UiPass(const UiPass&) = delete;
   UiPass& operator=(const UiPass&) = delete;
 
@@ -43,6 +44,13 @@ class UiPass {
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     float xoff = 0, yoff = 0, w = 0, h = 0;  ///< atlas pixels, y down from the baseline
   };
+  /// A glyph's signed-distance bitmap, made on the CPU.
+  struct Baked {
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    std::vector<unsigned char> sdf;  ///< empty for blank glyphs
+  };
+  using BakedSet = std::map<std::pair<int, bool>, Baked>;
+  static Baked bake(int codepoint, bool bold);
   const Glyph& glyph(int codepoint, bool bold);
   void quad(const eng::UiQuad& q);
   void text(const eng::UiTextRun& t);
@@ -53,6 +61,10 @@ class UiPass {
   GlProgram program_;
   GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   std::map<std::pair<int, bool>, Glyph> glyphs_;
+  /// Printable ASCII in both weights, baked on a worker from start-up so that the first frame
+  /// with text does not wait for it.
+  std::future<BakedSet> prebaking_;
+  BakedSet prebaked_;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   bool atlasFullLogged_ = false;
   std::set<std::string> unknownSprites_;
