@@ -57,7 +57,10 @@ void DashboardDisplay::start() {
 // The source is looked up until found, then kept: a dashboard model that appears later (its panel
 // switched on after the display) is still picked up.
 DashboardSource* DashboardDisplay::findSource() {
-  if (!sourceComponent_.get()) {
+  // A scene without a source is searched again only now and then: the search visits every
+  // component of the scene.
+  if (!sourceComponent_.get() && engine().time().frameCount() >= nextSearchFrame_) {
+    nextSearchFrame_ = engine().time().frameCount() + 30;
     std::vector<eng::Component*> candidates;
     if (eng::GameObject* o = source.get())
       for (auto& c : o->components()) candidates.push_back(c.get());
@@ -90,10 +93,34 @@ void DashboardDisplay::layBeads(eng::GameObject* needle) const {
   }
 }
 
+DashboardReadout DashboardDisplay::readoutOf(const VehicleController& v) {
+  DashboardReadout r;
+  r.RPM = v.engineRPM();
+  r.KMH = v.speedKmh();
+  r.direction = v.direction();
+  r.Gear = static_cast<float>(v.currentGear());
+  r.NGear = v.changingGear();
+  r.ABS = v.absActing();
+  r.ESP = v.espActing();
+  r.Park = v.handbrakeInput() > 0.1f;
+  r.Headlights = v.lowBeam() || v.highBeam();
+  r.indicators = v.indicators();
+  return r;
+}
+
 void DashboardDisplay::lateUpdate() {
-  DashboardSource* src = findSource();
-  if (!src) return;
-  shown_ = src->dashboardReadout();
+  if (DashboardSource* src = findSource()) {
+    shown_ = src->dashboardReadout();
+  } else {
+    const VehicleController* player = nullptr;
+    for (VehicleController* v : engine().findObjectsOfType<VehicleController>())
+      if (v->canControl() && !v->aiDriven() && !v->isMainMenu) {
+        player = v;
+        break;
+      }
+    if (!player) return;
+    shown_ = readoutOf(*player);
+  }
 
   turn(rpmNeedle.get(), -(shown_.RPM / rpmPerDegree));
   turn(speedNeedle.get(), -(shown_.KMH / kmhPerDegree));

@@ -21,7 +21,9 @@ class DashboardDisplay : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<DashboardDisplay>& t);
 
-  /// The object carrying the DashboardSource; empty: the first one found in the scene.
+  /// The object carrying the DashboardSource; empty: the first one found in the scene. With no
+  /// source at all (a scene without the game's dashboard model), the scene's first player vehicle
+  /// is read directly.
   eng::Ref<eng::GameObject> source;
   eng::Ref<eng::GameObject> rpmNeedle, speedNeedle;
   std::vector<eng::Ref<eng::GameObject>> needles;
@@ -37,6 +39,8 @@ class DashboardDisplay : public eng::Component {
 
   /// The gear as the display writes it: "R" in reverse, "N" while changing, else 1, 2, ...
   static std::string gearLabel(const DashboardReadout& r);
+  /// What a vehicle itself tells the display, for scenes without a dashboard model.
+  static DashboardReadout readoutOf(const VehicleController& v);
   /// The readout shown in the last frame.
   const DashboardReadout& shown() const { return shown_; }
 
@@ -50,6 +54,7 @@ class DashboardDisplay : public eng::Component {
   void layBeads(eng::GameObject* needle) const;
 
   eng::Ref<eng::Component> sourceComponent_;
+  long nextSearchFrame_ = 0;
   DashboardReadout shown_;
   std::vector<eng::Color> litColors_;  ///< each lamp's scene colour, used while lit
 };

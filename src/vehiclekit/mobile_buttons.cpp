@@ -158,6 +158,7 @@ void MobileButtons::onDisable() {
 }
 
 void registerVehicleUiComponents(eng::Registry& registry) {
+  if (registry.find("MobileButtons")) return;  // the package registration and a test may both ask
   registry.add<MobileButtons>("MobileButtons");
   registry.add<DashboardDisplay>("DashboardDisplay");
 }

@@ -12,6 +12,7 @@
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
 #include "support/harness.h"
+#include "vehiclekit/dashboard_display.h"
 
 namespace {
 
@@ -307,6 +308,26 @@ TEST_F(MobileButtonsTest, TheCameraChangeStepsTheChaseCameraIfThereIsOne) {
   EXPECT_EQ(chase->view(), vehiclekit::ChaseView::FirstPerson);
   controls().ChangeCamera();
   EXPECT_EQ(chase->view(), vehiclekit::ChaseView::Wheel);
+}
+
+TEST_F(MobileButtonsTest, WithoutADashboardModelTheDisplayReadsThePlayersVehicle) {
+  load(floatingCar() + R"(, {"name": "Display", "components": [{"type": "DashboardDisplay",
+      "fields": {"gearText": "Display/Gear", "headlightLamp": "Display/Head"}}],
+      "children": [{"name": "Gear", "components": [{"type": "Text"}]},
+                   {"name": "Head", "components": [{"type": "Image",
+                      "fields": {"color": [0, 0.5, 1, 1]}}]}]})");
+  auto* car = h_->component<vehiclekit::VehicleController>("Car");
+  car->setLowBeam(true);
+  car->setSemiAutomatic(true);
+  car->startGearChange(-1);
+  ASSERT_TRUE(h_->stepUntil([&] { return car->currentGear() == -1 && !car->changingGear(); }, 200));
+  h_->step();
+  EXPECT_EQ(h_->component<eng::Text>("Display/Gear")->text(), "R");
+  EXPECT_EQ(h_->component<eng::Image>("Display/Head")->color(), (eng::Color{0, 0.5f, 1, 1}));
+  car->setLowBeam(false);
+  h_->step();
+  EXPECT_EQ(h_->component<eng::Image>("Display/Head")->color(),
+            h_->component<vehiclekit::DashboardDisplay>("Display")->dimColor);
 }
 
 }  // namespace
