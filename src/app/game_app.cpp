@@ -10,6 +10,7 @@
 #include "platform/remote_config.h"
 #include "platform/vehicle.h"
 #include "services/remote_config_client.h"
+#include "services/unstarted_ad_networks.h"
 
 namespace app {
 
@@ -33,6 +34,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
       std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
+  eng::provideUnstartedAdNetworks(e.services());
   // Every scene controller reaches the ads object at once, so it exists before the first scene.
   game::ensureAdsManager(e);
 }
