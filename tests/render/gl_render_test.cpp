@@ -219,6 +219,32 @@ TEST_F(GlRenderTest, TextureOffsetMovesThePattern) {
   EXPECT_GT(std::abs(before - after), 0.1f) << before << " vs " << after;
 }
 
+TEST_F(GlRenderTest, TextureLimitDropsDetail) {
+  auto* cam = camera({0.f, 5.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
+  cam->perspective = false;
+  cam->orthographicSize = 1.f;
+  auto* floor =
+      add("Floor", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {2.f, 1.f, 2.f}, Color::white());
+  floor->texture = eng::TextureKind::Checker;
+  sun({0.f, -1.f, 0.f}, false);  // with the ambient light, white cells saturate
+  // Sharp cells have almost no pixels between their two shades; a coarse, magnified texture
+  // blurs every cell edge into a ramp.
+  auto blurredShare = [&] {
+    render::Image img = frame();
+    int mid = 0, n = 0;
+    for (int y = 20; y < kH - 20; ++y)
+      for (int x = kW / 2 - 70; x < kW / 2 + 70; ++x, ++n) {
+        float l = at(img, x, y).luma();
+        mid += l > 0.45f && l < 0.9f;
+      }
+    return float(mid) / float(n);
+  };
+  float full = blurredShare();
+  engine_->quality().textureLimit = 3;
+  float coarse = blurredShare();
+  EXPECT_GT(coarse, full + 0.1f) << "full " << full << " coarse " << coarse;
+}
+
 TEST_F(GlRenderTest, UiQuadsAndTextDrawOverTheScene) {
   fixture();
   eng::UiDrawList ui;
