@@ -87,7 +87,7 @@ TEST_P(Prefab, SteersRightTowardsPlusX) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vehicles, Prefab, ::testing::ValuesIn(prefabNames()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 
 }  // namespace
 }  // namespace vehiclekit
