@@ -28,7 +28,6 @@ std::string usage() {
          "  --scene NAME            start in assets/scenes/NAME.json\n"
          "  --seconds S             headless: stop after S seconds of game time\n"
          "  --frame-dt DT           headless: frame time in seconds (default 0.0167)\n"
-         "  --autopilot             drive the player's vehicle automatically\n"
          "  --data-dir DIR          keep preferences and remote values in DIR\n"
          "  --assets DIR            read scenes, prefabs and settings from DIR\n"
          "  --remote-config SRC     remote-config document: a file path or an http(s) URL\n"
@@ -84,8 +83,6 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--headless") {
       o.headless = true;
-    } else if (a == "--autopilot") {
-      o.autopilot = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (auto it = withValue.find(a); it != withValue.end()) {

@@ -20,7 +20,6 @@ struct Options {
   std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
   float afterSeconds = 1.f;
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
-  bool autopilot = false;          ///< drive the player's vehicle by itself (headless play tests)
   bool help = false;
 };
 

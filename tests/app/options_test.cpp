@@ -29,12 +29,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
 TEST(CommandLine, EveryOptionIsRead) {
   auto r = app::parseOptions({"--headless", "--scene", "GamePlay", "--seconds", "2.5", "--frame-dt", "0.02",
                               "--data-dir", "/tmp/d", "--remote-config", "http://127.0.0.1:9/x.json",
-                              "--memory-mb", "1000", "--autopilot", "--screenshot", "a.png",
+                              "--memory-mb", "1000", "--screenshot", "a.png",
                               "--after-seconds", "3", "--bench-frames", "100", "--assets", "/a"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);
-  EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.scene, "GamePlay");
   EXPECT_FLOAT_EQ(*o.seconds, 2.5f);
   EXPECT_FLOAT_EQ(o.frameDt, 0.02f);
