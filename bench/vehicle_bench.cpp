@@ -1,15 +1,22 @@
-// Cost of one fixed physics step with vehicles on flat ground, world step included.
-// At 50 steps a second, the share of one core is time per step x 50 (20 us -> 0.1 %).
+// Cost of one fixed physics step with vehicles on flat ground, world step included; and of one
+// engine frame (one fixed step) with a prefab vehicle driven through its components, next to the
+// same frame without the vehicle. At 50 steps a second, the share of one core is time per step x 50
+// (20 us -> 0.1 %).
 
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/vehicle.h"
 #include "vehiclekit/vehicle_physics.h"
 
 namespace {
@@ -68,6 +75,55 @@ void stepVehicles(benchmark::State& state) {
   }
 }
 BENCHMARK(stepVehicles)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+/// A headless engine in a scratch data folder with one scene: ground, and the sedan prefab when
+/// asked, driven by the keyboard axes.
+struct BenchScene {
+  explicit BenchScene(bool withCar) {
+    std::string dir = (std::filesystem::temp_directory_path() / "vehicle-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    dataDir = dir;
+    eng::EngineConfig config;
+    config.dataDir = dataDir;
+    engine = std::make_unique<eng::Engine>(config);
+    vehiclekit::registerVehicleComponents(engine->registry());
+    std::string objects =
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [
+            {"type": "BoxCollider", "fields": {"size": [400, 1, 400]}}]})";
+    if (withCar) objects += R"(, {"prefab": "sedan", "name": "Car", "position": [0, 0.8, 0]})";
+    engine->scenes().addSource("Bench", R"({"objects": [)" + objects + "]}");
+    if (!engine->scenes().loadImmediately("Bench")) std::abort();
+    frames(50);
+  }
+  ~BenchScene() {
+    engine.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      const float phase = static_cast<float>(step++) * kDt;
+      engine->input().beginFrame();
+      engine->input().setAxis("Vertical", std::sin(phase * 0.7f) > -0.6f ? 0.6f : -1.f);
+      engine->input().setAxis("Horizontal", std::sin(phase));
+      engine->frame(kDt);
+    }
+  }
+  std::filesystem::path dataDir;
+  std::unique_ptr<eng::Engine> engine;
+  int step = 0;
+};
+
+void frameWithVehicleComponents(benchmark::State& state) {
+  eng::Log::setEcho(false);
+  BenchScene s(state.range(0) != 0);
+  for (auto _ : state) s.frames(1);
+}
+BENCHMARK(frameWithVehicleComponents)
+    ->ArgName("car")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

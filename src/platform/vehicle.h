@@ -196,6 +196,7 @@ class VehicleController : public eng::Component {
   void teardown();
   void fail(const std::string& what);
   void readKeyboard(float& throttle, float& brake, float& handbrake, float& steer) const;
+  void findLamps();
   void updateLights();
   /// The package's timed gear change: asks for the gear, then waits until it has engaged.
   eng::Routine ChangingGear(int target);
@@ -212,6 +213,13 @@ class VehicleController : public eng::Component {
   bool lowBeam_ = false, highBeam_ = false;
   IndicatorMode indicators_ = IndicatorMode::Off;
 
+  enum class LampRole { Head, Brake, Reverse, Left, Right };
+  struct Lamp {
+    eng::Ref<eng::MeshRenderer> renderer;
+    eng::Ref<eng::Light> light;
+    LampRole role;
+  };
+  std::vector<Lamp> lamps_;
   std::vector<VehicleWheel*> wheelList_;
   std::unique_ptr<VehiclePhysics> physics_;
   std::string problem_;

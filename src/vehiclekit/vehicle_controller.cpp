@@ -112,6 +112,7 @@ void VehicleController::fail(const std::string& what) {
 
 void VehicleController::awake() {
   VehicleSettings::instance(engine());
+  findLamps();
   wheelList_.clear();
   for (const auto& ref : wheels_)
     if (VehicleWheel* w = ref.get()) {
@@ -274,38 +275,64 @@ void VehicleController::lateUpdate() {
   updateLights();
 }
 
-void VehicleController::updateLights() {
+void VehicleController::findLamps() {
   // Lamps are found by object name so prefabs stay plain data: Headlight*, BrakeLight*,
   // ReverseLight*, IndicatorLeft*, IndicatorRight*.
+  lamps_.clear();
+  for (eng::MeshRenderer* m : gameObject().getComponentsInChildren<eng::MeshRenderer>(true)) {
+    const std::string& n = m->gameObject().name();
+    Lamp lamp{m, nullptr, LampRole::Head};
+    if (n.rfind("Headlight", 0) == 0)
+      lamp.role = LampRole::Head;
+    else if (n.rfind("BrakeLight", 0) == 0)
+      lamp.role = LampRole::Brake;
+    else if (n.rfind("ReverseLight", 0) == 0)
+      lamp.role = LampRole::Reverse;
+    else if (n.rfind("IndicatorLeft", 0) == 0)
+      lamp.role = LampRole::Left;
+    else if (n.rfind("IndicatorRight", 0) == 0)
+      lamp.role = LampRole::Right;
+    else
+      continue;
+    if (lamp.role == LampRole::Head) lamp.light = m->gameObject().getComponent<eng::Light>();
+    lamps_.push_back(lamp);
+  }
+}
+
+void VehicleController::updateLights() {
   const bool blink = std::fmod(engine().time().time(), 0.8) < 0.4;
   const bool braking = physics_ && physics_->brakeInput() > 0.05f;
   const bool reversing = physics_ && physics_->direction() < 0;
   const bool left = indicators_ == IndicatorMode::Left || indicators_ == IndicatorMode::All;
   const bool right = indicators_ == IndicatorMode::Right || indicators_ == IndicatorMode::All;
-  for (eng::MeshRenderer* m : gameObject().getComponentsInChildren<eng::MeshRenderer>()) {
-    const std::string& n = m->gameObject().name();
-    float level = -1;
+  for (const Lamp& lamp : lamps_) {
+    eng::MeshRenderer* m = lamp.renderer.get();
+    if (!m) continue;
+    float level = 0;
     eng::Color lit;
-    if (n.rfind("Headlight", 0) == 0) {
-      level = highBeam_ ? 1.f : (lowBeam_ ? 0.6f : 0.f);
-      lit = {1.f, 0.95f, 0.8f, 1.f};
-    } else if (n.rfind("BrakeLight", 0) == 0) {
-      level = braking ? 1.f : (lowBeam_ || highBeam_ ? 0.35f : 0.f);
-      lit = {1.f, 0.05f, 0.02f, 1.f};
-    } else if (n.rfind("ReverseLight", 0) == 0) {
-      level = reversing ? 0.9f : 0.f;
-      lit = {0.95f, 0.95f, 0.95f, 1.f};
-    } else if (n.rfind("IndicatorLeft", 0) == 0 || n.rfind("IndicatorRight", 0) == 0) {
-      const bool on = (n[9] == 'L' ? left : right) && blink;
-      level = on ? 1.f : 0.f;
-      lit = {1.f, 0.55f, 0.f, 1.f};
+    switch (lamp.role) {
+      case LampRole::Head:
+        level = highBeam_ ? 1.f : (lowBeam_ ? 0.6f : 0.f);
+        lit = {1.f, 0.95f, 0.8f, 1.f};
+        if (eng::Light* l = lamp.light.get())
+          l->intensity = highBeam_ ? 2.f : (lowBeam_ ? 1.f : 0.f);
+        break;
+      case LampRole::Brake:
+        level = braking ? 1.f : (lowBeam_ || highBeam_ ? 0.35f : 0.f);
+        lit = {1.f, 0.05f, 0.02f, 1.f};
+        break;
+      case LampRole::Reverse:
+        level = reversing ? 0.9f : 0.f;
+        lit = {0.95f, 0.95f, 0.95f, 1.f};
+        break;
+      case LampRole::Left:
+      case LampRole::Right:
+        level = ((lamp.role == LampRole::Left ? left : right) && blink) ? 1.f : 0.f;
+        lit = {1.f, 0.55f, 0.f, 1.f};
+        break;
     }
-    if (level < 0) continue;
     m->emissive = {lit.r * level, lit.g * level, lit.b * level, 1.f};
   }
-  for (eng::Light* l : gameObject().getComponentsInChildren<eng::Light>(true))
-    if (l->gameObject().name().rfind("Headlight", 0) == 0)
-      l->intensity = highBeam_ ? 2.f : (lowBeam_ ? 1.f : 0.f);
 }
 
 // ---------------------------------------------------------------------------------------------
