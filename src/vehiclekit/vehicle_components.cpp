@@ -1,4 +1,5 @@
 #include "platform/vehicle.h"
+#include "platform/vehicle_controls.h"
 
 namespace vehiclekit {
 
@@ -8,6 +9,7 @@ void registerVehicleComponents(eng::Registry& registry) {
   registry.add<VehicleWheel>("VehicleWheel");
   registry.add<VehicleSounds>("VehicleSounds");
   registry.add<ChaseCamera>("ChaseCamera");
+  registerVehicleUiComponents(registry);
 }
 
 }  // namespace vehiclekit
