@@ -18,13 +18,13 @@ constexpr long kEvictEvery = 600;         // frames: about ten seconds
 
 }  // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::create(bool gles) {
+std::unique_ptr<GlRenderer> GlRenderer::create(bool gles, int msaaSamples) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
-  if (!r->init(gles)) return nullptr;
+  if (!r->init(gles, msaaSamples)) return nullptr;
   return r;
 }
 
-bool GlRenderer::init(bool gles) {
+bool GlRenderer::init(bool gles, int msaaSamples) {
   gles_ = gles;
   for (int k = int(eng::TextureKind::Asphalt); k <= int(eng::TextureKind::Checker); ++k) {
     auto kind = eng::TextureKind(k);
@@ -55,6 +55,12 @@ bool GlRenderer::init(bool gles) {
   software_ = name.find("llvmpipe") != std::string::npos ||
               name.find("softpipe") != std::string::npos ||
               name.find("SwiftShader") != std::string::npos;
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  // Multisampling costs software rasterisers several times the fill work; GPUs barely notice.
+  samples_ =
+      std::clamp(msaaSamples < 0 ? (software_ ? 0 : 4) : msaaSamples, 0, std::max(maxSamples, 0));
+  if (samples_ == 1) samples_ = 0;
   if (!software_ && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
     GLfloat maxAniso = 1.f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
@@ -102,6 +108,9 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &shadowTex_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (msFbo_) glDeleteFramebuffers(1, &msFbo_);
+  if (msColorRb_) glDeleteRenderbuffers(1, &msColorRb_);
+  if (msDepthRb_) glDeleteRenderbuffers(1, &msDepthRb_);
   if (colorTex_) glDeleteTextures(1, &colorTex_);
   glDeleteVertexArrays(1, &emptyVao_);
   if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
@@ -134,6 +143,27 @@ void GlRenderer::ensureTargets() {
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(width_) + "x" +
                     std::to_string(height_) + " is incomplete");
+  if (samples_ > 0) {
+    // Drawing goes to the multisampled target, which is resolved into colorTex_ each frame.
+    if (!msFbo_) {
+      glGenFramebuffers(1, &msFbo_);
+      glGenRenderbuffers(1, &msColorRb_);
+      glGenRenderbuffers(1, &msDepthRb_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width_, height_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width_,
+                                     height_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      eng::Log::error("RENDER: " + std::to_string(samples_) +
+                      "x multisampling is not available at this size; drawing without it");
+      samples_ = 0;
+    }
+  }
   targetW_ = width_;
   targetH_ = height_;
   rendered_ = false;
@@ -365,7 +395,7 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   bool shadows = f.hasCamera && f.shadows && shadowFbo_;
   if (shadows) shadowPass(f);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
   glViewport(0, 0, width_, height_);
   glm::vec4 bg = f.hasCamera ? (f.fog ? f.fogColor : f.background) : glm::vec4(0.f, 0.f, 0.f, 1.f);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
@@ -375,6 +405,12 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   glBindVertexArray(0);
 
   if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+  if (samples_ > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
 
   // A textured triangle rather than glBlitFramebuffer: software GL builds a blit shader on the
   // first blit, which would delay the first frame.

@@ -42,7 +42,8 @@ struct RenderStats {
 class GlRenderer {
  public:
   /// Null, with the reason in the log, when the shaders do not build on this context.
-  static std::unique_ptr<GlRenderer> create(bool gles);
+  /// msaaSamples -1 picks 4 on a GPU and none on software GL; 0 switches multisampling off.
+  static std::unique_ptr<GlRenderer> create(bool gles, int msaaSamples = -1);
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
@@ -50,6 +51,7 @@ class GlRenderer {
   /// Size of the drawable in pixels; the window calls this when it changes.
   void setTargetSize(int width, int height);
   int width() const { return width_; }
+  int samples() const { return samples_; }
   int height() const { return height_; }
 
   /// Draws the engine's scenes and their UI, then presents into framebuffer 0.
@@ -82,7 +84,7 @@ class GlRenderer {
   };
 
   GlRenderer() = default;
-  bool init(bool gles);
+  bool init(bool gles, int msaaSamples);
   void ensureTargets();
   GpuMesh& mesh(const MeshKey& key);
   GLuint texture(const TextureKey& key, int textureLimit);
@@ -98,6 +100,8 @@ class GlRenderer {
   int targetW_ = 0, targetH_ = 0;
   GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   GLuint emptyVao_ = 0;
+  int samples_ = 0;  ///< multisampling of the drawing target; 0 draws into fbo_ directly
+  GLuint msFbo_ = 0, msColorRb_ = 0, msDepthRb_ = 0;
   GLuint shadowFbo_ = 0, shadowTex_ = 0;
   GLuint instanceVbo_ = 0;
   std::size_t instanceCapacity_ = 0;

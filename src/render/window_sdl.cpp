@@ -80,7 +80,7 @@ class SdlWindow final : public Window {
     }
     SDL_GL_MakeCurrent(window_, context_);
     setVsync(o.vsync);
-    renderer_ = GlRenderer::create(gles_);
+    renderer_ = GlRenderer::create(gles_, o.msaa);
     if (!renderer_) {
       eng::Log::error("RENDER: the renderer could not start on this GPU; running headless");
       return false;

@@ -24,6 +24,7 @@ struct WindowOptions {
   bool vsync = true;
   bool hidden = false;  ///< tests and benchmarks render offscreen without showing the window
   bool gles = false;    ///< ask for OpenGL ES 3.0 first (what phones offer); desktop GL otherwise
+  int msaa = -1;        ///< multisampling: -1 is 4x on a GPU and off on software GL
   std::string title = "Curbline";
 };
 

@@ -301,6 +301,37 @@ TEST_F(GlRenderTest, ScreenshotWritesPngAndReportsUnwritablePaths) {
   EXPECT_TRUE(log.contains("RENDER: cannot write screenshot"));
 }
 
+// Edges of a multisampled frame blend into the background; without it every pixel is one or
+// the other. Software GL has multisampling too, so the GPU path is checked here.
+TEST_F(GlRenderTest, MultisamplingSmoothsEdges) {
+  auto edgePixels = [&](int msaa) {
+    window_.reset();
+    render::WindowOptions o;
+    o.width = kW, o.height = kH, o.hidden = true, o.vsync = false, o.msaa = msaa;
+    window_ = render::makeWindow(*engine_, o);
+    EXPECT_NE(window_, nullptr);
+    if (!window_) return -1;
+    window_->renderer().setTargetSize(kW, kH);
+    render::Image img = frame();
+    int partial = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        Rgb c = at(img, x, y);
+        partial += c.r > 0.15f && c.r < 0.7f;
+      }
+    return partial;
+  };
+  camera({0.f, 0.f, -5.f}, {0.f, 0.f, 0.f});
+  auto* box = add("Tilted", eng::Primitive::Box, {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f}, Color::black());
+  box->emissive = {0.9f, 0.f, 0.f, 1.f};  // flat colour: only the edges can be in between
+  box->transform().setEulerAngles({0.f, 0.f, 20.f});
+  int plain = edgePixels(0);
+  int smooth = edgePixels(4);
+  if (window_ && window_->renderer().samples() == 0) GTEST_SKIP() << "no multisampling here";
+  EXPECT_LT(plain, 20);
+  EXPECT_GT(smooth, 100);
+}
+
 TEST_F(GlRenderTest, ScreenSizeFollowsTheWindow) {
   EXPECT_GT(engine_->device().screenWidth(), 0);
   EXPECT_EQ(engine_->device().screenWidth(), window_->width());

@@ -162,6 +162,23 @@ TEST_F(WindowInputTest, TheFirstTouchIsThePointerUntilItLifts) {
   EXPECT_FALSE(input().pointerHeld());
 }
 
+TEST_F(WindowInputTest, F11AndAltEnterToggleFullscreen) {
+  ASSERT_FALSE(window_->fullscreen());
+  key(SDLK_F11, true);
+  poll();
+  EXPECT_TRUE(window_->fullscreen());
+  EXPECT_FALSE(input().keyPressed("f11")) << "the window's own keys do not reach the game";
+  key(SDLK_F11, false);
+  key(SDLK_RETURN, true, KMOD_LALT);
+  poll();
+  EXPECT_FALSE(window_->fullscreen());
+  key(SDLK_RETURN, false);
+  key(SDLK_RETURN, true);  // Enter alone is an ordinary key
+  poll();
+  EXPECT_FALSE(window_->fullscreen());
+  EXPECT_TRUE(input().keyPressed("return"));
+}
+
 TEST_F(WindowInputTest, ClosingTheWindowQuitsTheEngine) {
   SDL_Event e{};
   e.type = SDL_QUIT;
