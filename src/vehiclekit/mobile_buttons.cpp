@@ -89,7 +89,7 @@ float MobileButtons::steerWheel(eng::GameObject* hit, float dt) {
   eng::GameObject* wheel = steeringWheel.get();
   glm::ivec2 screen{engine().device().screenWidth(), engine().device().screenHeight()};
   if (!wheel || !wheel->activeInHierarchy() || !in.pointerHeld()) grabbingWheel_ = false;
-  if (wheel && wheel->activeInHierarchy()) {
+  if (wheel && wheel->activeInHierarchy() && in.pointerHeld()) {
     glm::vec2 centre = eng::uiScreenRect(*wheel, screen).center();
     float pointerAngle = clockwiseAngle(centre, in.pointerPosition());
     if (in.pointerPressed() && inSubtree(wheel, hit)) {
