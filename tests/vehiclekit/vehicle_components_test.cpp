@@ -635,3 +635,90 @@ TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
 
 }  // namespace
 }  // namespace vehiclekit
+
+namespace vehiclekit {
+namespace {
+
+TEST(VehicleLifecycle, DestroyingOrUnloadingADrivingCarLeavesNothingBehind) {
+  Drive d({ground(), car("sedan", "Car"), car("hatchback", "Other", 6)});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setInput(1, 0, 0, 0.5f);
+  d.h.stepSeconds(1);
+  d.h.scene().destroy(d.h.object("Car"));
+  d.h.stepSeconds(0.5f);
+  EXPECT_EQ(d.h.object("Car"), nullptr);
+  auto* other = d.h.component<VehicleController>("Other");
+  ASSERT_NE(other, nullptr);
+  other->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1);
+  EXPECT_GT(other->speedKmh(), 5.f);
+  ASSERT_TRUE(d.h.loadJson("Next", scene({ground(), car("suv", "Car")})));
+  d.h.stepSeconds(1);
+  ASSERT_NE(d.h.component<VehicleController>("Car"), nullptr);
+  EXPECT_TRUE(d.h.component<VehicleController>("Car")->valid());
+}
+
+TEST(VehicleLifecycle, ASwitchedOffVehicleLetsGoOfItsBodyAndDrivesAgainWhenBack) {
+  Drive d({ground(), car("pickup", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.h.object("Car")->setActive(false);
+  d.h.stepSeconds(0.5f);
+  EXPECT_FALSE(d.c->valid());
+  d.h.object("Car")->setActive(true);
+  d.h.stepSeconds(0.5f);
+  ASSERT_TRUE(d.c->valid());
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1.5f);
+  EXPECT_GT(d.c->speedKmh(), 5.f);
+}
+
+}  // namespace
+}  // namespace vehiclekit
+
+namespace vehiclekit {
+namespace {
+
+TEST(VehicleHooksCalls, EnablingAVehicleTellsTheGameEachTime) {
+  auto enabled = std::make_shared<std::vector<std::string>>();
+  Drive d({ground(), car("hatchback", "Car"),
+           car("sedan", "Show", 6, 0.8f, 0, R"("isMainMenu": true)")},
+          [enabled](eng::Engine& e) {
+            VehicleHooks hooks;
+            hooks.onVehicleEnabled = [enabled](VehicleController& c) {
+              enabled->push_back(c.gameObject().name() + (c.isMainMenu ? " (show)" : ""));
+            };
+            installVehicleHooks(e, hooks);
+          });
+  ASSERT_TRUE(d.loaded);
+  EXPECT_EQ(*enabled, (std::vector<std::string>{"Car", "Show (show)"}));
+  d.c->setEnabled(false);
+  d.c->setEnabled(true);
+  EXPECT_EQ(enabled->back(), "Car");
+  EXPECT_EQ(enabled->size(), 3u);
+}
+
+TEST(VehicleHooksCalls, ACollisionOnAWheelsOwnObjectReachesTheHookEachStep) {
+  auto hits = std::make_shared<std::vector<std::string>>();
+  Drive d({ground(), car("sedan", "Car")}, [hits](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelCollisionStay = [hits](VehicleWheel& w, eng::GameObject& other) {
+      hits->push_back(w.gameObject().name() + ":" + other.name());
+    };
+    installVehicleHooks(e, hooks);
+  });
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  // A solid skid plate on one wheel that reaches just below the tyre: it rests on the road.
+  VehicleWheel* fl = d.c->wheels()[0];
+  auto* plate = fl->gameObject().addComponent<eng::BoxCollider>();
+  plate->setSize({0.1f, 2 * fl->radius() + 0.06f, 0.1f});
+  d.h.step(3);
+  hits->clear();
+  d.h.step(4);
+  EXPECT_EQ(std::count(hits->begin(), hits->end(), "WheelFL:Ground"), 4);
+}
+
+}  // namespace
+}  // namespace vehiclekit
