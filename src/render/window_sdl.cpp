@@ -287,9 +287,20 @@ std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& opt
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
       !(requested && driver == requested)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    eng::Log::info(
-        "RENDER: no display available (no X11 or Wayland display found); running headless");
-    return nullptr;
+    // A named X display that SDL passed over gets one direct try, which also tells why it fails.
+    const char* display = std::getenv("DISPLAY");
+    std::string why = "no X11 or Wayland display found";
+    bool x11 = false;
+    if (display && *display) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      x11 = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!x11) why = std::string("X11 display \"") + display + "\": " + SDL_GetError();
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    if (!x11) {
+      eng::Log::info("RENDER: no display available (" + why + "); running headless");
+      return nullptr;
+    }
   }
   auto w = std::make_unique<SdlWindow>(engine);
   if (!w->open(options)) return nullptr;

@@ -308,8 +308,9 @@ TEST_F(GlRenderTest, MultisamplingSmoothsEdges) {
     window_.reset();
     render::WindowOptions o;
     o.width = kW, o.height = kH, o.hidden = true, o.vsync = false, o.msaa = msaa;
+    eng::LogCapture log;
     window_ = render::makeWindow(*engine_, o);
-    EXPECT_NE(window_, nullptr);
+    EXPECT_NE(window_, nullptr) << (log.lines().empty() ? "" : log.lines().back());
     if (!window_) return -1;
     window_->renderer().setTargetSize(kW, kH);
     render::Image img = frame();
