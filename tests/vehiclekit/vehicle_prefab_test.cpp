@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/scene.h"
@@ -88,6 +90,43 @@ TEST_P(Prefab, SteersRightTowardsPlusX) {
 
 INSTANTIATE_TEST_SUITE_P(Vehicles, Prefab, ::testing::ValuesIn(prefabNames()),
                          [](const auto& p) { return p.param; });
+
+}  // namespace
+}  // namespace vehiclekit
+
+namespace vehiclekit {
+namespace {
+
+/// Scripted keyboard driving of the sports car for 12 s; the final poses of body and wheels.
+std::vector<float> scriptedDrive() {
+  test::Harness h(testing::vehicleOptions());
+  if (!h.loadJson("Drive", testing::scene({testing::ground(), testing::car("sports_car", "Car")})))
+    return {};
+  auto& in = h.engine().input();
+  for (int f = 0; f < 600; ++f) {
+    const float t = static_cast<float>(f) * 0.02f;
+    in.setAxis("Vertical", t < 6 ? 1.f : (t < 8 ? -1.f : 0.4f));
+    in.setAxis("Horizontal", std::sin(t * 1.3f));
+    in.setAxis("Handbrake", t > 9 && t < 9.5f ? 1.f : 0.f);
+    h.step();
+  }
+  std::vector<float> out;
+  for (const char* path : {"Car", "Car/WheelFL", "Car/WheelRR"}) {
+    const eng::Transform& tr = h.object(path)->transform();
+    const glm::vec3 p = tr.position();
+    const glm::quat q = tr.rotation();
+    out.insert(out.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z});
+  }
+  return out;
+}
+
+TEST(VehicleComponentDeterminism, SameScriptedInputsGiveBitIdenticalPoses) {
+  const std::vector<float> a = scriptedDrive();
+  const std::vector<float> b = scriptedDrive();
+  ASSERT_EQ(a.size(), 21u);
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+  EXPECT_GT(std::fabs(a[0]) + std::fabs(a[2]), 20.f);  // it really went somewhere
+}
 
 }  // namespace
 }  // namespace vehiclekit
