@@ -42,7 +42,9 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 }
 
 Engine::~Engine() {
-  scenes_.reset();  // components may still use audio, prefs and services while they are destroyed
+  // Components may still use the scenes, audio, prefs and services while they are destroyed.
+  scenes_->unloadAll();
+  scenes_.reset();
   prefs_->commit();
 }
 

@@ -27,6 +27,7 @@ SceneManager::SceneManager(Engine& engine)
 SceneManager::~SceneManager() {
   for (auto& p : async_)
     if (p->worker.joinable()) p->worker.join();
+  unloadAll();
   active_.reset();
   persistent_.reset();
 }
@@ -76,8 +77,9 @@ bool SceneManager::replaceActive(const std::string& name, const nlohmann::json& 
     Log::error("SCENE: " + error + "; the current scene stays loaded");
     return false;
   }
-  // The old scene goes first, so the new scene's creation hooks see only what survives.
-  active_.reset();
+  // The old scene goes first, so the new scene's creation hooks see only what survives. Its
+  // hooks run while it is still the active scene.
+  active_->destroyAll();
   active_ = std::move(next);
   loader.activate();
   return true;
@@ -93,9 +95,13 @@ bool SceneManager::loadImmediately(const std::string& name) {
   return activate(name, *text, origin);
 }
 
-void SceneManager::load(const std::string& name) {
-  pendingName_ = name;
+void SceneManager::unloadAll() {
+  // Both scenes stay in place while their hooks run: disable and destroy hooks may look things up.
+  active_->destroyAll();
+  persistent_->destroyAll();
 }
+
+void SceneManager::load(const std::string& name) { pendingName_ = name; }
 
 std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
   auto pending = std::make_unique<Pending>();

@@ -56,6 +56,7 @@ class Scene {
   friend class Transform;
   friend class Component;
   friend class SceneLoader;
+  friend class SceneManager;
   friend class Lifecycle;
   void adopt(std::unique_ptr<GameObject> object);
   std::unique_ptr<GameObject> release(GameObject* object);

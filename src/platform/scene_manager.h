@@ -54,6 +54,8 @@ class SceneManager {
 
   /// Called by the frame function after late update.
   void applyPendingLoads();
+  /// Engine shutdown: runs the teardown hooks of both scenes while the engine is still whole.
+  void unloadAll();
 
  private:
   struct Pending;

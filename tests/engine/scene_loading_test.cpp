@@ -290,3 +290,34 @@ TEST(SceneLoading, DeferredLoadSwapsAtTheEndOfTheFrameAndSurvivorsStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Disable and destroy hooks that look up the scene, as game code does when it lets go of things.
+struct LooksAround : eng::Component {
+  static void reflect(eng::TypeBuilder<LooksAround>&) {}
+  static inline int lookups = 0;
+  void onDisable() override { look(); }
+  void onDestroy() override { look(); }
+  void look() {
+    engine().scene().find("Anything");
+    engine().findObjectsOfType<LooksAround>();
+    ++lookups;
+  }
+};
+
+TEST(SceneLoading, TeardownHooksCanStillLookUpScenesOnSwapAndAtShutdown) {
+  LooksAround::lookups = 0;
+  {
+    test::HarnessOptions o;
+    o.setup = [](eng::Engine& e) { e.registry().add<LooksAround>("LooksAround"); };
+    test::Harness h(o);
+    ASSERT_TRUE(h.loadJson("One", R"({"objects": [{"name": "A", "components": [{"type": "LooksAround"}]},
+                                                   {"name": "K", "surviveLoad": true, "components": [{"type": "LooksAround"}]}]})"));
+    ASSERT_TRUE(h.loadJson("Two", R"({"objects": [{"name": "B", "components": [{"type": "LooksAround"}]}]})"));
+    EXPECT_EQ(LooksAround::lookups, 2) << "A's disable and destroy during the swap";
+  }
+  EXPECT_EQ(LooksAround::lookups, 6) << "B and K at shutdown";
+}
+
+}  // namespace
