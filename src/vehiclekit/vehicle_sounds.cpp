@@ -67,13 +67,13 @@ eng::AudioSource* VehicleSounds::makeSource(const char* name, const char* clip, 
 
 void VehicleSounds::awake() {
   controller_ = gameObject().getComponent<VehicleController>();
-  struct Spec {
+  struct SoundDef {
     Slot slot;
     const char* object;
     const char* clip;
     bool loop;
   };
-  static constexpr Spec kSpecs[] = {
+  static constexpr SoundDef kSounds[] = {
       {Slot::EngineOn, "EngineOnSound", "engine_loop", true},
       {Slot::EngineOff, "EngineOffSound", "engine_loop", true},
       {Slot::EngineIdle, "EngineIdleSound", "engine_idle", true},
@@ -87,7 +87,8 @@ void VehicleSounds::awake() {
       {Slot::Turbo, "TurboSound", "turbo", true},
   };
   // Every source starts silent; the first update sets the real volumes.
-  for (const Spec& s : kSpecs) slots_[at(s.slot)] = makeSource(s.object, s.clip, s.loop, 0, true);
+  for (const SoundDef& s : kSounds)
+    slots_[at(s.slot)] = makeSource(s.object, s.clip, s.loop, 0, true);
   const std::size_t wheels = controller_ ? controller_->wheels().size() : 0;
   for (std::size_t i = 0; i < wheels; ++i)
     skid_.push_back(makeSource(("SkidSound" + std::to_string(i)).c_str(), "skid", true, 0, true));
