@@ -146,6 +146,7 @@ void Light::reflect(TypeBuilder<Light>& t) {
       .field("color", &Light::color)
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)
+      .field("spotAngle", &Light::spotAngle)
       .field("shadows", &Light::shadows)
       .field("ambient", &Light::ambient);
 }

@@ -96,15 +96,17 @@ class MeshRenderer : public Component, public Material {
 };
 
 /// A directional light (the sun: its transform's +z is the direction light travels) or a point
-/// light (headlights, brake lights) that reaches `range` metres. The first active directional
-/// light is the sun; it also sets the ambient light and whether shadows are cast.
+/// light (headlights, brake lights) that reaches `range` metres, all round or, with a spotAngle,
+/// in a cone along its +z. The first active directional light is the sun; it also sets the
+/// ambient light and whether shadows are cast.
 class Light : public Component {
  public:
   LightType type = LightType::Directional;
   Color color = Color::white();
   float intensity = 1.f;
-  float range = 10.f;   ///< point lights
-  bool shadows = true;  ///< directional only; the quality setting may switch shadows off
+  float range = 10.f;     ///< point lights
+  float spotAngle = 0.f;  ///< point lights: full cone angle in degrees; 0 shines all round
+  bool shadows = true;    ///< directional only; the quality setting may switch shadows off
   Color ambient{0.38f, 0.42f, 0.5f, 1.f};  ///< directional only: light from the sky
 
   static void reflect(TypeBuilder<Light>& t);

@@ -191,8 +191,13 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
   });
   for (int i = 0; i < int(points.size()) && i < maxPoints; ++i) {
     Light* l = points[i];
-    f.pointLights.push_back(
-        {l->transform().position(), l->range, glm::vec3(toVec(l->color)) * l->intensity});
+    PointLightData p{l->transform().position(), l->range,
+                     glm::vec3(toVec(l->color)) * l->intensity};
+    if (l->spotAngle > 0.f && l->spotAngle < 180.f) {
+      p.direction = glm::normalize(l->transform().forward());
+      p.cosCutoff = std::cos(glm::radians(l->spotAngle * 0.5f));
+    }
+    f.pointLights.push_back(p);
   }
 
   Frustum view(f.viewProjection);

@@ -71,6 +71,8 @@ struct PointLightData {
   glm::vec3 position;
   float range;
   glm::vec3 color;  ///< colour * intensity
+  glm::vec3 direction{0.f, 0.f, 1.f};
+  float cosCutoff = -2.f;  ///< cosine of half the cone; below -1 for lights that shine all round
 };
 
 struct FrameData {

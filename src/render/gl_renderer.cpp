@@ -318,13 +318,16 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
   glUniform1i(scene_.uniform("uPointCount"), n);
   glm::vec4 posRange[kMaxPointLights];
   glm::vec3 colors[kMaxPointLights];
+  glm::vec4 spots[kMaxPointLights];
   for (int i = 0; i < n; ++i) {
     posRange[i] = glm::vec4(f.pointLights[i].position, f.pointLights[i].range);
     colors[i] = f.pointLights[i].color;
+    spots[i] = glm::vec4(f.pointLights[i].direction, f.pointLights[i].cosCutoff);
   }
   if (n > 0) {
     glUniform4fv(scene_.uniform("uPointPositionRange"), n, &posRange[0][0]);
     glUniform3fv(scene_.uniform("uPointColor"), n, &colors[0][0]);
+    glUniform4fv(scene_.uniform("uPointSpot"), n, &spots[0][0]);
   }
   glUniform1i(scene_.uniform("uTexture"), 0);
   glUniform1i(scene_.uniform("uShadowMap"), 1);

@@ -67,6 +67,7 @@ uniform vec2 uFogRange;
 uniform int uPointCount;
 uniform vec4 uPointPositionRange[8];
 uniform vec3 uPointColor[8];
+uniform vec4 uPointSpot[8];  // xyz cone axis, w cosine of half the cone (below -1: all round)
 
 out vec4 fragColor;
 
@@ -100,8 +101,12 @@ void main() {
   for (int i = 0; i < uPointCount; ++i) {
     vec3 d = uPointPositionRange[i].xyz - vWorld;
     float dist = length(d);
+    vec3 l = d / max(dist, 0.0001);
     float att = clamp(1.0 - dist / uPointPositionRange[i].w, 0.0, 1.0);
-    light += uPointColor[i] * (att * att * max(dot(n, d / max(dist, 0.0001)), 0.0));
+    // The cone's edge softens over the outer quarter of its cosine range.
+    float c = uPointSpot[i].w;
+    float spot = clamp((dot(-l, uPointSpot[i].xyz) - c) / max(1.0 - c, 0.0001) * 4.0, 0.0, 1.0);
+    light += uPointColor[i] * (att * att * spot * max(dot(n, l), 0.0));
   }
   vec3 color = albedo * light + vEmissive.rgb;
   if (uFog == 1) {

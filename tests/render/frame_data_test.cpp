@@ -221,7 +221,7 @@ TEST_F(FrameDataTest, RenderComponentsLoadFromSceneDataByName) {
         "fieldOfView": 50, "nearClip": 0.1, "farClip": 300, "fog": false}}]},
     {"name": "Sun", "components": [{"type": "Light", "fields": {
         "type": "directional", "intensity": 0.8, "ambient": [0.2, 0.3, 0.4]}}]},
-    {"name": "Lamp", "components": [{"type": "Light", "fields": {"type": "point", "range": 6}}]},
+    {"name": "Lamp", "components": [{"type": "Light", "fields": {"type": "point", "range": 6, "spotAngle": 40}}]},
     {"name": "Road", "components": [{"type": "MeshRenderer", "fields": {
         "primitive": "plane", "size": [10, 1, 40], "color": [0.9, 0.9, 0.9],
         "texture": "paintedlines", "textureScale": [4, 1], "textureOffset": [0.5, 0]}}]},
@@ -238,6 +238,7 @@ TEST_F(FrameDataTest, RenderComponentsLoadFromSceneDataByName) {
   ASSERT_EQ(lights.size(), 2u);
   EXPECT_EQ(lights[1]->type, eng::LightType::Point);
   EXPECT_FLOAT_EQ(lights[1]->range, 6.f);
+  EXPECT_FLOAT_EQ(lights[1]->spotAngle, 40.f);
   auto renderers = engine_->findObjectsOfType<MeshRenderer>();
   ASSERT_EQ(renderers.size(), 2u);
   EXPECT_EQ(renderers[0]->primitive, Primitive::Plane);

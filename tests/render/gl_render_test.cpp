@@ -167,6 +167,28 @@ TEST_F(GlRenderTest, QualitySettingsSwitchShadowsAndPointLightsOff) {
   EXPECT_GT(nearLampOn.b, nearLampOff.b + 0.2f) << "the blue point light lit the ground";
 }
 
+TEST_F(GlRenderTest, ASpotLightLightsOnlyItsCone) {
+  auto* cam = camera({0.f, 12.f, -0.01f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
+  add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {30.f, 1.f, 30.f}, Color::white());
+  GameObject* lamp = scene().createObject("Headlight");
+  lamp->transform().setPosition({0.f, 2.f, 0.f});
+  lamp->transform().lookAt({0.f, 0.f, 3.f});  // down the road, tilted at the ground
+  auto* l = lamp->addComponent<eng::Light>();
+  l->type = eng::LightType::Point;
+  l->range = 8.f;
+  l->intensity = 2.f;
+  l->spotAngle = 50.f;
+  render::Image img = frame();
+  float ahead = atWorld(img, *cam, {0.f, 0.f, 2.5f}).luma();
+  float behind = atWorld(img, *cam, {0.f, 0.f, -2.5f}).luma();
+  float aside = atWorld(img, *cam, {3.f, 0.f, 0.5f}).luma();
+  EXPECT_GT(ahead, behind + 0.2f);
+  EXPECT_GT(ahead, aside + 0.2f);
+  l->spotAngle = 0.f;  // all round again
+  img = frame();
+  EXPECT_GT(atWorld(img, *cam, {0.f, 0.f, -2.5f}).luma(), behind + 0.2f);
+}
+
 TEST_F(GlRenderTest, PositiveXAppearsOnTheRightOfTheScreen) {
   camera({0.f, 0.f, -10.f}, {0.f, 0.f, 0.f});
   add("Right", eng::Primitive::Box, {4.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, {0.f, 0.f, 1.f, 1.f});
