@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 #include "engine/ui_draw_list.h"
 #include "platform/engine.h"
@@ -435,7 +436,22 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   stats_.pointLights = int(f.pointLights.size());
   stats_.shadows = shadows;
   rendered_ = true;
+  checkErrors();
   if (++frame_ % kEvictEvery == 0) evictUnused();
+}
+
+void GlRenderer::checkErrors() {
+  // Mesa answers glGetError without a round trip, so once a frame is cheap. Each distinct error
+  // is logged once: a driver that rejects something keeps rejecting it every frame.
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (loggedErrors_.insert(e).second) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%04X", unsigned(e));
+      eng::Log::error(std::string("RENDER: OpenGL error ") + code + " in frame " +
+                      std::to_string(frame_) +
+                      "; drawing goes on, but part of the frame may be missing");
+    }
+  }
 }
 
 void GlRenderer::evictUnused() {

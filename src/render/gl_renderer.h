@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "render/frame_data.h"
 #include "render/gl_program.h"
@@ -94,6 +95,7 @@ class GlRenderer {
   /// Drops meshes and decal textures unused for a while, so animated sizes or a sign showing a
   /// changing text do not pile up GPU memory.
   void evictUnused();
+  void checkErrors();
 
   bool gles_ = false;
   int width_ = 1280, height_ = 720;
@@ -119,6 +121,7 @@ class GlRenderer {
   RenderStats stats_;
   bool rendered_ = false;
   long frame_ = 0;
+  std::set<GLenum> loggedErrors_;
 };
 
 }  // namespace render

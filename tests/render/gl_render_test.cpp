@@ -47,6 +47,8 @@ class GlRenderTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Whatever a test checks, the frames it drew must not have upset the GL.
+    EXPECT_FALSE(glLog_.contains("OpenGL error")) << glLog_.lines().back();
     window_.reset();
     engine_.reset();
     eng::Log::setEcho(true);
@@ -115,6 +117,7 @@ class GlRenderTest : public ::testing::Test {
     return at(img, int(s.x), kH - 1 - int(s.y));
   }
 
+  eng::LogCapture glLog_;
   fs::path dir_;
   std::unique_ptr<eng::Engine> engine_;
   std::unique_ptr<render::Window> window_;

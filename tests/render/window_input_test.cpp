@@ -36,6 +36,7 @@ class WindowInputTest : public ::testing::Test {
   }
   void SetUp() override { open(); }
   void TearDown() override {
+    EXPECT_FALSE(glLog_.contains("OpenGL error")) << glLog_.lines().back();
     window_.reset();
     engine_.reset();
     eng::Log::setEcho(true);
@@ -74,6 +75,7 @@ class WindowInputTest : public ::testing::Test {
   bool poll() { return window_->pollEvents(engine_->input()); }
   eng::Input& input() { return engine_->input(); }
 
+  eng::LogCapture glLog_;
   fs::path dir_;
   std::unique_ptr<eng::Engine> engine_;
   std::unique_ptr<render::Window> window_;
