@@ -56,6 +56,8 @@ class Builder : public ResolveContext {
                           const std::string& origin, std::string& error, bool& survive,
                           bool anchorsPaths = false);
   bool applyFields(std::string& error);
+  /// Runs each built component's data check, after every field is in place.
+  bool validate(std::string& error);
 
   GameObject* findObject(std::string_view path) override;
   AudioClip findClip(std::string_view name) override { return engine_.audio().clip(name); }
@@ -69,6 +71,7 @@ class Builder : public ResolveContext {
   Scene& scene_;
   std::vector<GameObject*>& created_;
   std::vector<PendingFields> pending_;
+  std::vector<PendingFields> components_;  // every component built, with its file, for validate()
   std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
   GameObject* currentPrefabRoot_ = nullptr;
 };
@@ -198,6 +201,7 @@ bool Builder::addComponents(const json& list, GameObject* object, GameObject* pr
       if (!entry["fields"].is_object()) return error = at + ": \"fields\" must be an object", false;
       pending_.push_back({object, component, &entry["fields"], prefabRoot, origin});
     }
+    components_.push_back({object, component, nullptr, prefabRoot, origin});
   }
   return true;
 }
@@ -215,6 +219,16 @@ bool Builder::applyFields(std::string& error) {
       if (!field->apply(*p.component, value, *this, err))
         return error = at + ": " + err + " (expected " + field->kind + ")", false;
     }
+  }
+  return true;
+}
+
+bool Builder::validate(std::string& error) {
+  for (PendingFields& p : components_) {
+    const TypeInfo* type = p.component->type();
+    std::string err;
+    if (type->validate && !type->validate(*p.component, err))
+      return error = objectContext(p.origin, p.object) + ": component \"" + type->name + "\": " + err, false;
   }
   return true;
 }
@@ -280,7 +294,7 @@ bool SceneLoader::build(const json& doc, const std::string& origin, std::string&
       builtRoots_.push_back(root);
       if (survive) survivors_.push_back(root);
     }
-    return builder.applyFields(error);
+    return builder.applyFields(error) && builder.validate(error);
   }();
   scene_.lifecycleSuspended_ = false;
   if (!ok) {
@@ -310,7 +324,7 @@ GameObject* SceneLoader::instantiatePrefab(const std::string& name, GameObject* 
   scene_.lifecycleSuspended_ = true;
   bool survive = false;
   GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, survive);
-  bool ok = root && builder.applyFields(error);
+  bool ok = root && builder.applyFields(error) && builder.validate(error);
   if (!ok) {
     discard(scene_, created);
     scene_.flushDestroyed();

@@ -321,3 +321,30 @@ TEST(SceneLoading, TeardownHooksCanStillLookUpScenesOnSwapAndAtShutdown) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Checked : eng::Component {
+  float mass = 1.f;
+  static void reflect(eng::TypeBuilder<Checked>& t) {
+    t.field("mass", &Checked::mass).validate([](const Checked& c, std::string& err) {
+      if (c.mass > 0.f) return true;
+      err = "field mass: must be above 0";
+      return false;
+    });
+  }
+};
+
+TEST(SceneLoading, ADataCheckThatFailsRefusesTheFileEvenWithoutFieldsGiven) {
+  test::HarnessOptions o;
+  o.setup = [](eng::Engine& e) { e.registry().add<Checked>("Checked"); };
+  test::Harness h(o);
+  EXPECT_TRUE(h.loadJson("Fine", R"({"objects": [{"name": "A", "components": [{"type": "Checked"}]}]})"));
+  EXPECT_FALSE(h.loadJson("Zero", R"({"objects": [{"name": "P", "children": [
+      {"name": "B", "components": [{"type": "Checked", "fields": {"mass": 0}}]}]}]})"));
+  EXPECT_TRUE(h.log().contains("scene \"Zero\": object \"P/B\": component \"Checked\": field mass: must be above 0"))
+      << h.log().lines().back();
+  EXPECT_EQ(h.scene().name(), "Fine");
+}
+
+}  // namespace

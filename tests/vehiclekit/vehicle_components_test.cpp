@@ -588,22 +588,12 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
     const bool loaded = h.loadJson(
         "Bad", scene({ground(), R"({"prefab": ")" + std::string(k.prefab) + R"(", "name": ")" +
                                     k.prefab + R"(", "position": [0, 1, 0]})"}));
-    h.step(2);
-    // Either the loader refuses the file through the type's data check, or the vehicle refuses
-    // itself at start; both name the prefab (file or object) and the field.
+    EXPECT_FALSE(loaded) << k.prefab << ": the loader refuses the file through the data check";
     bool named = false;
     for (const auto& l : h.log().lines())
       named = named || (l.find(k.prefab) != l.npos && l.find(k.field) != l.npos);
     EXPECT_TRUE(named) << k.prefab;
-    if (loaded) {
-      auto* c = h.component<VehicleController>(k.prefab);
-      ASSERT_NE(c, nullptr) << k.prefab;
-      EXPECT_FALSE(c->valid()) << k.prefab;
-      EXPECT_NE(c->problem().find(k.field), std::string::npos) << c->problem();
-      c->setInput(1, 0, 0, 0);
-      h.step(10);  // a refused vehicle is inert, not a crash
-      EXPECT_EQ(c->speedKmh(), 0.f);
-    }
+    h.step(2);  // the scene before goes on
   }
 }
 
