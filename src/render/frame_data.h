@@ -1,7 +1,6 @@
-/// What one frame draws, gathered from the scene on the CPU: the camera, the sun and its shadow
-/// box, the chosen point lights and the mesh instances grouped into batches (one instanced draw
-/// each). No GL here, so batching and culling are testable without a display. A FrameData is a
-/// snapshot: it holds no pointers into the scene.
+/// One frame's drawing, gathered from the scene on the CPU: camera, sun and shadow box, chosen
+/// point lights, and mesh instances grouped into batches (one instanced draw each). No GL, so it
+/// is testable without a display. A FrameData is a snapshot that holds no pointers into the scene.
 #pragma once
 
 #include <glm/mat4x4.hpp>

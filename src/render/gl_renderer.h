@@ -1,10 +1,8 @@
-/// The OpenGL renderer: draws the scene's camera view (sun with shadow map, point lights, fog,
-/// instanced batches of primitive meshes) and then the UI draw list into an offscreen target,
-/// and copies that to the window. Needs a current OpenGL 3.3 core or OpenGL ES 3.0 context for
-/// its whole life; destroy it before the context. Main thread only.
-///
-/// Not supported: more than one shadow cascade, shadows from point lights, more than 8 point
-/// lights per frame (the nearest win), per-object sorting inside a transparent batch.
+/// The OpenGL renderer: the camera's view (sun and shadow map, point lights, fog, instanced
+/// primitive batches), then the UI, into an offscreen target that is copied to the window. Needs
+/// a current GL 3.3 core or ES 3.0 context for its whole life; destroy it first. Main thread only.
+// Not supported: more than one shadow cascade, shadows from point lights, more than 8 point
+// lights per frame (the nearest win), per-object sorting inside a transparent batch.
 #pragma once
 
 #include <epoxy/gl.h>

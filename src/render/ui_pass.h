@@ -1,7 +1,7 @@
-/// Draws a UiDrawList over the 3D image: shaped quads (plain, rounded, circle, icon glyphs, with
-/// linear and radial fills) and text runs from a signed-distance glyph atlas of DejaVu Sans that
-/// grows on demand. One draw call per run of items sharing a clip rectangle. Lives within the
-/// GL context that built it. Not supported: sprites other than the named shapes and icons.
+/// Draws a UiDrawList over the 3D image: shaped quads (plain, rounded, circle, icon glyphs; linear
+/// and radial fills) and text from a DejaVu Sans signed-distance atlas that grows on demand. One
+/// draw call per run of items sharing a clip rectangle. Lives within the GL context that built it.
+// Not supported: sprites other than the named shapes and icons.
 #pragma once
 
 #include <epoxy/gl.h>

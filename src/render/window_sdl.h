@@ -1,7 +1,7 @@
-/// The SDL2 window: an OpenGL 3.3 core context (OpenGL ES 3.0 where core is unavailable), the
-/// renderer that draws into it, and the translation of keyboard, mouse, touch and gamepad events
-/// into eng::Input. One window per process; it must be destroyed before the Engine it was made for.
-/// Not supported: more than one gamepad (the first one connected is used), multi-touch gestures.
+/// The SDL2 window: a GL 3.3 core (or ES 3.0) context, the renderer that draws into it, and
+/// keyboard, mouse, touch and gamepad events turned into eng::Input. One window per process;
+/// destroy it before the Engine it was made for.
+// Not supported: more than one gamepad (the first one connected is used), multi-touch gestures.
 #pragma once
 
 #include <filesystem>
