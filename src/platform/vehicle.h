@@ -198,6 +198,7 @@ class VehicleController : public eng::Component {
   void readKeyboard(float& throttle, float& brake, float& handbrake, float& steer) const;
   void findLamps();
   void updateLights();
+  void applyAssists();
   /// The package's timed gear change: asks for the gear, then waits until it has engaged.
   eng::Routine ChangingGear(int target);
 
@@ -212,6 +213,7 @@ class VehicleController : public eng::Component {
   std::vector<eng::Ref<VehicleWheel>> wheels_;
   bool lowBeam_ = false, highBeam_ = false;
   IndicatorMode indicators_ = IndicatorMode::Off;
+  bool abs_ = true, esp_ = true, tcs_ = true, steeringAssist_ = false, semiAutomatic_ = false;
 
   enum class LampRole { Head, Brake, Reverse, Left, Right };
   struct Lamp {

@@ -193,6 +193,7 @@ bool VehicleController::build() {
   rb_ = rb;
   physics_->setCanControl(canControl_);
   physics_->setAiDriven(aiDriven_);
+  applyAssists();
   if (!engineRunningAtStart_) physics_->drivetrain().stop();
   problem_.clear();
   return true;
@@ -353,11 +354,10 @@ void VehicleController::stopEngine() {
   if (physics_) physics_->drivetrain().stop();
 }
 
-bool VehicleController::semiAutomatic() const {
-  return physics_ && physics_->semiAutomatic();
-}
+bool VehicleController::semiAutomatic() const { return semiAutomatic_; }
 void VehicleController::setSemiAutomatic(bool on) {
-  if (physics_) physics_->setSemiAutomatic(on);
+  semiAutomatic_ = on;
+  applyAssists();
 }
 
 void VehicleController::startGearChange(int target) {
@@ -378,29 +378,34 @@ bool VehicleController::changingGear() const {
   return physics_ && physics_->changingGear();
 }
 
-bool VehicleController::abs() const {
-  return physics_ && physics_->absEnabled;
-}
+// The flags live here, so buttons can read and set them before the physics exists.
+bool VehicleController::abs() const { return abs_; }
 void VehicleController::setAbs(bool on) {
-  if (physics_) physics_->absEnabled = on;
+  abs_ = on;
+  applyAssists();
 }
-bool VehicleController::esp() const {
-  return physics_ && physics_->espEnabled;
-}
+bool VehicleController::esp() const { return esp_; }
 void VehicleController::setEsp(bool on) {
-  if (physics_) physics_->espEnabled = on;
+  esp_ = on;
+  applyAssists();
 }
-bool VehicleController::tcs() const {
-  return physics_ && physics_->tcsEnabled;
-}
+bool VehicleController::tcs() const { return tcs_; }
 void VehicleController::setTcs(bool on) {
-  if (physics_) physics_->tcsEnabled = on;
+  tcs_ = on;
+  applyAssists();
 }
-bool VehicleController::steeringAssist() const {
-  return physics_ && physics_->steeringAssist;
-}
+bool VehicleController::steeringAssist() const { return steeringAssist_; }
 void VehicleController::setSteeringAssist(bool on) {
-  if (physics_) physics_->steeringAssist = on;
+  steeringAssist_ = on;
+  applyAssists();
+}
+void VehicleController::applyAssists() {
+  if (!physics_) return;
+  physics_->absEnabled = abs_;
+  physics_->espEnabled = esp_;
+  physics_->tcsEnabled = tcs_;
+  physics_->steeringAssist = steeringAssist_;
+  physics_->setSemiAutomatic(semiAutomatic_);
 }
 bool VehicleController::absActing() const {
   return physics_ && physics_->absActing();

@@ -150,6 +150,24 @@ TEST(VehicleEngine, EngineOffAtStartWhenTheSceneSaysSo) {
   EXPECT_LT(d.c->speedKmh(), 0.5f);
 }
 
+TEST(VehicleAssists, FlagsReadAndSetBeforeTheFirstFrameHold) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  // Dashboard buttons refresh as the scene is created, before the vehicle has started.
+  EXPECT_TRUE(d.c->abs());
+  EXPECT_TRUE(d.c->esp());
+  EXPECT_TRUE(d.c->tcs());
+  EXPECT_FALSE(d.c->steeringAssist());
+  d.c->setAbs(false);
+  d.c->setSteeringAssist(true);
+  d.c->setSemiAutomatic(true);
+  d.h.stepSeconds(0.5f);
+  EXPECT_FALSE(d.c->abs());
+  EXPECT_TRUE(d.c->steeringAssist());
+  EXPECT_TRUE(d.c->semiAutomatic());
+  EXPECT_TRUE(d.c->esp());
+}
+
 TEST(VehicleKinematic, SwitchingTheBodyKinematicStopsTheCarWhereItIs) {
   Drive d({ground(), car("sedan", "Car")});
   ASSERT_TRUE(d.loaded);
