@@ -19,6 +19,7 @@ using eng::Camera;
 using eng::Light;
 using eng::LightType;
 using eng::MeshRenderer;
+using eng::Primitive;
 
 glm::vec4 toVec(eng::Color c) {
   return {c.r, c.g, c.b, c.a};
@@ -246,9 +247,20 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
       ++f.culled;
     if (f.shadows && r->castShadows && !transparent && r->primitive != eng::Primitive::Plane &&
         shadowBox.intersectsSphere(center, radius)) {
-      // The depth pass ignores material, so casters batch by mesh alone.
-      BatchKey ck{false, {}, mk, {0.f, 0.f, 0.f, 0.f}};
-      casters[ck].push_back({0.f, d});
+      // The depth pass ignores material, so casters batch by mesh alone. A shadow shows only
+      // the outline, so curved shapes cast from coarser meshes: rounded boxes as plain boxes,
+      // round ones at half their segments. That halves the vertex work of the pass.
+      MeshKey cm = mk;
+      InstanceData cd = d;
+      if (r->primitive == Primitive::RoundedBox) {
+        cm = MeshKey{Primitive::Box, {glm::vec3(1.f), 0.f, 0}};
+        cd.model = glm::scale(r->transform().localToWorld(), glm::max(r->size, glm::vec3(1e-4f)));
+      } else if (r->primitive == Primitive::Cylinder || r->primitive == Primitive::Sphere ||
+                 r->primitive == Primitive::Capsule) {
+        cm.params.segments = std::max(8, cm.params.segments / 2);
+      }
+      BatchKey ck{false, {}, cm, {0.f, 0.f, 0.f, 0.f}};
+      casters[ck].push_back({0.f, cd});
     }
   }
   flatten(visible, f.instances, f.batches);

@@ -170,6 +170,29 @@ TEST_F(FrameDataTest, ShadowsFollowQualityLightAndCasterFlags) {
   EXPECT_EQ(f.sunColor, glm::vec3(0.f)) << "no sun, no sunlight";
 }
 
+TEST_F(FrameDataTest, CurvedCastersUseCoarserMeshesInTheShadowPass) {
+  camera();
+  light(eng::LightType::Directional);
+  mesh({0.f, 0.f, 0.f});
+  mesh({2.f, 0.f, 0.f}, Primitive::RoundedBox, {1.f, 2.f, 3.f});
+  mesh({-2.f, 0.f, 0.f}, Primitive::Cylinder)->segments = 32;
+  render::FrameData f = gather();
+  ASSERT_EQ(f.shadowBatches.size(), 2u) << "the rounded box casts as a box";
+  for (const auto& b : f.shadowBatches) {
+    if (b.mesh.primitive == Primitive::Box) {
+      EXPECT_EQ(b.count, 2u);
+      // The box stands in with the rounded box's full size.
+      const render::InstanceData& rounded = f.shadowInstances[b.first + 1].model[3].x > 1.f
+                                                ? f.shadowInstances[b.first + 1]
+                                                : f.shadowInstances[b.first];
+      EXPECT_NEAR(glm::length(glm::vec3(rounded.model[2])), 3.f, 1e-4f);
+    } else {
+      EXPECT_EQ(b.mesh.primitive, Primitive::Cylinder);
+      EXPECT_EQ(b.mesh.params.segments, 16);
+    }
+  }
+}
+
 TEST_F(FrameDataTest, PointLightsAreCappedByQualityNearestFirst) {
   camera({0.f, 0.f, 0.f}, {0.f, 0.f, 10.f});
   for (int i = 0; i < 12; ++i) light(eng::LightType::Point, {0.f, 0.f, float(12 - i) * 5.f});
