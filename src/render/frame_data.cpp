@@ -8,8 +8,10 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <map>
+#include <set>
 
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/object.h"
 
 namespace render {
@@ -91,6 +93,10 @@ void flatten(Groups& groups, std::vector<InstanceData>& out, std::vector<Batch>&
     for (const Sorted& i : *p.list) out.push_back(i.data);
     batches.push_back(std::move(b));
   }
+}
+
+bool finite(glm::vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -206,6 +212,17 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
   Groups visible, casters;
   for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
     if (!r->isActiveAndEnabled()) continue;
+    glm::vec3 pos = r->transform().position();
+    if (!finite(r->size) || !std::isfinite(r->cornerRadius) || !finite(pos)) {
+      // A NaN would poison the mesh cache's ordering; the object is left out and named once.
+      static std::set<std::uint64_t> reported;
+      eng::Handle h = r->handle();
+      if (reported.insert(std::uint64_t(h.index) << 32 | h.generation).second)
+        eng::Log::error(
+            "RENDER: \"" + r->gameObject().path() +
+            "\" has a size, corner radius or position that is not a number; it is not drawn");
+      continue;
+    }
     bool scales = eng::primitiveScalesWithSize(r->primitive);
     MeshKey mk{r->primitive, r->meshParams()};
     if (scales) mk.params.size = glm::vec3(1.f);

@@ -2,12 +2,14 @@
 // shadow box, and render components loaded from scene data.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
+#include <limits>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -191,6 +193,21 @@ TEST_F(FrameDataTest, CurvedCastersUseCoarserMeshesInTheShadowPass) {
       EXPECT_EQ(b.mesh.params.segments, 16);
     }
   }
+}
+
+TEST_F(FrameDataTest, ANotANumberSizeLeavesTheObjectOutWithOneLine) {
+  camera();
+  mesh({0.f, 0.f, 0.f});
+  auto* bad = mesh({1.f, 0.f, 0.f}, Primitive::Capsule);
+  bad->size.y = std::nanf("");
+  auto* far = mesh({2.f, 0.f, 0.f});
+  far->gameObject().transform().setPosition({std::numeric_limits<float>::infinity(), 0.f, 0.f});
+  eng::LogCapture log;
+  render::FrameData f = gather();
+  gather();
+  EXPECT_EQ(f.instances.size(), 1u);
+  EXPECT_EQ(log.lines().size(), 2u) << "one line per object, not per frame";
+  EXPECT_TRUE(log.contains("not a number"));
 }
 
 TEST_F(FrameDataTest, PointLightsAreCappedByQualityNearestFirst) {
