@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ class LevelController : public test::GameTest {
   GameManager& gm() { return *get<GameManager>("Level"); }
   eng::PreferencesStore& prefs() { return h().prefs(); }
   void parkAllWheels(int car, bool parked = true) {
-    for (auto* w : h().object("Cars/Car" + std::to_string(car))
-                       ->getComponentsInChildren<test::StandInWheel>(true))
-      w->isParked = parked;
+    auto wheels = wheelsOf("Cars/Car" + std::to_string(car));
+    ASSERT_EQ(wheels.size(), 4u);
+    for (auto* w : wheels) w->isParked = parked;
   }
 };
 
@@ -45,7 +46,7 @@ TEST_F(LevelController, ParkingOnThePadAndSelectingParkPaysTheReward) {
   h().step();  // the pad sees the wheels, the gear button sees the pad
   ASSERT_TRUE(CheckCompletion::parked);
 
-  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2));
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
   run(1.1f);
 
   const int expected = 250 + 1100;

@@ -1,6 +1,6 @@
 // Level triggers on real physics: kinematic or dynamic movers tagged "Player" or "SpeedLimiter"
 // pass through fail zones, relays, coins and traffic zones of the fixture gameplay scene. The
-// finish pad reads the stand-in wheels.
+// finish pad reads the parked flags of the vehicle's own wheels, which the tests set.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ TEST_F(LevelTriggers, TheFinishPadTable) {
     h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
     loadGameplay();
     h().step();
-    auto wheels = h().object("Cars/Car1")->getComponentsInChildren<test::StandInWheel>();
+    auto wheels = wheelsOf("Cars/Car1");
     ASSERT_EQ(wheels.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) wheels[i]->isParked = c.wheels[i];
     h().step();
@@ -277,10 +278,11 @@ TEST_F(LevelTriggers, TheFinishPadTable) {
 TEST_F(LevelTriggers, ThreeWheelsOnTheBaseDoNotLetParkCompleteTheLevel) {
   startGameplay();
   h().step();
-  auto wheels = h().object("Cars/Car0")->getComponentsInChildren<test::StandInWheel>();
+  auto wheels = wheelsOf("Cars/Car0");
+  ASSERT_EQ(wheels.size(), 4u);
   for (std::size_t i = 0; i < 3; ++i) wheels[i]->isParked = true;
   h().step(2);
-  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2));
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
   run(1.5f);
   EXPECT_FALSE(gm().levelEnded());
   EXPECT_FALSE(active("UI/CompletePanel"));
@@ -288,16 +290,18 @@ TEST_F(LevelTriggers, ThreeWheelsOnTheBaseDoNotLetParkCompleteTheLevel) {
 
   wheels[3]->isParked = true;
   h().step();
-  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2));
-  ASSERT_TRUE(h().call("Gear", "StandInGearButton", "GearDir", 2)) << "pressed twice";
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2)) << "pressed twice";
   run(1.5f);
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 500);
   EXPECT_EQ(h().log().count("total score is: 500"), 1);
 }
 
-TEST_F(LevelTriggers, AVehicleWithoutWheelsLeavesThePadAsItWas) {
+// The package does not load a vehicle without wheels, so a car with no wheel flags to read is a
+// body without a VehicleController.
+TEST_F(LevelTriggers, ACarWithoutVehicleWheelsLeavesThePadAsItWas) {
   test::GameplaySceneOptions options;
-  options.wheels = 0;
+  options.vehicles = false;
   start();
   CheckCompletion::parked = true;  // left by an earlier level in this process
   loadGameplay(options);
@@ -312,8 +316,9 @@ TEST_F(LevelTriggers, TheParkedFlagOutlivesTheSceneUntilAPadChecksAgain) {
   noPad.pad = false;
   startGameplay();
   h().step();
-  for (auto* w : h().object("Cars/Car0")->getComponentsInChildren<test::StandInWheel>())
-    w->isParked = true;
+  auto wheels = wheelsOf("Cars/Car0");
+  ASSERT_EQ(wheels.size(), 4u);
+  for (auto* w : wheels) w->isParked = true;
   h().step();
   ASSERT_TRUE(CheckCompletion::parked);
   ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson(noPad)));

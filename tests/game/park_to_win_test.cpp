@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/gameplay_links.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
@@ -49,10 +48,7 @@ class ParkToWin : public test::GameTest {
  protected:
   void startOn(const char* base) {
     start();
-    auto& r = h().engine().registry();
-    if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::installVehicleAdaptations(h().engine());
-    game::installGameplayLinksForTests(nullptr);  // the package's own gear button and wheels
     h().prefs().setInt(keys::kCurrentLevel, 6);
     h().prefs().setInt(keys::kPlayerCarSelected, 1);
     h().prefs().setInt(keys::kTotalScore, 250);

@@ -7,11 +7,13 @@
 #include "game/gameplay/game_manager.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "game/vehicle/ui_dashboard_button.h"
 #include "platform/audio_source.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 namespace {
 
@@ -77,13 +79,23 @@ TEST_F(PausePanel, ResumeReappliesReverseOnlyWhenTheGearButtonIsInReverse) {
     SCOPED_TRACE(c.gear);
     startGameplay();
     h().step();
-    auto* gear = get<test::StandInGearButton>("Gear");
+    auto* gear = get<UIDashboardButton>("Gear");
     ASSERT_EQ(gm().gear_UI.get(), gear) << "the first frame finds the gear button";
+    auto* car = get<vehiclekit::VehicleController>("Cars/Car0");
+    gear->Check();  // the button acts on the vehicles it found at its last refresh
+    ASSERT_EQ(gear->carControllers.size(), 1u);
+    ASSERT_EQ(gear->carControllers[0].get(), car);
+    ASSERT_FALSE(car->semiAutomatic());
     gear->gearDirection = c.gear;
     gm().Pause();
     gm().Resumegame();
     EXPECT_EQ(gm().isResume, c.reapplied);
-    EXPECT_EQ(gear->gearDirCalls, c.reapplied ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(gear->gearDirection, c.gear);
+    // Any GearDir call puts the vehicle on the button's gearbox; only reverse shows "R".
+    EXPECT_EQ(car->semiAutomatic(), c.reapplied) << "GearDir was called";
+    EXPECT_EQ(active("Gear/R"), c.reapplied);
+    EXPECT_EQ(active("Gear/D"), !c.reapplied);
+    EXPECT_FALSE(active("Gear/P"));
   }
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/gameplay_links.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
@@ -85,13 +84,11 @@ class GearButton : public test::GameTest {
                  const std::string& gearFields = kGearWiring) {
     start();
     auto& r = h().engine().registry();
-    vehiclekit::registerVehicleComponents(r);
-    vehiclekit::registerVehicleUiComponents(r);
+    vehiclekit::registerVehicleUiComponents(r);  // the fixture registers the vehicle itself
     game::installVehicleAdaptations(h().engine());
-    // The level controller reaches the real gear button through the game's own links.
-    game::installGameplayLinksForTests(nullptr);
     test::GameplaySceneOptions options;
     options.gearButton = false;
+    options.vehicles = false;  // the dashboard acts on its own vehicles only
     options.extraObjects = extraObjects(cars, gearFields);
     loadGameplay(options);
     h().step(2);  // vehicles are built at start
@@ -199,11 +196,11 @@ TEST_F(GearButton, ReverseReappliedOnResumeShiftsButLeavesTheCamera) {
 TEST_F(GearButton, AScrollBarOnTheButtonAppliesTheGearOnEachChange) {
   start();
   auto& r = h().engine().registry();
-  vehiclekit::registerVehicleComponents(r);
   vehiclekit::registerVehicleUiComponents(r);
   game::installVehicleAdaptations(h().engine());
   test::GameplaySceneOptions options;
   options.gearButton = false;
+  options.vehicles = false;
   options.extraObjects = "[" + floatingCar("P1", 0) + R"(,
     {"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": ["P1"]}}]},
     {"name": "Dash", "components": [{"type": "Canvas"}], "children": [

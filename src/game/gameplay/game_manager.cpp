@@ -3,13 +3,14 @@
 #include <array>
 
 #include "game/ads/ads_manager.h"
-#include "game/gameplay/gameplay_links.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
+#include "game/vehicle/ui_dashboard_button.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/preferences.h"
 
 namespace Managers {
@@ -34,6 +35,12 @@ AdsManager* ads(const char* op) {
 
 void setActive(const eng::Ref<eng::GameObject>& object, bool on) {
   if (eng::GameObject* o = object.get()) o->setActive(on);
+}
+
+// An ending stops the vehicle where it is; a car without a body has nothing to stop.
+void freeze(const eng::Ref<eng::GameObject>& car) {
+  if (eng::GameObject* c = car.get())
+    if (auto* body = c->getComponent<eng::Rigidbody>()) body->setKinematic(true);
 }
 
 // Stored indices come from game writers that keep them in range; a store edited by hand must still
@@ -132,7 +139,7 @@ void GameManager::FetchComplete(const eng::TaskResult& result) {
 }
 
 void GameManager::start() {
-  gear_UI = game::gameplayLinks().findGearButton(engine());
+  gear_UI = engine().findObjectOfType<UIDashboardButton>();
 
   currentLevel = engine().prefs().getInt(game::keys::kCurrentLevel);
   if (eng::GameObject* level =
@@ -174,7 +181,7 @@ void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
   engine().time().setTimeScale(0.f);
-  if (eng::GameObject* c = car.get()) game::gameplayLinks().makeKinematic(*c);
+  freeze(car);
   showAdCom = true;
   startRoutine(CompleteFunc());
 }
@@ -210,7 +217,7 @@ eng::Routine GameManager::CompleteFunc() {
 void GameManager::Fail() {
   if (levelEnded_) return;
   levelEnded_ = true;
-  if (eng::GameObject* c = car.get()) game::gameplayLinks().makeKinematic(*c);
+  freeze(car);
   showAd = true;
   startRoutine(FailFunc());
 }
@@ -268,12 +275,10 @@ void GameManager::Resumegame() {
   if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
   PlaySound();
   engine().time().setTimeScale(1.f);
-  if (eng::Component* gear = gear_UI.get()) {
-    auto& links = game::gameplayLinks();
-    if (links.gearDirection(*gear) == 1) {
-      isResume = true;
-      links.gearDir(*gear, 1);
-    }
+  if (UIDashboardButton* gear = gear_UI.get();
+      gear && gear->gearDirection == UIDashboardButton::kReverse) {
+    isResume = true;
+    gear->GearDir(UIDashboardButton::kReverse);
   }
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);

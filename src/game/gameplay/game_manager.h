@@ -16,6 +16,8 @@
 #include "platform/routine.h"
 #include "platform/ui.h"
 
+class UIDashboardButton;
+
 namespace Managers {
 
 class GameManager : public eng::Component {
@@ -74,7 +76,7 @@ class GameManager : public eng::Component {
   bool isResume = false;
 
   // Kept state.
-  eng::Ref<eng::Component> gear_UI;
+  eng::Ref<UIDashboardButton> gear_UI;  ///< the first gear button found at the first frame
   bool banner_gamePlay_bool = false;
   bool interestial_fail = false;
   bool interestial_comp = false;

@@ -1,13 +1,14 @@
 #include "game/gameplay/level_triggers.h"
 
 #include "game/gameplay/game_manager.h"
-#include "game/gameplay/gameplay_links.h"
 #include "game/shared/pref_keys.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/preferences.h"
+#include "platform/vehicle.h"
 
 namespace {
 
@@ -16,7 +17,12 @@ constexpr std::string_view kSpeedLimiterTag = "SpeedLimiter";
 
 template <class C>
 void forwardContact(C& component, eng::Collider& other) {
-  if (eng::GameObject* o = game::gameplayLinks().objectOf(other)) component.contactEntered(*o);
+  component.contactEntered(other.gameObject());
+}
+
+eng::Rigidbody* bodyOf(const eng::Ref<eng::GameObject>& object) {
+  eng::GameObject* o = object.get();
+  return o ? o->getComponent<eng::Rigidbody>() : nullptr;
 }
 
 void setAll(const std::vector<eng::Ref<eng::GameObject>>& objects, bool on) {
@@ -49,11 +55,11 @@ void CheckCompletion::start() {
 void CheckCompletion::update() {
   eng::GameObject* car = vehicle.get();
   if (!car) return;
-  auto wheels = game::gameplayLinks().wheelsParked(*car);
-  if (!wheels) return;
+  const auto* controller = car->getComponentInChildren<vehiclekit::VehicleController>(true);
+  if (!controller) return;
   eng::MeshRenderer* pad = _thisObjMat.get();
-  for (bool wheelParked : *wheels) {
-    if (!wheelParked) {
+  for (const vehiclekit::VehicleWheel* wheel : controller->wheels()) {
+    if (!wheel || !wheel->isParked) {
       if (pad) pad->material().color = eng::Color::yellow();
       parked = false;
       return;
@@ -90,7 +96,7 @@ void EventHandler::onTriggerEnter(eng::Collider& other) {
 }
 
 void EventHandler::onCollisionEnter(const eng::Collision& collision) {
-  if (eng::GameObject* o = game::gameplayLinks().otherObjectOf(collision)) collisionEntered(*o);
+  if (eng::GameObject* o = collision.gameObject) collisionEntered(*o);
 }
 
 void EventHandler::contactEntered(eng::GameObject& other) {
@@ -172,7 +178,7 @@ void MoveAi::contactEntered(eng::GameObject& other) {
   fired_ = true;
   startRoutine(traffic());
   if (isBreak) eventSpeedZero.invoke();
-  game::gameplayLinks().disableCollider(gameObject());
+  if (auto* collider = getComponent<eng::Collider>()) collider->setEnabled(false);
 }
 
 eng::Routine MoveAi::traffic() {
@@ -182,8 +188,7 @@ eng::Routine MoveAi::traffic() {
   setAll(trainTriggers, true);
 
   co_await eng::WaitSeconds{aiWaitTime};
-  if (eng::GameObject* train = aiTrain.get())
-    game::gameplayLinks().addLocalVelocityChange(*train, {0.f, 0.f, force});
+  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->addRelativeVelocityChange({0.f, 0.f, force});
 
   co_await eng::WaitSeconds{greenLightOnTime};
   if (hasLights) {
@@ -193,5 +198,5 @@ eng::Routine MoveAi::traffic() {
   setAll(trainTriggers, false);
 
   co_await eng::WaitSeconds{timeToStop};
-  if (eng::GameObject* train = aiTrain.get()) game::gameplayLinks().makeKinematic(*train);
+  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->setKinematic(true);
 }

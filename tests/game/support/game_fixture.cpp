@@ -12,59 +12,11 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 
 namespace test {
 
 using nlohmann::json;
-
-// ---- stand-ins
-
-void StandInWheel::reflect(eng::TypeBuilder<StandInWheel>& t) {
-  t.field("isParked", &StandInWheel::isParked);
-}
-
-void StandInVehicle::reflect(eng::TypeBuilder<StandInVehicle>& t) {
-  t.field("wheels", &StandInVehicle::wheels);
-}
-
-void StandInGearButton::reflect(eng::TypeBuilder<StandInGearButton>& t) {
-  t.field("gearDirection", &StandInGearButton::gearDirection)
-      .field("gameManager", &StandInGearButton::gameManager)
-      .op("GearDir", &StandInGearButton::GearDir);
-}
-
-void StandInGearButton::update() {
-  isParked = CheckCompletion::parked;
-}
-
-void StandInGearButton::GearDir(int gear) {
-  gearDirection = gear;
-  gearDirCalls.push_back(gear);
-  if (isParked && gear == 2) {
-    isParked = false;
-    if (auto* gm = dynamic_cast<Managers::GameManager*>(gameManager.get())) gm->Complete();
-  }
-}
-
-eng::Component* StandInLinks::findGearButton(eng::Engine& engine) {
-  return engine.findObjectOfType<StandInGearButton>();
-}
-
-int StandInLinks::gearDirection(eng::Component& gear) {
-  return static_cast<StandInGearButton&>(gear).gearDirection;
-}
-
-void StandInLinks::gearDir(eng::Component& gear, int g) {
-  static_cast<StandInGearButton&>(gear).GearDir(g);
-}
-
-std::optional<std::vector<bool>> StandInLinks::wheelsParked(eng::GameObject& car) {
-  auto* vehicle = car.getComponentInChildren<StandInVehicle>();
-  if (!vehicle) return std::nullopt;
-  std::vector<bool> flags;
-  for (auto& w : vehicle->wheels) flags.push_back(w && w->isParked);
-  return flags;
-}
 
 // ---- scene
 
@@ -98,13 +50,9 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
   for (int c = 0; c < 5; ++c) {
     std::string car = "Cars/Car" + std::to_string(c);
     json wheels = json::array(), wheelRefs = json::array();
-    for (int w = 0; w < options.wheels; ++w) {
+    for (int w = 0; options.vehicles && w < 4; ++w) {
       std::string name = "W" + std::to_string(w);
       wheelRefs.push_back(car + "/" + name);
-      if (!options.packageCars) {
-        wheels.push_back(object(name, json::array({component("StandInWheel")})));
-        continue;
-      }
       // Front left, front right, rear left, rear right, as the package lists them.
       const bool front = w < 2;
       json wheel = object(
@@ -112,13 +60,13 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
       wheel["position"] = {w % 2 == 0 ? -0.8f : 0.8f, -0.3f, front ? 1.35f : -1.35f};
       wheels.push_back(wheel);
     }
-    json parts = options.packageCars
-                     ? json::array({component("Rigidbody", {{"mass", 1200}}),
-                                    component("BoxCollider",
-                                              {{"size", {1.8, 0.8, 4.4}}, {"center", {0, 0.2, 0}}}),
-                                    component("VehicleController", {{"wheels", wheelRefs}})})
-                     : json::array({component("Rigidbody", {{"useGravity", false}}),
-                                    component("StandInVehicle", {{"wheels", wheelRefs}})});
+    json parts =
+        options.packageCars
+            ? json::array(
+                  {component("Rigidbody", {{"mass", 1200}}),
+                   component("BoxCollider", {{"size", {1.8, 0.8, 4.4}}, {"center", {0, 0.2, 0}}})})
+            : json::array({component("Rigidbody", {{"mass", 1200}, {"useGravity", false}})});
+    if (options.vehicles) parts.push_back(component("VehicleController", {{"wheels", wheelRefs}}));
     json entry = object("Car" + std::to_string(c), parts, wheels, false);
     entry["tag"] = "Player";
     cars.push_back(entry);
@@ -182,8 +130,13 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
                                                  component("BoxCollider", {{"isTrigger", true}}),
                                                  component("CheckCompletion")})));
   if (options.gearButton)
-    objects.push_back(
-        object("Gear", json::array({component("StandInGearButton", {{"gameManager", "Level"}})})));
+    objects.push_back(object(
+        "Gear",
+        json::array({component("UIDashboardButton", {{"_buttonType", 7},
+                                                     {"gearImages", {"Gear/D", "Gear/R", "Gear/P"}},
+                                                     {"gameManager", "Level"}})}),
+        json::array({object("D"), object("R", json::array(), json::array(), false),
+                     object("P", json::array(), json::array(), false)})));
   for (auto& extra : json::parse(options.extraObjects)) objects.push_back(extra);
   return json{{"objects", objects}}.dump();
 }
@@ -205,13 +158,10 @@ eng::AudioClip makeClip(const std::string& name, float seconds) {
 void GameTest::SetUp() {
   Managers::Timer::resetProcessStateForTests();
   CheckCompletion::resetParkedForTests();
-  links_ = std::make_unique<StandInLinks>(game::gameplayLinks());
-  game::installGameplayLinksForTests(links_.get());
 }
 
 void GameTest::TearDown() {
   harness_.reset();
-  game::installGameplayLinksForTests(nullptr);
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
@@ -222,10 +172,8 @@ Harness& GameTest::start(int memoryMB) {
     // The engine registers its built-in types; these guards cover a build that has not yet.
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
+    if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerGameComponents(r);
-    r.add<StandInWheel>("StandInWheel");
-    r.add<StandInVehicle>("StandInVehicle");
-    r.add<StandInGearButton>("StandInGearButton");
     if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
@@ -259,6 +207,12 @@ bool GameTest::active(const std::string& path) {
   eng::GameObject* o = harness_->object(path);
   EXPECT_NE(o, nullptr) << path;
   return o && o->activeInHierarchy();
+}
+
+std::vector<vehiclekit::VehicleWheel*> GameTest::wheelsOf(const std::string& carPath) {
+  auto* controller = harness_->component<vehiclekit::VehicleController>(carPath);
+  EXPECT_NE(controller, nullptr) << carPath;
+  return controller ? controller->wheels() : std::vector<vehiclekit::VehicleWheel*>{};
 }
 
 }  // namespace test

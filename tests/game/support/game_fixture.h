@@ -1,6 +1,6 @@
-/// What game tests share: stand-ins for the vehicle package's gear button and wheels (until the
-/// package's own headers exist), a harness set up with the game's components, test clips, a fake
-/// remote config and recording ad networks, and a gameplay fixture scene built from options.
+/// What game tests share: a harness set up with the game's and the vehicle package's components,
+/// test clips, a fake remote config and recording ad networks, and a gameplay fixture scene built
+/// from options whose vehicles, wheels and gear button are the package's and the game's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,43 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/gameplay_links.h"
 #include "game/support/fake_ad_networks.h"
 #include "game/support/fake_remote_config.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
+#include "platform/vehicle.h"
 #include "support/harness.h"
 
 namespace test {
-
-/// Stand-in wheel: the parked flag the package's wheel keeps.
-class StandInWheel : public eng::Component {
- public:
-  static void reflect(eng::TypeBuilder<StandInWheel>& t);
-  bool isParked = false;
-};
-
-/// Stand-in vehicle controller: an ordered wheel list.
-class StandInVehicle : public eng::Component {
- public:
-  static void reflect(eng::TypeBuilder<StandInVehicle>& t);
-  std::vector<eng::Ref<StandInWheel>> wheels;
-};
-
-/// Stand-in gear button with the package's park rule: it copies CheckCompletion::parked every
-/// frame, and GearDir(2) while parked completes the level once and disarms until the next frame.
-class StandInGearButton : public eng::Component {
- public:
-  static void reflect(eng::TypeBuilder<StandInGearButton>& t);
-  void GearDir(int gear);
-  int gearDirection = 0;
-  bool isParked = false;
-  std::vector<int> gearDirCalls;
-  eng::Ref<eng::Component> gameManager;
-
- protected:
-  void update() override;
-};
 
 /// Stand-in for an engine animator, registered as "Animator" while the engine has none.
 class StandInAnimator : public eng::Component {
@@ -54,43 +25,25 @@ class StandInAnimator : public eng::Component {
   static void reflect(eng::TypeBuilder<StandInAnimator>&) {}
 };
 
-/// Links to the stand-ins above, physics through the game's own links.
-class StandInLinks final : public game::GameplayLinks {
- public:
-  explicit StandInLinks(game::GameplayLinks& physics) : physics_(physics) {}
-  eng::Component* findGearButton(eng::Engine& engine) override;
-  int gearDirection(eng::Component& gear) override;
-  void gearDir(eng::Component& gear, int g) override;
-  std::optional<std::vector<bool>> wheelsParked(eng::GameObject& car) override;
-  bool makeKinematic(eng::GameObject& o) override { return physics_.makeKinematic(o); }
-  bool addLocalVelocityChange(eng::GameObject& o, glm::vec3 v) override {
-    return physics_.addLocalVelocityChange(o, v);
-  }
-  bool disableCollider(eng::GameObject& o) override { return physics_.disableCollider(o); }
-  eng::GameObject* objectOf(eng::Collider& c) override { return physics_.objectOf(c); }
-  eng::GameObject* otherObjectOf(const eng::Collision& c) override {
-    return physics_.otherObjectOf(c);
-  }
-
- private:
-  game::GameplayLinks& physics_;
-};
-
 struct GameplaySceneOptions {
-  int wheels = 4;                   ///< stand-in wheels on each vehicle
+  /// Each car is a VehicleController with four VehicleWheels; false: a bare body with no vehicle.
+  bool vehicles = true;
   bool timer = true;                ///< a Managers::Timer beside the GameManager
   bool pad = true;                  ///< a finish pad
-  bool gearButton = true;           ///< a stand-in gear button
+  bool gearButton = true;           ///< a UIDashboardButton of type Gear, wired to "Level"
   int carPositions = 15;            ///< entries of carPositions
   std::string extraObjects = "[]";  ///< a JSON array of further object entries
-  /// The vehicles are the package's (VehicleController, four VehicleWheels, gravity on), and every
-  /// level's start position is (0, 0.9, 0). The test registers the vehicle components itself.
+  /// The vehicles drive (a chassis collider, gravity on), and every level's start position is
+  /// (0, 0.9, 0). Otherwise they float without gravity at (10 n, 0.5, -3 n) for level n, and only
+  /// the wheels' isParked flags, which the test sets, tell the pad anything.
   bool packageCars = false;
 };
 
 /// The gameplay fixture: "Level" (GameManager, Timer), "Levels/L0..L14", "Cars/Car0..Car4" (each a
-/// Rigidbody and a StandInVehicle with wheels "W0".."Wn"), "UI/..." panels, texts and toggles,
-/// "Audio/Music" and "Audio/Click", "Pad" (CheckCompletion with a MeshRenderer), "Gear".
+/// Rigidbody and a VehicleController with wheels "W0".."W3": front left, front right, rear left,
+/// rear right), "UI/..." panels, texts and toggles, "Audio/Music" and "Audio/Click", "Pad"
+/// (CheckCompletion with a MeshRenderer), "Gear" (UIDashboardButton, gear images "Gear/D",
+/// "Gear/R", "Gear/P"; D shown).
 std::string gameplaySceneJson(const GameplaySceneOptions& options = {});
 
 /// Clip lengths of the test clips; long enough to tell one play from two.
@@ -115,6 +68,9 @@ class GameTest : public ::testing::Test {
     return harness_->component<T>(path);
   }
   bool active(const std::string& path);
+  /// The wheels of the VehicleController at `carPath`, in its wheel order (empty before the car's
+  /// first activation, or without a controller).
+  std::vector<vehiclekit::VehicleWheel*> wheelsOf(const std::string& carPath);
   /// Steps frames until the routines of a frame have run, then `seconds` more of frames.
   void run(float seconds) { harness_->stepSeconds(seconds); }
 
@@ -125,7 +81,6 @@ class GameTest : public ::testing::Test {
 
  private:
   std::unique_ptr<Harness> harness_;
-  std::unique_ptr<StandInLinks> links_;
 };
 
 }  // namespace test
