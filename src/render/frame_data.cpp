@@ -106,7 +106,9 @@ int decalWidthFor(const eng::MeshRenderer& r) {
   float su = std::max(std::abs(r.textureScale.x), 1e-3f),
         sv = std::max(std::abs(r.textureScale.y), 1e-3f);
   float aspect = (across / su) / std::max(up / sv, 1e-3f);
-  return std::clamp(int(std::lround(128.f * aspect / 32.f)) * 32, 32, 2048);
+  if (!std::isfinite(aspect)) aspect = 4.f;
+  aspect = std::clamp(aspect, 0.25f, 16.f);
+  return int(std::lround(128.f * aspect / 32.f)) * 32;
 }
 
 glm::mat4 fitShadowBox(const glm::mat4& cameraViewProjection, float nearClip, float farClip,
