@@ -17,8 +17,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window) {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   while (!e.quitRequested()) {
-    e.input().beginFrame();
-    if (!window.pollEvents(e.input())) break;
+    if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;

@@ -10,6 +10,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
+#include "game/support/floating_car.h"
 #include "game/support/game_fixture.h"
 #include "game/vehicle/ui_dashboard_button.h"
 #include "game/vehicle/vehicle_adaptations.h"
@@ -25,30 +26,8 @@ namespace {
 using Type = UIDashboardButton::ButtonType;
 using vehiclekit::ChaseView;
 using vehiclekit::IndicatorMode;
+using test::floatingCar;
 using vehiclekit::VehicleController;
-
-// A sedan floating without gravity: its gearbox, engine, assists and lights work without a road.
-std::string floatingCar(const std::string& name, float x, const std::string& extraFields = "") {
-  std::string wheels, refs;
-  const char* ids[] = {"FL", "FR", "RL", "RR"};
-  for (int i = 0; i < 4; ++i) {
-    const bool front = i < 2;
-    const float wx = (i % 2 == 0) ? -0.8f : 0.8f, wz = front ? 1.35f : -1.35f;
-    if (i) wheels += ",", refs += ",";
-    wheels += R"({"name": ")" + std::string(ids[i]) + R"(", "position": [)" + std::to_string(wx) +
-              ", 0, " + std::to_string(wz) +
-              R"(], "components": [{"type": "VehicleWheel", "fields": {"steered": )" +
-              (front ? "true" : "false") + R"(, "driven": )" + (front ? "false" : "true") + "}}]}";
-    refs += "\"" + name + "/" + ids[i] + "\"";
-  }
-  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(x) +
-         R"(, 30, 0], "components": [
-      {"type": "Rigidbody", "fields": {"mass": 1200, "useGravity": false}},
-      {"type": "VehicleController", "fields": {"wheels": [)" +
-         refs + "]" + extraFields + R"(}}],
-    "children": [)" +
-         wheels + "]}";
-}
 
 std::string dashButton(const std::string& name, Type type, const std::string& more = "") {
   return R"({"name": ")" + name + R"(", "components": [{"type": "RectTransform"}, {"type": "Image"},
