@@ -1,4 +1,5 @@
 // curbline: the game. Opens a window when a display is there, and runs headless otherwise.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "render/window_sdl.h"
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::parseOptions(args);
   if (!parsed.error.empty()) {
@@ -30,5 +32,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!game.loadFirstScene()) return 1;
-  return window ? app::runWindow(game, options, *window) : app::runHeadless(game, options);
+  return window ? app::runWindow(game, options, *window, started) : app::runHeadless(game, options);
 }

@@ -1,13 +1,15 @@
 #include "app/window_runtime.h"
 
 #include <chrono>
+#include <fmt/format.h>
 
 #include "platform/log.h"
 #include "render/frame_bench.h"
 
 namespace app {
 
-int runWindow(GameApp& game, const Options& options, render::Window& window) {
+int runWindow(GameApp& game, const Options& options, render::Window& window,
+              std::chrono::steady_clock::time_point started) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
     render::FrameTimeReport report = render::benchFrames(e, window, *options.benchFrames);
@@ -29,6 +31,10 @@ int runWindow(GameApp& game, const Options& options, render::Window& window) {
       return ok ? 0 : 1;
     }
     window.swap();
+    if (e.time().frameCount() == 1) {
+      auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
+    }
   }
   return 0;
 }

@@ -3,12 +3,15 @@
 /// --bench-frames (print frame-time percentiles).
 #pragma once
 
+#include <chrono>
+
 #include "app/game_app.h"
 #include "render/window_sdl.h"
 
 namespace app {
 
-/// Returns the exit code.
-int runWindow(GameApp& game, const Options& options, render::Window& window);
+/// Returns the exit code. `started` is when the process began, for the first-frame log line.
+int runWindow(GameApp& game, const Options& options, render::Window& window,
+              std::chrono::steady_clock::time_point started);
 
 }  // namespace app
