@@ -1,7 +1,7 @@
 #include "app/headless_runtime.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "platform/log.h"
 
@@ -16,7 +16,8 @@ int runHeadless(GameApp& game, const Options& options) {
     e.frame(options.frameDt);
   }
   eng::Log::info(fmt::format("headless: {} frames, {:.2f} s of game time, scene \"{}\"",
-                             e.time().frameCount(), e.time().realtimeSinceStartup(), e.scene().name()));
+                             e.time().frameCount(), e.time().realtimeSinceStartup(),
+                             e.scene().name()));
   return 0;
 }
 

@@ -53,28 +53,54 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   float seconds = 0.f;
   int memory = 0, frames = 0;
   const std::map<std::string, Setter> withValue = {
-      {"--scene", [&](const std::string& v) { o.scene = v; return std::string(); }},
-      {"--seconds", [&](const std::string& v) {
+      {"--scene",
+       [&](const std::string& v) {
+         o.scene = v;
+         return std::string();
+       }},
+      {"--seconds",
+       [&](const std::string& v) {
          std::string e = positive(seconds)(v);
          if (e.empty()) o.seconds = seconds;
          return e;
        }},
-      {"--frame-dt", [&](const std::string& v) {
+      {"--frame-dt",
+       [&](const std::string& v) {
          std::string e = positive(o.frameDt)(v);
          return e.empty() && o.frameDt > 0.25f ? std::string("must be at most 0.25") : e;
        }},
-      {"--data-dir", [&](const std::string& v) { o.dataDir = v; return std::string(); }},
-      {"--assets", [&](const std::string& v) { o.assetsDir = v; return std::string(); }},
-      {"--remote-config", [&](const std::string& v) { o.remoteConfig = v; return std::string(); }},
-      {"--memory-mb", [&](const std::string& v) {
-         if (!toInt(v, memory) || memory < 0) return std::string("expects a whole number of megabytes");
+      {"--data-dir",
+       [&](const std::string& v) {
+         o.dataDir = v;
+         return std::string();
+       }},
+      {"--assets",
+       [&](const std::string& v) {
+         o.assetsDir = v;
+         return std::string();
+       }},
+      {"--remote-config",
+       [&](const std::string& v) {
+         o.remoteConfig = v;
+         return std::string();
+       }},
+      {"--memory-mb",
+       [&](const std::string& v) {
+         if (!toInt(v, memory) || memory < 0)
+           return std::string("expects a whole number of megabytes");
          o.memoryMB = memory;
          return std::string();
        }},
-      {"--screenshot", [&](const std::string& v) { o.screenshot = v; return std::string(); }},
+      {"--screenshot",
+       [&](const std::string& v) {
+         o.screenshot = v;
+         return std::string();
+       }},
       {"--after-seconds", positive(o.afterSeconds)},
-      {"--bench-frames", [&](const std::string& v) {
-         if (!toInt(v, frames) || frames <= 0) return std::string("expects a positive whole number");
+      {"--bench-frames",
+       [&](const std::string& v) {
+         if (!toInt(v, frames) || frames <= 0)
+           return std::string("expects a positive whole number");
          o.benchFrames = frames;
          return std::string();
        }},

@@ -1,7 +1,7 @@
 #include "app/window_runtime.h"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 
 #include "platform/log.h"
 #include "render/frame_bench.h"

@@ -1,7 +1,7 @@
 #include "engine/builtin_components.h"
 
-#include "platform/object.h"
 #include "platform/audio_source.h"
+#include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/render.h"

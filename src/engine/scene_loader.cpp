@@ -228,7 +228,9 @@ bool Builder::validate(std::string& error) {
     const TypeInfo* type = p.component->type();
     std::string err;
     if (type->validate && !type->validate(*p.component, err))
-      return error = objectContext(p.origin, p.object) + ": component \"" + type->name + "\": " + err, false;
+      return error =
+                 objectContext(p.origin, p.object) + ": component \"" + type->name + "\": " + err,
+             false;
   }
   return true;
 }

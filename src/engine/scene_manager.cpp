@@ -101,7 +101,9 @@ void SceneManager::unloadAll() {
   persistent_->destroyAll();
 }
 
-void SceneManager::load(const std::string& name) { pendingName_ = name; }
+void SceneManager::load(const std::string& name) {
+  pendingName_ = name;
+}
 
 std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
   auto pending = std::make_unique<Pending>();

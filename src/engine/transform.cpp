@@ -154,7 +154,9 @@ namespace {
 std::uint64_t gChangeStamp = 0;  // main thread only, like every transform
 }  // namespace
 
-void Transform::touch() { version_ = ++gChangeStamp; }
+void Transform::touch() {
+  version_ = ++gChangeStamp;
+}
 
 std::uint64_t Transform::version() const {
   std::uint64_t newest = version_;

@@ -354,7 +354,9 @@ void VehicleController::stopEngine() {
   if (physics_) physics_->drivetrain().stop();
 }
 
-bool VehicleController::semiAutomatic() const { return semiAutomatic_; }
+bool VehicleController::semiAutomatic() const {
+  return semiAutomatic_;
+}
 void VehicleController::setSemiAutomatic(bool on) {
   semiAutomatic_ = on;
   applyAssists();
@@ -379,22 +381,30 @@ bool VehicleController::changingGear() const {
 }
 
 // The flags live here, so buttons can read and set them before the physics exists.
-bool VehicleController::abs() const { return abs_; }
+bool VehicleController::abs() const {
+  return abs_;
+}
 void VehicleController::setAbs(bool on) {
   abs_ = on;
   applyAssists();
 }
-bool VehicleController::esp() const { return esp_; }
+bool VehicleController::esp() const {
+  return esp_;
+}
 void VehicleController::setEsp(bool on) {
   esp_ = on;
   applyAssists();
 }
-bool VehicleController::tcs() const { return tcs_; }
+bool VehicleController::tcs() const {
+  return tcs_;
+}
 void VehicleController::setTcs(bool on) {
   tcs_ = on;
   applyAssists();
 }
-bool VehicleController::steeringAssist() const { return steeringAssist_; }
+bool VehicleController::steeringAssist() const {
+  return steeringAssist_;
+}
 void VehicleController::setSteeringAssist(bool on) {
   steeringAssist_ = on;
   applyAssists();

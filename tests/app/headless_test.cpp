@@ -14,7 +14,8 @@ class HeadlessRun : public ::testing::Test {
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() / ("curbline-app-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "assets" / "scenes");
-    std::ofstream(root_ / "assets" / "scenes" / "Tiny.json") << R"({"objects": [{"name": "Thing"}]})";
+    std::ofstream(root_ / "assets" / "scenes" / "Tiny.json")
+        << R"({"objects": [{"name": "Thing"}]})";
     std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
     std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
     eng::Log::setEcho(false);

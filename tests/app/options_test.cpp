@@ -17,7 +17,8 @@ TEST_P(RejectedCommandLines, NameTheBadArgument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
-                         ::testing::Values(BadArgs{{"--bogus"}, "--bogus"}, BadArgs{{"--scene"}, "needs a value"},
+                         ::testing::Values(BadArgs{{"--bogus"}, "--bogus"},
+                                           BadArgs{{"--scene"}, "needs a value"},
                                            BadArgs{{"--seconds", "abc"}, "--seconds"},
                                            BadArgs{{"--seconds", "-1"}, "positive"},
                                            BadArgs{{"--frame-dt", "0"}, "--frame-dt"},
@@ -27,10 +28,27 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
                                            BadArgs{{"--bench-frames", "0"}, "--bench-frames"}));
 
 TEST(CommandLine, EveryOptionIsRead) {
-  auto r = app::parseOptions({"--headless", "--scene", "GamePlay", "--seconds", "2.5", "--frame-dt", "0.02",
-                              "--data-dir", "/tmp/d", "--remote-config", "http://127.0.0.1:9/x.json",
-                              "--memory-mb", "1000", "--screenshot", "a.png",
-                              "--after-seconds", "3", "--bench-frames", "100", "--assets", "/a"});
+  auto r = app::parseOptions({"--headless",
+                              "--scene",
+                              "GamePlay",
+                              "--seconds",
+                              "2.5",
+                              "--frame-dt",
+                              "0.02",
+                              "--data-dir",
+                              "/tmp/d",
+                              "--remote-config",
+                              "http://127.0.0.1:9/x.json",
+                              "--memory-mb",
+                              "1000",
+                              "--screenshot",
+                              "a.png",
+                              "--after-seconds",
+                              "3",
+                              "--bench-frames",
+                              "100",
+                              "--assets",
+                              "/a"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);

@@ -8,9 +8,11 @@ namespace {
 
 TEST(ShippedScenes, EveryFileUnderAssetsScenesLoadsAndRuns) {
   eng::Log::setEcho(false);
-  auto dataDir = std::filesystem::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
+  auto dataDir =
+      std::filesystem::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
   int scenes = 0;
-  for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "scenes")) {
+  for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CL_SOURCE_DIR) /
+                                                         "assets" / "scenes")) {
     if (entry.path().extension() != ".json") continue;
     ++scenes;
     eng::LogCapture log;
@@ -19,9 +21,11 @@ TEST(ShippedScenes, EveryFileUnderAssetsScenesLoadsAndRuns) {
     o.scene = entry.path().stem().string();
     o.dataDir = dataDir.string();
     app::GameApp game(o);
-    ASSERT_TRUE(game.loadFirstScene()) << o.scene << ": " << (log.lines().empty() ? "" : log.lines().back());
+    ASSERT_TRUE(game.loadFirstScene())
+        << o.scene << ": " << (log.lines().empty() ? "" : log.lines().back());
     for (int i = 0; i < 30; ++i) game.engine().frame(1.f / 60.f);
-    for (auto& e : log.entries()) EXPECT_NE(e.level, eng::LogLevel::Exception) << o.scene << ": " << e.text;
+    for (auto& e : log.entries())
+      EXPECT_NE(e.level, eng::LogLevel::Exception) << o.scene << ": " << e.text;
   }
   EXPECT_GT(scenes, 0);
   std::filesystem::remove_all(dataDir);

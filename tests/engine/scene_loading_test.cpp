@@ -312,9 +312,11 @@ TEST(SceneLoading, TeardownHooksCanStillLookUpScenesOnSwapAndAtShutdown) {
     test::HarnessOptions o;
     o.setup = [](eng::Engine& e) { e.registry().add<LooksAround>("LooksAround"); };
     test::Harness h(o);
-    ASSERT_TRUE(h.loadJson("One", R"({"objects": [{"name": "A", "components": [{"type": "LooksAround"}]},
+    ASSERT_TRUE(
+        h.loadJson("One", R"({"objects": [{"name": "A", "components": [{"type": "LooksAround"}]},
                                                    {"name": "K", "surviveLoad": true, "components": [{"type": "LooksAround"}]}]})"));
-    ASSERT_TRUE(h.loadJson("Two", R"({"objects": [{"name": "B", "components": [{"type": "LooksAround"}]}]})"));
+    ASSERT_TRUE(h.loadJson(
+        "Two", R"({"objects": [{"name": "B", "components": [{"type": "LooksAround"}]}]})"));
     EXPECT_EQ(LooksAround::lookups, 2) << "A's disable and destroy during the swap";
   }
   EXPECT_EQ(LooksAround::lookups, 6) << "B and K at shutdown";
@@ -339,10 +341,12 @@ TEST(SceneLoading, ADataCheckThatFailsRefusesTheFileEvenWithoutFieldsGiven) {
   test::HarnessOptions o;
   o.setup = [](eng::Engine& e) { e.registry().add<Checked>("Checked"); };
   test::Harness h(o);
-  EXPECT_TRUE(h.loadJson("Fine", R"({"objects": [{"name": "A", "components": [{"type": "Checked"}]}]})"));
+  EXPECT_TRUE(
+      h.loadJson("Fine", R"({"objects": [{"name": "A", "components": [{"type": "Checked"}]}]})"));
   EXPECT_FALSE(h.loadJson("Zero", R"({"objects": [{"name": "P", "children": [
       {"name": "B", "components": [{"type": "Checked", "fields": {"mass": 0}}]}]}]})"));
-  EXPECT_TRUE(h.log().contains("scene \"Zero\": object \"P/B\": component \"Checked\": field mass: must be above 0"))
+  EXPECT_TRUE(h.log().contains(
+      "scene \"Zero\": object \"P/B\": component \"Checked\": field mass: must be above 0"))
       << h.log().lines().back();
   EXPECT_EQ(h.scene().name(), "Fine");
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "game/game_components.h"
-#include "game/support/floating_car.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/support/floating_car.h"
 #include "game/vehicle/ui_dashboard_button.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/engine.h"

@@ -24,9 +24,9 @@
 namespace {
 
 using Type = UIDashboardButton::ButtonType;
+using test::floatingCar;
 using vehiclekit::ChaseView;
 using vehiclekit::IndicatorMode;
-using test::floatingCar;
 using vehiclekit::VehicleController;
 
 std::string dashButton(const std::string& name, Type type, const std::string& more = "") {
