@@ -12,6 +12,7 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/text_metrics.h"
+#include "render/window_fixture.h"
 #include "render/window_sdl.h"
 
 namespace fs = std::filesystem;
@@ -26,34 +27,14 @@ struct Rgb {
   float luma() const { return 0.3f * r + 0.59f * g + 0.11f * b; }
 };
 
-class GlRenderTest : public ::testing::Test {
+class GlRenderTest : public test::WindowFixture {
  protected:
   static constexpr int kW = 320, kH = 180;
 
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    dir_ = fs::temp_directory_path() / ("cl-render-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    eng::Log::setEcho(false);
-    eng::EngineConfig cfg;
-    cfg.dataDir = dir_;
-    cfg.headless = false;
-    engine_ = std::make_unique<eng::Engine>(cfg);
-    render::WindowOptions o;
-    o.width = kW, o.height = kH, o.hidden = true, o.vsync = false;
-    window_ = render::makeWindow(*engine_, o);
-    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    openWindow(kW, kH);
+    if (IsSkipped()) return;
     window_->renderer().setTargetSize(kW, kH);
-  }
-
-  void TearDown() override {
-    // Whatever a test checks, the frames it drew must not have upset the GL.
-    EXPECT_FALSE(glLog_.contains("OpenGL error")) << glLog_.lines().back();
-    window_.reset();
-    engine_.reset();
-    eng::Log::setEcho(true);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   eng::Scene& scene() { return engine_->scene(); }
@@ -116,11 +97,6 @@ class GlRenderTest : public ::testing::Test {
     glm::vec3 s = cam.worldToScreenPoint(world, {float(kW), float(kH)});
     return at(img, int(s.x), kH - 1 - int(s.y));
   }
-
-  eng::LogCapture glLog_;
-  fs::path dir_;
-  std::unique_ptr<eng::Engine> engine_;
-  std::unique_ptr<render::Window> window_;
 };
 
 TEST_F(GlRenderTest, FixtureShowsRedBoxOnGreenGroundWithItsShadow) {

@@ -11,38 +11,21 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "render/screenshot.h"
+#include "render/window_fixture.h"
 #include "render/window_sdl.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class WindowInputTest : public ::testing::Test {
+class WindowInputTest : public test::WindowFixture {
  protected:
   void open(bool gles = false) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    dir_ = fs::temp_directory_path() / ("cl-window-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    eng::Log::setEcho(false);
-    eng::EngineConfig cfg;
-    cfg.dataDir = dir_;
-    cfg.headless = false;
-    engine_ = std::make_unique<eng::Engine>(cfg);
-    render::WindowOptions o;
-    o.width = 200, o.height = 100, o.hidden = true, o.vsync = false, o.gles = gles;
-    window_ = render::makeWindow(*engine_, o);
-    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    openWindow(200, 100, gles);
+    if (IsSkipped()) return;
     window_->pollEvents(engine_->input());  // drain start-up events
   }
   void SetUp() override { open(); }
-  void TearDown() override {
-    EXPECT_FALSE(glLog_.contains("OpenGL error")) << glLog_.lines().back();
-    window_.reset();
-    engine_.reset();
-    eng::Log::setEcho(true);
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
 
   static void key(SDL_Keycode k, bool down, Uint16 mod = 0) {
     SDL_Event e{};
@@ -74,11 +57,6 @@ class WindowInputTest : public ::testing::Test {
   }
   bool poll() { return window_->pollEvents(engine_->input()); }
   eng::Input& input() { return engine_->input(); }
-
-  eng::LogCapture glLog_;
-  fs::path dir_;
-  std::unique_ptr<eng::Engine> engine_;
-  std::unique_ptr<render::Window> window_;
 };
 
 TEST_F(WindowInputTest, ArrowsAndWasdDriveTheAxesAndSpaceIsTheHandbrake) {
