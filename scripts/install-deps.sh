@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libglm-dev
   libbullet-dev
   libopenal-dev
@@ -14,8 +14,7 @@ PACKAGES=(
   libfmt-dev
   libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils
+  xvfb xauth libgl1-mesa-dri
 )
 
 missing=()
