@@ -275,6 +275,17 @@ class SdlWindow final : public Window {
 }  // namespace
 
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  // With neither display named, SDL's probing only adds the display libraries' own complaints.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    eng::Log::info(
+        "RENDER: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
+        "headless");
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
                    "); running headless");
