@@ -18,6 +18,7 @@
 // active; destroy runs at the end of the frame.
 
 #include <functional>
+#include <vector>
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
@@ -29,17 +30,21 @@
 namespace eng {
 namespace {
 
-// Visits the components that were present when the pass began.
+// Visits the components that were present when the pass began. The objects are copied first:
+// a hook may move an object to the surviving scene, which reorders the scene's own list. Nothing
+// is freed during a pass (destruction waits for the end of the frame), so the copies stay valid.
 template <class F>
 void eachComponent(Scene& scene, F&& f) {
-  const auto& objects = scene.objects();
-  std::size_t objectCount = objects.size();
-  for (std::size_t i = 0; i < objectCount && i < objects.size(); ++i) {
-    GameObject& object = *objects[i];
-    const auto& components = object.components();
+  thread_local std::vector<GameObject*> snapshot;
+  std::size_t base = snapshot.size();  // passes do not nest, but stay correct if they ever do
+  for (auto& o : scene.objects()) snapshot.push_back(o.get());
+  std::size_t end = snapshot.size();
+  for (std::size_t i = base; i < end; ++i) {
+    const auto& components = snapshot[i]->components();
     std::size_t componentCount = components.size();
     for (std::size_t j = 0; j < componentCount && j < components.size(); ++j) f(*components[j]);
   }
+  snapshot.resize(base);
 }
 
 template <class F>
@@ -70,6 +75,7 @@ void resumePass(Scene& scene) {
 }  // namespace
 
 void Engine::frame(float unscaledDelta) {
+  inFrame_ = true;
   float dt = unscaledDelta < 0.f
                  ? 0.f
                  : (unscaledDelta > Time::kMaxDeltaTime ? Time::kMaxDeltaTime : unscaledDelta);
@@ -102,6 +108,7 @@ void Engine::frame(float unscaledDelta) {
   eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });
   scenes_->applyPendingLoads();
   prefs_->commit();
+  inFrame_ = false;
   if (frameObserver_) frameObserver_();
 }
 

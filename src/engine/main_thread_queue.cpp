@@ -1,5 +1,10 @@
 #include "platform/main_thread_queue.h"
 
+#include <exception>
+#include <string>
+
+#include "platform/log.h"
+
 namespace eng {
 
 void MainThreadQueue::post(std::function<void()> job) {
@@ -13,7 +18,14 @@ void MainThreadQueue::drain() {
     std::lock_guard lock(mutex_);
     batch.swap(jobs_);
   }
-  for (auto& job : batch) job();
+  // A completion that throws is logged; the rest of the batch still runs.
+  for (auto& job : batch) {
+    try {
+      job();
+    } catch (const std::exception& e) {
+      Log::exception(std::string("main-thread job threw: ") + e.what());
+    }
+  }
 }
 
 bool MainThreadQueue::empty() const {

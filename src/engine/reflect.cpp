@@ -69,16 +69,18 @@ Component* findComponentByType(GameObject& object, const TypeInfo& type) {
 
 namespace {
 
-bool decodeArg(const FieldValue& v, ArgKind kind, OpArg& out, std::string& err) {
+bool decodeArg(const FieldValue& v, ArgKind kind, OpArg& out, ResolveContext& ctx, std::string& err) {
   switch (kind) {
     case ArgKind::None:
       if (!v.is_null()) return err = "the operation takes no argument", false;
       out = std::monostate{};
       return true;
-    case ArgKind::Int:
-      if (!v.is_number_integer()) return err = "the operation takes an int argument", false;
-      out = v.get<int>();
+    case ArgKind::Int: {
+      int n = 0;
+      if (!FieldCodec<int>::decode(v, n, ctx, err)) return err = "the operation takes an int argument: " + err, false;
+      out = n;
       return true;
+    }
     case ArgKind::Float:
       if (!v.is_number()) return err = "the operation takes a float argument", false;
       out = v.get<float>();
@@ -122,7 +124,7 @@ bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::st
     const OpInfo* op = type->op(opName);
     if (!op) return err = where + typeName + " has no operation \"" + opName + "\"", false;
     OpArg arg;
-    if (!decodeArg(l.contains("arg") ? l["arg"] : FieldValue(), op->arg, arg, err))
+    if (!decodeArg(l.contains("arg") ? l["arg"] : FieldValue(), op->arg, arg, ctx, err))
       return err = where + opName + ": " + err, false;
     decoded.addWired({target, op, std::move(arg)});
   }

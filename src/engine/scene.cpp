@@ -18,6 +18,12 @@ Scene::~Scene() {
 }
 
 GameObject* Scene::createObject(std::string name, GameObject* parent) {
+  if (parent && (parent->destroyed_ || parent->scene_ != this)) {
+    Log::error("SCENE: cannot create \"" + name + "\" under \"" + parent->path() + "\": " +
+               (parent->destroyed_ ? "that object is being destroyed" : "it belongs to another scene") +
+               "; created as a root instead");
+    parent = nullptr;
+  }
   auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
   GameObject* raw = object.get();
   objects_.push_back(std::move(object));
@@ -118,9 +124,10 @@ void Scene::flushDestroyed() {
         if (o->destroyed_) continue;
         std::vector<GameObject*> subtree;
         collectSubtree(o, subtree);
-        for (GameObject* g : subtree)
-          for (auto& comp : g->components_) Lifecycle::destroy(*comp);
+        // Marked first: while the hooks run, nothing can be parented into or out of the subtree.
         for (GameObject* g : subtree) g->destroyed_ = true;
+        for (GameObject* g : subtree)
+          for (std::size_t j = 0; j < g->components_.size(); ++j) Lifecycle::destroy(*g->components_[j]);
         Scene& owning = o->scene();
         auto& siblings =
             o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : owning.rootOrder_;
@@ -134,13 +141,29 @@ void Scene::flushDestroyed() {
 
 void Scene::destroyAll() {
   lifecycleSuspended_ = true;  // no enable/creation hooks while tearing down
-  for (auto& o : objects_)
-    for (auto& c : o->components_) Lifecycle::destroy(*c);
   for (auto& o : objects_) o->destroyed_ = true;
+  // Index loops: a teardown hook may still add objects or components; they are torn down too.
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    GameObject& o = *objects_[i];
+    o.destroyed_ = true;
+    for (std::size_t j = 0; j < o.components_.size(); ++j) Lifecycle::destroy(*o.components_[j]);
+  }
   rootOrder_.clear();
   // Release children before parents: objects_ is in creation order, parents first.
   while (!objects_.empty()) objects_.pop_back();
   pendingDestroy_.clear();
+}
+
+void Scene::discardUnstarted(const std::vector<GameObject*>& created) {
+  // None of these ran a hook; they leave without any, children before parents.
+  for (auto it = created.rbegin(); it != created.rend(); ++it) {
+    GameObject* o = *it;
+    auto& siblings = o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : rootOrder_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+    for (auto& c : o->components_) c->destroyed_ = true;
+    o->destroyed_ = true;
+    release(o).reset();
+  }
 }
 
 }  // namespace eng

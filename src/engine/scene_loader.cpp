@@ -73,6 +73,7 @@ class Builder : public ResolveContext {
   std::vector<PendingFields> pending_;
   std::vector<PendingFields> components_;  // every component built, with its file, for validate()
   std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
+  std::vector<std::string> prefabStack_;            // prefabs being expanded, to refuse cycles
   GameObject* currentPrefabRoot_ = nullptr;
 };
 
@@ -111,6 +112,12 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     // container.
     if (!entry["prefab"].is_string()) return error = where + ": \"prefab\" must be a name", nullptr;
     std::string prefabName = entry["prefab"].get<std::string>();
+    if (std::find(prefabStack_.begin(), prefabStack_.end(), prefabName) != prefabStack_.end()) {
+      std::string chain;
+      for (auto& n : prefabStack_) chain += n + " -> ";
+      return error = where + ": prefab \"" + prefabName + "\" includes itself (" + chain + prefabName + ")",
+             nullptr;
+    }
     std::string prefabPath = (engine_.assetsDir() / "prefabs" / (prefabName + ".json")).string();
     auto doc = std::make_unique<json>();
     std::string readError;
@@ -121,7 +128,9 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     if (prefabEntry->contains("prefab"))
       return error = prefabPath + ": a prefab's root cannot itself be a prefab", nullptr;
     bool ignored = false;
+    prefabStack_.push_back(prefabName);
     object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, ignored, true);
+    prefabStack_.pop_back();
     if (!object) return nullptr;
   } else {
     if (!entry.contains("name") || !entry["name"].is_string())
@@ -251,10 +260,6 @@ GameObject* Builder::findObject(std::string_view path) {
   return nullptr;
 }
 
-// Removes what a failed build made, without hooks (none have run).
-void discard(Scene& scene, std::vector<GameObject*>& created) {
-  for (GameObject* o : created) scene.destroy(o);
-}
 
 }  // namespace
 
@@ -300,10 +305,7 @@ bool SceneLoader::build(const json& doc, const std::string& origin, std::string&
   }();
   scene_.lifecycleSuspended_ = false;
   if (!ok) {
-    scene_.lifecycleSuspended_ = true;
-    discard(scene_, created);
-    scene_.flushDestroyed();
-    scene_.lifecycleSuspended_ = false;
+    scene_.discardUnstarted(created);
     builtRoots_.clear();
     survivors_.clear();
   }
@@ -328,8 +330,7 @@ GameObject* SceneLoader::instantiatePrefab(const std::string& name, GameObject* 
   GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, survive);
   bool ok = root && builder.applyFields(error) && builder.validate(error);
   if (!ok) {
-    discard(scene_, created);
-    scene_.flushDestroyed();
+    scene_.discardUnstarted(created);
     scene_.lifecycleSuspended_ = false;
     return nullptr;
   }

@@ -12,6 +12,8 @@ namespace eng {
 
 struct SceneManager::Pending {
   std::shared_ptr<SceneLoad> load;
+  long requestFrame = 0;
+  bool superseded = false;  ///< a later load was asked for; this one must not win
   std::thread worker;
   std::atomic<bool> parsed{false};
   nlohmann::json doc;
@@ -86,6 +88,17 @@ bool SceneManager::replaceActive(const std::string& name, const nlohmann::json& 
 }
 
 bool SceneManager::loadImmediately(const std::string& name) {
+  if (engine_.inFrame()) {
+    // Freeing the scene a pass is walking would pull the floor from under the pass.
+    Log::error("SCENE: loadImmediately(\"" + name +
+               "\") called during a frame; it loads at the end of the frame instead (use load())");
+    load(name);
+    return true;
+  }
+  return loadNow(name);
+}
+
+bool SceneManager::loadNow(const std::string& name) {
   std::string origin, error;
   auto text = readSource(name, origin, error);
   if (!text) {
@@ -102,6 +115,8 @@ void SceneManager::unloadAll() {
 }
 
 void SceneManager::load(const std::string& name) {
+  // The newest request wins: a background load still under way is superseded.
+  for (auto& p : async_) p->superseded = true;
   pendingName_ = name;
 }
 
@@ -117,6 +132,9 @@ std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
     pending->load->done_ = true;
     return pending->load;
   }
+  for (auto& p : async_) p->superseded = true;
+  pendingName_.reset();
+  pending->requestFrame = engine_.time().frameCount();
   Pending* raw = pending.get();
   raw->worker = std::thread([raw, source = std::move(*text)] {
     raw->load->progress_ = 0.1f;
@@ -130,28 +148,40 @@ std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
 }
 
 void SceneManager::applyPendingLoads() {
-  if (pendingName_) {
-    std::string name = *pendingName_;
-    pendingName_.reset();
-    loadImmediately(name);
-  }
-  for (std::size_t i = 0; i < async_.size();) {
-    Pending& p = *async_[i];
-    if (!p.parsed) {
-      ++i;
+  // Superseded background loads end without replacing anything.
+  for (auto it = async_.begin(); it != async_.end();) {
+    Pending& p = **it;
+    if (!p.superseded) {
+      ++it;
       continue;
     }
     p.worker.join();
-    bool ok = false;
-    if (p.doc.is_null())
-      Log::error("SCENE: " + p.error + "; the current scene stays loaded");
-    else
-      ok = replaceActive(p.load->name_, p.doc, p.origin);
-    p.load->failed_ = !ok;
-    p.load->progress_ = ok ? 1.f : p.load->progress_.load();
+    Log::info("SCENE: the background load of \"" + p.load->name_ + "\" was replaced by a later load");
+    p.load->failed_ = true;
     p.load->done_ = true;
-    async_.erase(async_.begin() + static_cast<long>(i));
+    it = async_.erase(it);
   }
+  if (pendingName_) {
+    std::string name = *pendingName_;
+    pendingName_.reset();
+    loadNow(name);
+  }
+  if (async_.empty()) return;
+  Pending& p = *async_.front();
+  // Headless runs wait for the parse one frame after the request, so the frame in which the scene
+  // changes never depends on thread timing; a windowed run switches once the parse is done.
+  bool ready = engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
+  if (!ready) return;
+  p.worker.join();
+  bool ok = false;
+  if (p.doc.is_null())
+    Log::error("SCENE: " + p.error + "; the current scene stays loaded");
+  else
+    ok = replaceActive(p.load->name_, p.doc, p.origin);
+  p.load->failed_ = !ok;
+  p.load->progress_ = ok ? 1.f : p.load->progress_.load();
+  p.load->done_ = true;
+  async_.erase(async_.begin());
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/log.h"
 #include "platform/scene.h"
 
 namespace eng {
@@ -133,6 +134,15 @@ glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
 
 void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
+  if (owner_.destroyed_ || (newParent && newParent->destroyed_)) {
+    Log::error("SCENE: cannot re-parent \"" + owner_.path() + "\": it or its new parent is being destroyed");
+    return;
+  }
+  if (newParent && newParent->scene_ != owner_.scene_) {
+    Log::error("SCENE: cannot parent \"" + owner_.path() + "\" under \"" + newParent->path() +
+               "\": they belong to different scenes (mark the root to survive loads instead)");
+    return;
+  }
   for (GameObject* p = newParent; p; p = p->transform().parent_)
     if (p == &owner_) return;  // would make a cycle
   glm::vec3 worldPos = position();

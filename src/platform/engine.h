@@ -54,6 +54,9 @@ class Engine {
   /// Runs one frame of `unscaledDelta` seconds (clamped to Time::kMaxDeltaTime).
   void frame(float unscaledDelta);
 
+  /// True while frame() runs (hooks, passes and end-of-frame work).
+  bool inFrame() const { return inFrame_; }
+
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
   /// Opens a web address with the platform's handler (logs it when headless).
@@ -86,6 +89,7 @@ class Engine {
   std::function<void(const std::string&)> urlOpener_;
   std::function<void()> frameObserver_;
   bool quitRequested_ = false;
+  bool inFrame_ = false;
 };
 
 template <class T>

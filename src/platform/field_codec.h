@@ -61,6 +61,8 @@ struct FieldCodec<int> {
   static const char* kind() { return "int"; }
   static bool decode(const FieldValue& v, int& out, ResolveContext&, std::string& err) {
     if (!v.is_number_integer()) return err = "expected an integer", false;
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX)
+      return err = "integer out of 32-bit range", false;
     auto n = v.get<long long>();
     if (n < INT32_MIN || n > INT32_MAX) return err = "integer out of 32-bit range", false;
     out = static_cast<int>(n);

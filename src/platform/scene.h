@@ -62,6 +62,8 @@ class Scene {
   std::unique_ptr<GameObject> release(GameObject* object);
   void flushDestroyed();
   void destroyAll();
+  /// Frees objects a failed build made; they never ran a hook (children listed after parents).
+  void discardUnstarted(const std::vector<GameObject*>& created);
 
   Engine& engine_;
   std::string name_;

@@ -1,6 +1,7 @@
 /// Loads scenes by name from `<assets>/scenes/<name>.json` (or from sources registered in code).
 /// A load requested during a frame replaces the active scene at the end of that frame; a
-/// background load reads and parses on a worker thread and reports progress and done. A scene
+/// background load reads and parses on a worker thread and reports progress and done. The newest
+/// request wins: an earlier background load still under way ends as failed. A scene
 /// that fails to load leaves the current one running and logs why.
 #pragma once
 
@@ -43,6 +44,7 @@ class SceneManager {
   void load(const std::string& name);
   std::shared_ptr<SceneLoad> loadAsync(const std::string& name);
   /// Loads now, outside any frame (start-up, tests). False, with a logged error, on bad data.
+  /// Called during a frame it logs an error and behaves as load().
   bool loadImmediately(const std::string& name);
 
   /// A scene defined in code or by a test, used in place of a file of the same name.
@@ -59,6 +61,7 @@ class SceneManager {
 
  private:
   struct Pending;
+  bool loadNow(const std::string& name);
   bool activate(const std::string& name, const std::string& jsonText, const std::string& origin);
   bool replaceActive(const std::string& name, const nlohmann::json& doc, const std::string& origin);
   std::optional<std::string> readSource(const std::string& name, std::string& origin,
