@@ -108,7 +108,9 @@ class VehicleController : public eng::Component {
   bool valid() const { return physics_ != nullptr; }
   const std::string& problem() const { return problem_; }
   const std::string& tuningName() const { return tuning_; }
-  const std::vector<VehicleWheel*>& wheels() const { return wheelList_; }  ///< in `wheels` order
+  /// In `wheels` order, built at each call; a wheel whose object or component was destroyed is
+  /// null in its place. Do not keep the pointers beyond the frame.
+  std::vector<VehicleWheel*> wheels() const;
   eng::Rigidbody* rigidbody() const;
 
   // Who drives.
@@ -222,7 +224,10 @@ class VehicleController : public eng::Component {
     LampRole role;
   };
   std::vector<Lamp> lamps_;
-  std::vector<VehicleWheel*> wheelList_;
+  std::vector<eng::Ref<VehicleWheel>> wheelList_;  // the wheels_ set at awake; index = wheel
+  // The collider under each wheel after the last vehicle step, taken while Bullet's object was
+  // alive; a Ref because the collider may be switched off or destroyed before the next step.
+  std::vector<eng::Ref<eng::Collider>> contacts_;
   std::unique_ptr<VehiclePhysics> physics_;
   std::string problem_;
   bool started_ = false;
@@ -255,8 +260,9 @@ class VehicleWheel : public eng::Component {
 
   /// The contact read at the start of this physics step (the result of the last one).
   bool grounded() const { return grounded_; }
-  /// The scene object of the collider under the wheel; null when not grounded or not a scene
-  /// collider. Valid for this frame only.
+  /// The scene object of the collider under the wheel; null when not grounded, not a scene
+  /// collider, or when that collider was switched off or destroyed since. Valid for this frame
+  /// only.
   eng::GameObject* contactObject() const { return contact_.get(); }
   float slipRatio() const { return slip_; }
   float sideSlip() const { return sideSlip_; }  ///< m/s sideways at the contact

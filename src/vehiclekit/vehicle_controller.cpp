@@ -118,8 +118,15 @@ void VehicleController::awake() {
     if (VehicleWheel* w = ref.get()) {
       w->controller_ = this;
       w->index_ = static_cast<int>(wheelList_.size());
-      wheelList_.push_back(w);
+      wheelList_.emplace_back(w);
     }
+}
+
+std::vector<VehicleWheel*> VehicleController::wheels() const {
+  std::vector<VehicleWheel*> out;
+  out.reserve(wheelList_.size());
+  for (const auto& ref : wheelList_) out.push_back(ref.get());
+  return out;
 }
 
 void VehicleController::onEnable() {
@@ -161,7 +168,12 @@ bool VehicleController::build() {
   t.wheels.clear();
   const glm::vec3 com = rb->centerOfMass();
   for (std::size_t i = 0; i < wheelList_.size(); ++i) {
-    const VehicleWheel& w = *wheelList_[i];
+    const VehicleWheel* wheel = wheelList_[i].get();
+    if (!wheel) {
+      fail("field wheels: wheel " + std::to_string(i) + " was destroyed");
+      return false;
+    }
+    const VehicleWheel& w = *wheel;
     WheelDef d;
     const glm::vec3 top = w.restPosition_ + glm::vec3(0, w.suspensionLength_, 0) - com;
     d.connection = {top.x, top.y, top.z};
@@ -191,6 +203,12 @@ bool VehicleController::build() {
   }
   body_ = body;
   rb_ = rb;
+  contacts_.assign(wheelList_.size(), nullptr);
+  // Bullet's object under a wheel is only safe to look at inside the step that found it.
+  physics_->setContactListener([this, w = &world](int wheel, const btCollisionObject* object) {
+    if (wheel < 0 || wheel >= static_cast<int>(contacts_.size())) return;
+    contacts_[wheel] = object ? w->colliderOf(object) : nullptr;
+  });
   physics_->setCanControl(canControl_);
   physics_->setAiDriven(aiDriven_);
   applyAssists();
@@ -202,6 +220,7 @@ bool VehicleController::build() {
 void VehicleController::teardown() {
   stopAllRoutines();
   physics_.reset();
+  contacts_.clear();
   body_ = nullptr;
   rb_ = nullptr;
 }

@@ -98,7 +98,10 @@ class VehiclePhysics::Action : public btRaycastVehicle {
   void updateAction(btCollisionWorld* world, btScalar step) override {
     // The chassis may have left the world (its owner removed it): never touch it then.
     const auto& objects = world->getCollisionObjectArray();
-    if (objects.findLinearSearch(getRigidBody()) == objects.size()) return;
+    if (objects.findLinearSearch(getRigidBody()) == objects.size()) {
+      for (WheelState& ws : owner_.wheels_) ws.contactObject = nullptr;
+      return;
+    }
     // A kinematic chassis has no inverse mass: Bullet's wheel friction would divide by zero.
     if (getRigidBody()->getInvMass() <= 0) {
       owner_.frozenStep();
@@ -500,6 +503,7 @@ void VehiclePhysics::afterBulletStep(float dt) {
         ws.grounded ? std::clamp(1.0f - static_cast<float>(info.m_skidInfo), 0.0f, 1.0f) : 0.0f;
     ws.steerAngle = tuning_.wheels[i].steered ? steerAngle_ : 0.0f;
     ws.angle = std::fmod(ws.angle + ws.spin * dt, 2.0f * 3.14159265f);
+    if (contactListener_) contactListener_(i, ws.contactObject);
   }
 }
 
@@ -509,6 +513,7 @@ void VehiclePhysics::frozenStep() {
   absActing_ = espActing_ = tcsActing_ = holding_ = false;
   reverseTimer_ = 0;
   for (WheelState& ws : wheels_) {
+    ws.contactObject = nullptr;  // no ray was cast: last step's object may be gone by now
     ws.spin = 0;
     ws.slipRatio = 0;
     ws.sideSlide = 0;

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,9 @@ struct VehicleInput {
 
 struct WheelState {
   bool grounded = false;
-  /// The collision object under the wheel in the last step; null when not grounded. Borrowed.
+  /// The collision object under the wheel in the last step; null when not grounded. Borrowed,
+  /// and valid only during that step: the world may free it as soon as the step returns (a
+  /// collider switched off or destroyed). Keep what it stands for through the contact listener.
   const btCollisionObject* contactObject = nullptr;
   float spin = 0;         ///< rad/s, + rolls forward
   float angle = 0;        ///< accumulated spin angle (rad), for drawing
@@ -107,6 +110,11 @@ class VehiclePhysics {
 
   int wheelCount() const { return static_cast<int>(wheels_.size()); }
   const WheelState& wheel(int index) const { return wheels_[index]; }
+  /// Called at the end of each vehicle step, once per wheel, with that step's contactObject
+  /// (null when not grounded) while it is still alive: the place to turn it into something
+  /// that can be kept. Empty: none.
+  using ContactListener = std::function<void(int wheel, const btCollisionObject* object)>;
+  void setContactListener(ContactListener listener) { contactListener_ = std::move(listener); }
   /// Hub position and orientation (steer and spin) in the world.
   btTransform wheelTransform(int index) const;
 
@@ -153,6 +161,7 @@ class VehiclePhysics {
   float wheelbase_ = 2.5f;
   std::vector<WheelState> wheels_;
   std::vector<float> espBrake_;  // N m per wheel, this step
+  ContactListener contactListener_;
 };
 
 }  // namespace vehiclekit

@@ -161,10 +161,11 @@ void VehicleSounds::update() {
 
   // Skids ease towards their level; the gate applied only when they were made.
   const float ease = clamp01(dt * 8.f);
+  const std::vector<VehicleWheel*> wheels = c->wheels();  // null for a destroyed wheel
   for (int i = 0; i < skidCount(); ++i) {
     eng::AudioSource* s = skid_[i].get();
     if (!s) continue;
-    const VehicleWheel* w = i < static_cast<int>(c->wheels().size()) ? c->wheels()[i] : nullptr;
+    const VehicleWheel* w = i < static_cast<int>(wheels.size()) ? wheels[i] : nullptr;
     float level = 0;
     if (w && w->grounded() && kmh > 5.f)
       level = clamp01(std::max(std::fabs(w->slipRatio()) - 0.2f, w->sideSlip() - 0.3f) * 2.f);

@@ -66,9 +66,11 @@ void VehicleWheel::fixedUpdate() {
   if (p && index_ >= 0 && index_ < p->wheelCount()) {
     const WheelState& ws = p->wheel(index_);
     grounded_ = ws.grounded;
+    // The controller took the collider while the last step ran; Bullet's own object may have
+    // been freed since, so only the Ref is read here.
     eng::Collider* under =
-        ws.contactObject ? scene().physics().colliderOf(ws.contactObject) : nullptr;
-    contact_ = under ? &under->gameObject() : nullptr;
+        index_ < static_cast<int>(c->contacts_.size()) ? c->contacts_[index_].get() : nullptr;
+    contact_ = under && under->isActiveAndEnabled() ? &under->gameObject() : nullptr;
   } else {
     grounded_ = false;
     contact_ = nullptr;

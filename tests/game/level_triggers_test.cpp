@@ -275,6 +275,30 @@ TEST_F(LevelTriggers, TheFinishPadTable) {
   }
 }
 
+// The pad stops at the first wheel that is not parked, so a gone wheel first or last in the list
+// must both read as not parked.
+TEST_F(LevelTriggers, ADestroyedWheelCountsAsNotParked) {
+  for (std::size_t gone : {std::size_t{0}, std::size_t{3}}) {
+    SCOPED_TRACE(gone);
+    start();
+    h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
+    loadGameplay();
+    h().step();
+    auto wheels = wheelsOf("Cars/Car1");
+    ASSERT_EQ(wheels.size(), 4u);
+    for (auto* w : wheels) w->isParked = true;
+    h().step();
+    ASSERT_TRUE(CheckCompletion::parked);
+    h().scene().destroy(&wheels[gone]->gameObject());
+    h().step(3);
+    const auto after = wheelsOf("Cars/Car1");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[gone], nullptr);
+    EXPECT_FALSE(CheckCompletion::parked);
+    EXPECT_EQ(get<eng::MeshRenderer>("Pad")->material().color, eng::Color::yellow());
+  }
+}
+
 TEST_F(LevelTriggers, ThreeWheelsOnTheBaseDoNotLetParkCompleteTheLevel) {
   startGameplay();
   h().step();

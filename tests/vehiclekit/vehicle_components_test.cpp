@@ -263,6 +263,69 @@ TEST(VehicleWheelContact, HalfOnTheBaseEachWheelReportsWhatItStandsOn) {
   EXPECT_EQ(w[3]->contactObject()->name(), "Ground");
 }
 
+// Bullet frees the object of a collider that is switched off or destroyed; the wheel must not
+// read last step's Bullet object after that, and must stop naming the collider.
+TEST(VehicleWheelContact, ABaseSwitchedOffOrDestroyedUnderTheCarIsDroppedAsAContact) {
+  const struct {
+    const char* name;
+    std::function<void(test::Harness&, eng::GameObject& base)> remove;
+  } cases[] = {
+      {"collider switched off",
+       [](test::Harness&, eng::GameObject& b) {
+         b.getComponent<eng::Collider>()->setEnabled(false);
+       }},
+      {"object switched off", [](test::Harness&, eng::GameObject& b) { b.setActive(false); }},
+      {"object destroyed",
+       [](test::Harness& h, eng::GameObject& b) { h.engine().scene().destroy(&b); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto seen = std::make_shared<std::vector<std::string>>();
+    Drive d({ground(), pad("Base", 0, 0), car("sedan", "Car", 0, 0.9f)}, [seen](eng::Engine& e) {
+      VehicleHooks hooks;
+      hooks.onWheelStepped = [seen](VehicleWheel& w) {
+        seen->push_back(w.contactObject() ? w.contactObject()->name() : "");
+      };
+      installVehicleHooks(e, hooks);
+    });
+    ASSERT_TRUE(d.loaded);
+    d.h.stepSeconds(1);
+    for (VehicleWheel* w : d.c->wheels()) ASSERT_EQ(w->contactObject(), d.h.object("Base"));
+    k.remove(d.h, *d.h.object("Base"));
+    seen->clear();
+    d.h.step();  // a destroyed object goes at the end of this frame
+    seen->clear();
+    d.h.step(2);
+    ASSERT_EQ(seen->size(), 8u) << "four wheels, two steps";
+    for (const std::string& name : *seen) EXPECT_NE(name, "Base");
+    d.h.stepSeconds(1);  // the car has dropped the pad's height onto the ground
+    for (VehicleWheel* w : d.c->wheels()) {
+      EXPECT_TRUE(w->grounded());
+      ASSERT_NE(w->contactObject(), nullptr);
+      EXPECT_EQ(w->contactObject()->name(), "Ground");
+    }
+  }
+}
+
+TEST(VehicleWheelContact, ADestroyedWheelIsNullInTheListAndTheCarKeepsRunning) {
+  Drive d({ground(), car("hatchback", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  ASSERT_NE(d.h.component<VehicleSounds>("Car"), nullptr) << "skid sounds read the wheel list";
+  eng::GameObject& rearLeft = d.c->wheels()[2]->gameObject();
+  d.h.engine().scene().destroy(&rearLeft);
+  d.c->setInput(0.5f, 0, 0, 0.3f);
+  d.h.stepSeconds(1);
+  const std::vector<VehicleWheel*> w = d.c->wheels();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[2], nullptr);
+  for (int i : {0, 1, 3}) {
+    ASSERT_NE(w[i], nullptr) << i;
+    EXPECT_EQ(w[i]->index(), i);
+  }
+  EXPECT_TRUE(d.c->valid());
+}
+
 TEST(VehicleWheelContact, ADisabledControllerLeavesItsWheelsAlone) {
   auto calls = std::make_shared<int>(0);
   Drive d({ground(), car("hatchback", "Car")}, [calls](eng::Engine& e) {
