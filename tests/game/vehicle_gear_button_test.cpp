@@ -198,6 +198,36 @@ TEST_F(GearButton, AScrollBarOnTheButtonAppliesTheGearOnEachChange) {
   EXPECT_EQ(view(), ChaseView::FirstPerson);
 }
 
+TEST_F(GearButton, AScrollBarThatOutlivesItsButtonNoLongerCallsIt) {
+  start();
+  auto& r = h().engine().registry();
+  vehiclekit::registerVehicleUiComponents(r);
+  game::installVehicleAdaptations(h().engine());
+  test::GameplaySceneOptions options;
+  options.gearButton = false;
+  options.vehicles = false;
+  options.extraObjects = "[" + floatingCar("P1", 0) + R"(,
+    {"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": ["P1"]}}]},
+    {"name": "Dash", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Gear", "components": [{"type": "RectTransform"}, {"type": "Image"},
+         {"type": "UIDashboardButton", "fields": {"_buttonType": 7,
+            "mobileButtons": "Dash/Controls", "gameManager": "Level"}}],
+       "children": [{"name": "Bar", "components": [{"type": "RectTransform"},
+                     {"type": "Image"}, {"type": "Scrollbar"}]}]},
+      {"name": "Controls", "components": [{"type": "MobileButtons"}]}]}])";
+  loadGameplay(options);
+  h().step(2);
+  eng::Scrollbar* bar = get<eng::Scrollbar>("Dash/Gear/Bar");
+  ASSERT_EQ(gear().gearSlider.get(), bar);
+  const ChaseView before = view();
+  h().engine().scene().destroy(&gear());
+  h().step();
+  ASSERT_EQ(get<UIDashboardButton>("Dash/Gear"), nullptr);
+  ASSERT_EQ(get<eng::Scrollbar>("Dash/Gear/Bar"), bar) << "the bar itself lives on";
+  bar->setValue(0.7f);  // freed memory before the listener held the button by Ref
+  EXPECT_EQ(view(), before) << "no gear applied by a button that has gone";
+}
+
 TEST_F(GearButton, HeadlightsCycleOnOnePlayerVehicle) {
   startWith();
   struct Step {

@@ -49,7 +49,10 @@ void UIDashboardButton::refreshControllers() {
 void UIDashboardButton::start() {
   if (auto* bar = gameObject().getComponentInChildren<eng::Scrollbar>()) {
     gearSlider = bar;
-    bar->addValueListener([this](float) { ChangeGear(); });
+    // The bar can outlive the button (the button alone may be destroyed): hold it by Ref.
+    bar->addValueListener([self = eng::Ref<UIDashboardButton>(this)](float) {
+      if (UIDashboardButton* button = self.get()) button->ChangeGear();
+    });
   }
 }
 
