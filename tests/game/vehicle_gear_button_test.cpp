@@ -61,6 +61,21 @@ class GearButton : public test::GameTest {
  protected:
   void startWith(const std::string& cars = floatingCar("P1", 0),
                  const std::string& gearFields = kGearWiring) {
+    startWithObjects(extraObjects(cars, gearFields));
+  }
+  /// A gear button with a scroll bar on it ("Dash/Gear/Bar"), for one floating car "P1".
+  void startWithGearScrollBar() {
+    startWithObjects("[" + floatingCar("P1", 0) + R"(,
+      {"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": ["P1"]}}]},
+      {"name": "Dash", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Gear", "components": [{"type": "RectTransform"}, {"type": "Image"},
+           {"type": "UIDashboardButton", "fields": {"_buttonType": 7,
+              "mobileButtons": "Dash/Controls", "gameManager": "Level"}}],
+         "children": [{"name": "Bar", "components": [{"type": "RectTransform"},
+                       {"type": "Image"}, {"type": "Scrollbar"}]}]},
+        {"name": "Controls", "components": [{"type": "MobileButtons"}]}]}])");
+  }
+  void startWithObjects(const std::string& extra) {
     start();
     auto& r = h().engine().registry();
     vehiclekit::registerVehicleUiComponents(r);  // the fixture registers the vehicle itself
@@ -68,7 +83,7 @@ class GearButton : public test::GameTest {
     test::GameplaySceneOptions options;
     options.gearButton = false;
     options.vehicles = false;  // the dashboard acts on its own vehicles only
-    options.extraObjects = extraObjects(cars, gearFields);
+    options.extraObjects = extra;
     loadGameplay(options);
     h().step(2);  // vehicles are built at start
   }
@@ -173,24 +188,7 @@ TEST_F(GearButton, ReverseReappliedOnResumeShiftsButLeavesTheCamera) {
 }
 
 TEST_F(GearButton, AScrollBarOnTheButtonAppliesTheGearOnEachChange) {
-  start();
-  auto& r = h().engine().registry();
-  vehiclekit::registerVehicleUiComponents(r);
-  game::installVehicleAdaptations(h().engine());
-  test::GameplaySceneOptions options;
-  options.gearButton = false;
-  options.vehicles = false;
-  options.extraObjects = "[" + floatingCar("P1", 0) + R"(,
-    {"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": ["P1"]}}]},
-    {"name": "Dash", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Gear", "components": [{"type": "RectTransform"}, {"type": "Image"},
-         {"type": "UIDashboardButton", "fields": {"_buttonType": 7,
-            "mobileButtons": "Dash/Controls", "gameManager": "Level"}}],
-       "children": [{"name": "Bar", "components": [{"type": "RectTransform"},
-                     {"type": "Image"}, {"type": "Scrollbar"}]}]},
-      {"name": "Controls", "components": [{"type": "MobileButtons"}]}]}])";
-  loadGameplay(options);
-  h().step(2);
+  startWithGearScrollBar();
   ASSERT_EQ(gear().gearSlider.get(), get<eng::Scrollbar>("Dash/Gear/Bar"));
   get<eng::Scrollbar>("Dash/Gear/Bar")->setValue(0.5f);
   EXPECT_EQ(view(), ChaseView::FirstPerson) << "drive applied again: one camera step";
@@ -199,24 +197,7 @@ TEST_F(GearButton, AScrollBarOnTheButtonAppliesTheGearOnEachChange) {
 }
 
 TEST_F(GearButton, AScrollBarThatOutlivesItsButtonNoLongerCallsIt) {
-  start();
-  auto& r = h().engine().registry();
-  vehiclekit::registerVehicleUiComponents(r);
-  game::installVehicleAdaptations(h().engine());
-  test::GameplaySceneOptions options;
-  options.gearButton = false;
-  options.vehicles = false;
-  options.extraObjects = "[" + floatingCar("P1", 0) + R"(,
-    {"name": "Chase", "components": [{"type": "ChaseCamera", "fields": {"cars": ["P1"]}}]},
-    {"name": "Dash", "components": [{"type": "Canvas"}], "children": [
-      {"name": "Gear", "components": [{"type": "RectTransform"}, {"type": "Image"},
-         {"type": "UIDashboardButton", "fields": {"_buttonType": 7,
-            "mobileButtons": "Dash/Controls", "gameManager": "Level"}}],
-       "children": [{"name": "Bar", "components": [{"type": "RectTransform"},
-                     {"type": "Image"}, {"type": "Scrollbar"}]}]},
-      {"name": "Controls", "components": [{"type": "MobileButtons"}]}]}])";
-  loadGameplay(options);
-  h().step(2);
+  startWithGearScrollBar();
   eng::Scrollbar* bar = get<eng::Scrollbar>("Dash/Gear/Bar");
   ASSERT_EQ(gear().gearSlider.get(), bar);
   const ChaseView before = view();
