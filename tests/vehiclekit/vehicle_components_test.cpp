@@ -110,7 +110,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   const int gear = d.c->currentGear();
   ASSERT_GE(gear, 1);
   d.c->setSemiAutomatic(true);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_FALSE(d.c->changingGear());
   EXPECT_EQ(d.c->currentGear(), gear);
 
@@ -119,7 +119,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   d.c->startGearChange(-1);
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   ASSERT_EQ(d.c->currentGear(), -1);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_TRUE(d.c->changingGear());
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   EXPECT_EQ(d.c->currentGear(), 0);
