@@ -208,6 +208,22 @@ TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {
 // ---------------------------------------------------------------------------------------------
 // Wheels: contact and the game's per-step hook
 
+// A window's first frame is often shorter than a physics step: the wheels are drawn, and their
+// sensors placed, before any ray has been cast.
+TEST(VehicleWheelPose, BeforeTheFirstPhysicsStepEachWheelStandsAtItsRestPosition) {
+  test::HarnessOptions options = vehicleOptions();
+  options.frameDt = 0.01f;  // half a physics step: the first frame runs none
+  test::Harness h(options);
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car")})));
+  h.step();
+  auto* c = h.component<VehicleController>("Car");
+  ASSERT_TRUE(c && c->valid());
+  for (VehicleWheel* w : c->wheels()) {
+    const glm::vec3 local = c->transform().inverseTransformPoint(w->transform().position());
+    EXPECT_LT(glm::length(local - w->restPosition()), 1e-4f) << w->gameObject().name();
+  }
+}
+
 struct StepLog {
   int calls = 0;
   std::vector<std::string> contacts;  // per call: "" when not grounded
