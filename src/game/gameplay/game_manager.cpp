@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/ads/ads_manager.h"
+#include "game/shared/coins.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/vehicle/ui_dashboard_button.h"
@@ -209,8 +210,7 @@ eng::Routine GameManager::CompleteFunc() {
   }
   setActive(completePanel, true);
   setActive(gamePlayPanel, false);
-  const int total = prefs.getInt(game::keys::kTotalScore) + levelScore;
-  prefs.setInt(game::keys::kTotalScore, total);
+  const int total = game::addCoins(prefs, levelScore);
   eng::Log::info("total score is: " + std::to_string(total));
 }
 
