@@ -181,6 +181,7 @@ void GameManager::showEndInterstitial() {
 void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   freeze(car);
   showAdCom = true;
@@ -229,6 +230,7 @@ eng::Routine GameManager::FailFunc() {
 
   co_await eng::WaitSeconds{0.5f};
 
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   engine().audio().setListenerVolume(0.f);
   if (showAd && interestial_fail) {
@@ -255,8 +257,10 @@ void GameManager::Home() {
   engine().scenes().load("MainMenu");
 }
 
-// Pausing once an ending has begun would stack the pause panel on the end panel and let resume
-// restart time that the ending froze, so both are ignored from then on.
+// Pausing once an ending has begun would stack the pause panel on the end panel, so it is ignored
+// from then on. Resume still works until the ending itself has frozen time: a failure that began
+// while paused (the countdown ran out) waits in game time, and only a resume lets it reach its
+// panel.
 void GameManager::Pause() {
   if (levelEnded_) return;
   PlaySound();
@@ -271,7 +275,7 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resumegame() {
-  if (levelEnded_) return;
+  if (endingFrozeTime_) return;
   if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
   PlaySound();
   engine().time().setTimeScale(1.f);
@@ -304,7 +308,7 @@ void GameManager::ExitPauseOnControllSel() {
 
 eng::Routine GameManager::exitPauseLater() {
   co_await eng::WaitRealtime{1.f};
-  if (levelEnded_) co_return;
+  if (endingFrozeTime_) co_return;
   engine().time().setTimeScale(1.f);
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);
