@@ -26,8 +26,9 @@ class CheckCompletion : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<CheckCompletion>& t);
 
-  /// Process-wide: kept across scene loads until a pad checks the wheels again. The gear button
-  /// reads it every frame.
+  /// Process-wide: kept across scene loads, but a pad clears it when it is created, so a value
+  /// left by the previous level cannot arm the next level's park gear before its pad has checked.
+  /// The gear button reads it every frame.
   static inline bool parked = false;
   /// Test only: back to the value of a fresh process.
   static void resetParkedForTests() { parked = false; }
@@ -37,6 +38,7 @@ class CheckCompletion : public eng::Component {
   eng::Ref<eng::MeshRenderer> _thisObjMat;
 
  protected:
+  void awake() override;
   void start() override;
   void update() override;
 };
