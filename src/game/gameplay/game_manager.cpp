@@ -202,11 +202,17 @@ eng::Routine GameManager::CompleteFunc() {
   engine().audio().setListenerVolume(0.f);
   setActive(pauseButton, false);
   auto& prefs = engine().prefs();
-  if (currentLevel <= kLastLevel - 1) {
+  if (currentLevel >= 0 && currentLevel < kLastLevel) {
     currentLevel += 1;
     prefs.setInt(game::keys::kCurrentLevel, currentLevel);
     prefs.setInt(game::keys::unlockedLevel(currentLevel), 1);
   } else {
+    // The last level has no next one; a stored index outside the levels (a store edited by hand)
+    // is not a level whose successor could be unlocked.
+    if (currentLevel != kLastLevel)
+      eng::Log::error("GAME: \"" + std::string(game::keys::kCurrentLevel) + "\" is " +
+                      std::to_string(currentLevel) + ", outside 0 to " +
+                      std::to_string(kLastLevel) + "; the completion unlocks nothing");
     setActive(nextBtn, false);
   }
   setActive(completePanel, true);
