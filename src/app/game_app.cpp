@@ -4,6 +4,7 @@
 #include "audio/openal_output.h"
 #include "game/ads/ads_manager.h"
 #include "game/game_components.h"
+#include "game/shared/first_start.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -37,6 +38,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::provideUnstartedAdNetworks(e.services());
   // Every scene controller reaches the ads object at once, so it exists before the first scene.
   game::ensureAdsManager(e);
+  game::applyFirstStartDefaults(e.prefs());
 }
 
 GameApp::~GameApp() {
