@@ -1,17 +1,12 @@
 #include "app/game_app.h"
 
-#include "audio/clip_synth.h"
-#include "audio/openal_output.h"
-#include "game/ads/ads_manager.h"
-#include "game/game_components.h"
-#include "game/shared/first_start.h"
-#include "game/vehicle/vehicle_adaptations.h"
+#include "game/install.h"
 #include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/service_backends.h"
 #include "platform/remote_config.h"
 #include "platform/vehicle.h"
-#include "services/remote_config_client.h"
-#include "services/unstarted_ad_networks.h"
 
 namespace app {
 
@@ -22,23 +17,21 @@ GameApp::GameApp(const Options& options) : options_(options) {
   config.headless = options.headless;
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
-  if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
+  eng::EngineHost host(e);
+  if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
 
   vehiclekit::registerVehicleComponents(e.registry());
-  game::registerGameComponents(e.registry());
-  game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
-  e.audio().setOutput(eng::makeOpenAlOutput(options.headless));
+  host.setAudioOutput(eng::makeOpenAlOutput(options.headless));
 
   std::string remoteSource = options.remoteConfig.empty()
                                  ? (e.assetsDir() / "remote-config.json").string()
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
-      std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
+      eng::makeRemoteConfigClient(remoteSource, e.config().dataDir, e.mainThread()));
   eng::provideUnstartedAdNetworks(e.services());
-  // Every scene controller reaches the ads object at once, so it exists before the first scene.
-  game::ensureAdsManager(e);
-  game::applyFirstStartDefaults(e.prefs());
+  // The game's long-lived objects reach the services as they are made.
+  game::install(e);
 }
 
 GameApp::~GameApp() {
@@ -48,7 +41,8 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::loadFirstScene() {
-  return engine_->scenes().loadImmediately(options_.scene.empty() ? kFirstScene : options_.scene);
+  return engine_->scenes().loadImmediately(options_.scene.empty() ? std::string(game::firstScene())
+                                                                  : options_.scene);
 }
 
 }  // namespace app

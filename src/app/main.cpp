@@ -8,7 +8,7 @@
 #include "app/headless_runtime.h"
 #include "app/options.h"
 #include "app/window_runtime.h"
-#include "render/window_sdl.h"
+#include "platform/host/window.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();

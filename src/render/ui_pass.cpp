@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render_font.h"
-#include "engine/ui_draw_list.h"
+#include "platform/host/render_font.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "render/shaders.h"
 

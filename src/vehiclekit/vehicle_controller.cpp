@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics_world.h"
 #include "platform/engine.h"
+#include "platform/host/physics_access.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
@@ -155,8 +155,7 @@ bool VehicleController::build() {
     fail("field Rigidbody: the Rigidbody must be enabled");
     return false;
   }
-  eng::PhysicsWorld& world = scene().physics();
-  btRigidBody* body = world.bulletBody(*rb);
+  btRigidBody* body = eng::physics_access::bulletBody(*rb);
   if (!body) {
     fail("field Rigidbody: the Rigidbody has no body in the physics world");
     return false;
@@ -196,7 +195,7 @@ bool VehicleController::build() {
     t.maxSteerHighDeg = std::min(t.maxSteerHighDeg, maxSteerDeg_);
     t.maxSteerLowDeg = maxSteerDeg_;
   }
-  physics_ = VehiclePhysics::attach(world.bulletWorld(), *body, t);
+  physics_ = VehiclePhysics::attach(eng::physics_access::bulletWorld(scene()), *body, t);
   if (!physics_) {
     fail("the tuning was refused (see the line above)");
     return false;
@@ -205,9 +204,9 @@ bool VehicleController::build() {
   rb_ = rb;
   contacts_.assign(wheelList_.size(), nullptr);
   // Bullet's object under a wheel is only safe to look at inside the step that found it.
-  physics_->setContactListener([this, w = &world](int wheel, const btCollisionObject* object) {
+  physics_->setContactListener([this, s = &scene()](int wheel, const btCollisionObject* object) {
     if (wheel < 0 || wheel >= static_cast<int>(contacts_.size())) return;
-    contacts_[wheel] = object ? w->colliderOf(object) : nullptr;
+    contacts_[wheel] = object ? eng::physics_access::colliderOf(*s, object) : nullptr;
   });
   physics_->setCanControl(canControl_);
   physics_->setAiDriven(aiDriven_);
@@ -267,7 +266,7 @@ void VehicleController::start() {
 VehiclePhysics* VehicleController::alive() const {
   if (!physics_) return nullptr;
   eng::Rigidbody* rb = rb_.get();
-  if (!rb || !rb->isActiveAndEnabled() || scene().physics().bulletBody(*rb) != body_)
+  if (!rb || !rb->isActiveAndEnabled() || eng::physics_access::bulletBody(*rb) != body_)
     return nullptr;
   return physics_.get();
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/physics_world.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"

@@ -5,6 +5,7 @@
 
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -19,7 +20,7 @@ class HeadlessRun : public ::testing::Test {
         << R"({"objects": [{"name": "Thing"}]})";
     std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
     std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "app/game_app.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace {
 
 TEST(ShippedScenes, EveryFileUnderAssetsScenesLoadsAndRuns) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   auto dataDir =
       std::filesystem::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
   int scenes = 0;
@@ -23,7 +25,7 @@ TEST(ShippedScenes, EveryFileUnderAssetsScenesLoadsAndRuns) {
     app::GameApp game(o);
     ASSERT_TRUE(game.loadFirstScene())
         << o.scene << ": " << (log.lines().empty() ? "" : log.lines().back());
-    for (int i = 0; i < 30; ++i) game.engine().frame(1.f / 60.f);
+    for (int i = 0; i < 30; ++i) eng::host(game.engine()).frame(1.f / 60.f);
     for (auto& e : log.entries())
       EXPECT_NE(e.level, eng::LogLevel::Exception) << o.scene << ": " << e.text;
   }

@@ -134,7 +134,7 @@ TEST_F(GearButton, FromAHigherGearParkSelectsFirstAndDriveKeepsTheGear) {
     startWith();
     car().setSemiAutomatic(true);
     // The floating car's free wheels spin up through the gears.
-    h().engine().input().setAxis("Vertical", 1);
+    h().host().input().setAxis("Vertical", 1);
     ASSERT_TRUE(h().stepUntil([&] { return car().currentGear() >= 2 && !car().changingGear(); },
                               500));
     const int higher = car().currentGear();

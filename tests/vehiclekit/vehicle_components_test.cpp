@@ -43,7 +43,7 @@ TEST(VehicleDriving, KeyboardAxesDriveThePlayerVehicle) {
   Drive d({ground(), car("hatchback", "Car")});
   ASSERT_TRUE(d.loaded);
   d.h.stepSeconds(1);
-  auto& in = d.h.engine().input();
+  auto in = d.h.host().input();
   in.setAxis("Vertical", 1);
   in.setAxis("Horizontal", 0.5f);
   d.h.stepSeconds(2);
@@ -69,7 +69,7 @@ TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
     Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
     ASSERT_TRUE(d.loaded) << k.fields;
     d.h.stepSeconds(1);
-    d.h.engine().input().setAxis("Vertical", 1);
+    d.h.host().input().setAxis("Vertical", 1);
     d.h.stepSeconds(1);
     EXPECT_LT(d.c->speedKmh(), 0.5f) << k.fields;
   }
@@ -95,7 +95,7 @@ TEST(VehicleDriving, AutomaticSelectsReverseWhenTheBrakeIsHeldAtRest) {
   Drive d({ground(), car("hatchback", "Car")});
   ASSERT_TRUE(d.loaded);
   d.h.stepSeconds(1);
-  d.h.engine().input().setAxis("Vertical", -1);
+  d.h.host().input().setAxis("Vertical", -1);
   d.h.stepSeconds(2.5f);
   EXPECT_EQ(d.c->currentGear(), -1);
   EXPECT_LT(d.position().z, -1.f);

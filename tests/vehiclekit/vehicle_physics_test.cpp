@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "vehiclekit/test_world.h"
 
@@ -519,22 +520,22 @@ TEST(VehicleReset, PlacesTheVehicleAtRest) {
 
 TEST(VehicleCreate, InvalidTuningLogsAndGivesNull) {
   eng::LogCapture log;
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   TestWorld w;
   VehicleTuning t = hatchbackTuning();
   t.forwardRatios.clear();
   EXPECT_EQ(w.addVehicle(t), nullptr);
   EXPECT_TRUE(log.contains("VEHICLE: tuning 'hatchback': forwardRatios"));
-  eng::Log::setEcho(true);
+  eng::setLogEcho(true);
 }
 
 TEST(VehicleCreate, AttachRejectsAStaticChassis) {
   eng::LogCapture log;
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   TestWorld w;
   EXPECT_EQ(VehiclePhysics::attach(w.world(), *w.ground(), hatchbackTuning()), nullptr);
   EXPECT_TRUE(log.contains("must be dynamic"));
-  eng::Log::setEcho(true);
+  eng::setLogEcho(true);
 }
 
 // Bullet leaves a new wheel's suspension length unset until the first ray; a wheel drawn before

@@ -12,8 +12,6 @@
 #include "platform/preferences.h"
 #include "platform/scene.h"
 
-eng::Ref<AdsManager> AdsManager::instance_;
-
 namespace {
 
 // Network code is outside the game: whatever it throws is logged and the caller goes on.
@@ -64,13 +62,13 @@ void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
 }
 
 void AdsManager::awake() {
-  if (AdsManager* registered = instance_.get(); registered && registered != this) {
+  if (AdsCalls* registered = AdsCalls::Instance(); registered && registered != this) {
     // The registered one keeps every id, view, counter and flag; this object goes.
     duplicate_ = true;
     scene().destroy(&gameObject());
     return;
   }
-  instance_ = this;
+  registered_ = this;
   eng::GameObject* root = &gameObject();
   while (root->transform().parent()) root = root->transform().parent();
   root->scene().markSurvivesLoad(root);
@@ -82,7 +80,7 @@ void AdsManager::onEnable() {
 }
 
 void AdsManager::onDestroy() {
-  if (instance_.get() == this) instance_ = nullptr;
+  if (AdsCalls::Instance() == this) registered_ = nullptr;
 }
 
 bool AdsManager::lowMemory() const {

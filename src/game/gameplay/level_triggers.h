@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "game/shared/gameplay_roles.h"
 #include "platform/component.h"
 #include "platform/event.h"
 #include "platform/reflect.h"
@@ -22,16 +23,9 @@ class MEvent : public eng::Event {};
 
 /// Finish pad: every frame, walks the player vehicle's wheels in order, green and parked while each
 /// is on the parking base, yellow and not parked from the first that is not.
-class CheckCompletion : public eng::Component {
+class CheckCompletion : public game::FinishPad {
  public:
   static void reflect(eng::TypeBuilder<CheckCompletion>& t);
-
-  /// Process-wide: kept across scene loads, but a pad clears it when it is created, so a value
-  /// left by the previous level cannot arm the next level's park gear before its pad has checked.
-  /// The gear button reads it every frame.
-  static inline bool parked = false;
-  /// Test only: back to the value of a fresh process.
-  static void resetParkedForTests() { parked = false; }
 
   eng::Ref<Managers::GameManager> gameManager;
   eng::Ref<eng::GameObject> vehicle;  ///< the player's vehicle object, found on the first frame

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ads_manager.h"
-#include "game/game_components.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/install.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -173,12 +173,12 @@ Harness& GameTest::start(int memoryMB) {
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
-    game::registerGameComponents(r);
+    game::registerComponents(r);
     if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));
-    e.device().setSystemMemoryMB(memoryMB);
+    eng::host(e).device().setSystemMemoryMB(memoryMB);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
     mediation = std::make_shared<RecordingMediation>();
     video = std::make_shared<RecordingVideo>();
