@@ -135,8 +135,8 @@ TEST_F(GearButton, FromAHigherGearParkSelectsFirstAndDriveKeepsTheGear) {
     car().setSemiAutomatic(true);
     // The floating car's free wheels spin up through the gears.
     h().host().input().setAxis("Vertical", 1);
-    ASSERT_TRUE(h().stepUntil([&] { return car().currentGear() >= 2 && !car().changingGear(); },
-                              500));
+    ASSERT_TRUE(
+        h().stepUntil([&] { return car().currentGear() >= 2 && !car().changingGear(); }, 500));
     const int higher = car().currentGear();
     gear().GearDir(c.gearDir);
     EXPECT_EQ(car().physics()->gearbox().targetGear(), c.toFirst ? 0 : higher);

@@ -547,8 +547,8 @@ TEST_P(StockTuning, WheelsStandAtRestLengthBeforeTheFirstStep) {
   const btTransform& chassis = v->chassis().getWorldTransform();
   for (int i = 0; i < v->wheelCount(); ++i) {
     const WheelDef& def = GetParam().wheels[i];
-    const float rest = def.suspensionLength > 0 ? def.suspensionLength
-                                                : GetParam().suspensionRestLength;
+    const float rest =
+        def.suspensionLength > 0 ? def.suspensionLength : GetParam().suspensionRestLength;
     const btVector3 hub =
         chassis(btVector3(def.connection.x, def.connection.y - rest, def.connection.z));
     const btTransform t = v->wheelTransform(i);

@@ -13,8 +13,8 @@ namespace game {
 int addCoins(eng::PreferencesStore& prefs, int amount) {
   assert(amount >= 0 && "a payment is never negative: spend with spendCoins");
   const std::int64_t balance = std::max(prefs.getInt(keys::kTotalScore), 0);
-  const std::int64_t total = std::min<std::int64_t>(balance + std::max(amount, 0),
-                                                    std::numeric_limits<int>::max());
+  const std::int64_t total =
+      std::min<std::int64_t>(balance + std::max(amount, 0), std::numeric_limits<int>::max());
   prefs.setInt(keys::kTotalScore, static_cast<int>(total));
   return static_cast<int>(total);
 }
