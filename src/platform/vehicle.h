@@ -284,6 +284,8 @@ class VehicleWheel : public eng::Component {
 
  private:
   friend class VehicleController;
+  /// Places the wheel's object at its hub as the last physics step left it.
+  void followHub();
   float radius_ = 0.33f, width_ = 0.22f, suspensionLength_ = 0.3f;
   float inertia_ = 0;  ///< spin inertia (kg m^2); 0: the tuning's
   bool steered_ = false, driven_ = false, handbrake_ = false;

@@ -224,6 +224,24 @@ TEST(VehicleWheelPose, BeforeTheFirstPhysicsStepEachWheelStandsAtItsRestPosition
   }
 }
 
+// A long frame (a stall, a slow first frame) runs many physics steps before the next late update;
+// the wheels' sensors must follow the hubs through them, not keep the first step's spring travel
+// and dip into the road while the car settles.
+TEST(VehicleWheelPose, ThroughAFrameOfManyStepsTheSensorsFollowTheHubs) {
+  auto overlaps = std::make_shared<int>(0);
+  test::HarnessOptions options = vehicleOptions([overlaps](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelTriggerStay = [overlaps](VehicleWheel&, eng::GameObject&) { ++*overlaps; };
+    installVehicleHooks(e, hooks);
+  });
+  options.frameDt = 0.25f;  // the longest frame: 12 physics steps
+  test::Harness h(options);
+  // Dropped from the shipped scene's height, which settles without a wheel touching the road.
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car", 0, 0.72f)})));
+  h.stepSeconds(2);
+  EXPECT_EQ(*overlaps, 0);
+}
+
 struct StepLog {
   int calls = 0;
   std::vector<std::string> contacts;  // per call: "" when not grounded
