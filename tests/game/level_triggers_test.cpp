@@ -10,6 +10,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -159,14 +160,20 @@ TEST_F(LevelTriggers, ACoinTouchedByThePlayerShowsItsEffectAndGoesHalfASecondLat
 }
 
 TEST_F(LevelTriggers, AnyContactStartsTheAnimationOfTheAiObject) {
-  startGameplay();
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Ai", "components": [{"type": "Animator", "enabled": false,
+    "fields": {"defaultState": "Drive", "states": [{"name": "Drive", "keys": [
+      {"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [0, 0, 10]}]}]}}]}])";
+  startGameplay(options);
   h().step();
-  eng::GameObject* ai = h().scene().createObject("Ai");
-  auto* animator = ai->addComponent<test::StandInAnimator>();
-  animator->setEnabled(false);
+  eng::GameObject* ai = h().object("Ai");
   zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = ai;
+  h().step(10);
+  EXPECT_EQ(ai->transform().localPosition().z, 0.f) << "the animator waits until switched on";
   moveTo(mover("Untagged"), {30.f, 0.f, 0.f});
-  EXPECT_TRUE(animator->enabled());
+  EXPECT_TRUE(ai->getComponent<eng::Animator>()->enabled());
+  run(2.f);
+  EXPECT_NEAR(ai->transform().localPosition().z, 10.f, 1e-4f);
 }
 
 struct TrafficCase {
