@@ -1,5 +1,6 @@
 #include "platform/animator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -38,17 +39,32 @@ bool decodeKey(const FieldValue& v, AnimationKey& out, ResolveContext& ctx, std:
          decodeChannel(v, "scale", out.scale, ctx, err);
 }
 
+bool decodeKeys(const FieldValue& v, std::vector<AnimationKey>& out, ResolveContext& ctx,
+                std::string& err) {
+  if (!v.is_array()) return err = "expected an array of keys", false;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    AnimationKey key;
+    if (!decodeKey(v[i], key, ctx, err)) return err = "key " + std::to_string(i) + ": " + err, false;
+    if (!out.empty() && key.time < out.back().time)
+      return err = "key " + std::to_string(i) +
+                   ": time goes backwards; list the keys in ascending time",
+             false;
+    out.push_back(key);
+  }
+  return true;
+}
+
 // The value of one channel at `t`: held before its first key and after its last, interpolated
 // between the two keys around t. Null when no key gives the channel.
-std::optional<glm::vec3> sample(const AnimationState& s, std::optional<glm::vec3> AnimationKey::*ch,
-                                float t) {
+std::optional<glm::vec3> sample(const std::vector<AnimationKey>& keys, AnimationEase ease,
+                                std::optional<glm::vec3> AnimationKey::*ch, float t) {
   const AnimationKey* before = nullptr;
-  for (const AnimationKey& key : s.keys) {
+  for (const AnimationKey& key : keys) {
     if (!(key.*ch)) continue;
     if (key.time > t) {
       if (!before) return key.*ch;
       float u = (t - before->time) / (key.time - before->time);
-      if (s.ease == AnimationEase::Smooth) u = u * u * (3.f - 2.f * u);
+      if (ease == AnimationEase::Smooth) u = u * u * (3.f - 2.f * u);
       return *(before->*ch) + (*(key.*ch) - *(before->*ch)) * u;
     }
     before = &key;
@@ -58,12 +74,19 @@ std::optional<glm::vec3> sample(const AnimationState& s, std::optional<glm::vec3
 
 }  // namespace
 
+float AnimationState::length() const {
+  float end = 0.f;
+  for (const AnimationTrack& track : tracks)
+    if (!track.keys.empty()) end = std::max(end, track.keys.back().time);
+  return end;
+}
+
 bool FieldCodec<AnimationState>::decode(const FieldValue& v, AnimationState& out,
                                         ResolveContext& ctx, std::string& err) {
   if (!v.is_object()) return err = "expected an object {\"name\", \"loop\", \"keys\"}", false;
   for (auto& [k, value] : v.items())
-    if (k != "name" && k != "loop" && k != "ease" && k != "keys")
-      return err = "unknown key \"" + k + "\" (a state has name, loop, ease, keys)", false;
+    if (k != "name" && k != "loop" && k != "ease" && k != "keys" && k != "parts")
+      return err = "unknown key \"" + k + "\" (a state has name, loop, ease, keys, parts)", false;
   AnimationState s;
   if (!v.contains("name") || !v["name"].is_string() || v["name"].get<std::string>().empty())
     return err = "every state needs a non-empty \"name\"", false;
@@ -81,16 +104,19 @@ bool FieldCodec<AnimationState>::decode(const FieldValue& v, AnimationState& out
       return err = where + "ease: expected \"linear\" or \"smooth\"", false;
   }
   if (v.contains("keys")) {
-    if (!v["keys"].is_array()) return err = where + "keys: expected an array", false;
-    for (std::size_t i = 0; i < v["keys"].size(); ++i) {
-      AnimationKey key;
-      if (!decodeKey(v["keys"][i], key, ctx, err))
-        return err = where + "key " + std::to_string(i) + ": " + err, false;
-      if (!s.keys.empty() && key.time < s.keys.back().time)
-        return err = where + "key " + std::to_string(i) +
-                     ": time goes backwards; list the keys in ascending time",
-               false;
-      s.keys.push_back(key);
+    s.tracks.push_back({"", {}});
+    if (!decodeKeys(v["keys"], s.tracks.back().keys, ctx, err))
+      return err = where + "keys: " + err, false;
+  }
+  if (v.contains("parts")) {
+    if (!v["parts"].is_object())
+      return err = where + "parts: expected an object of child paths to key lists", false;
+    for (auto& [path, keys] : v["parts"].items()) {
+      if (path.empty() || path == ".")
+        return err = where + "parts: use \"keys\" for the animator's own object", false;
+      s.tracks.push_back({path, {}});
+      if (!decodeKeys(keys, s.tracks.back().keys, ctx, err))
+        return err = where + "part \"" + path + "\": " + err, false;
     }
   }
   out = std::move(s);
@@ -110,6 +136,12 @@ bool Animator::check(const Animator& a, std::string& error) {
     for (std::size_t j = 0; j < i; ++j)
       if (a.states_[i].name == a.states_[j].name)
         return error = "field states: two states are called \"" + a.states_[i].name + "\"", false;
+  for (const AnimationState& s : a.states_)
+    for (const AnimationTrack& track : s.tracks)
+      if (!track.path.empty() && !a.gameObject().findChild(track.path))
+        return error = "field states: state \"" + s.name + "\": no part \"" + track.path +
+                       "\" below \"" + a.gameObject().path() + "\"",
+               false;
   if (!a.defaultState_.empty() && !a.findState(a.defaultState_))
     return error = "field defaultState: no state is called \"" + a.defaultState_ + "\"", false;
   return true;
@@ -133,6 +165,13 @@ void Animator::Play(std::string stateName) {
   current_ = std::move(stateName);
   time_ = 0.f;
   posed_ = false;
+  findTargets(*findState(current_));
+}
+
+void Animator::findTargets(const AnimationState& state) {
+  targets_.clear();
+  for (const AnimationTrack& track : state.tracks)
+    targets_.push_back(track.path.empty() ? &gameObject() : gameObject().findChild(track.path));
 }
 
 bool Animator::isPlaying() const {
@@ -163,11 +202,18 @@ void Animator::update() {
 }
 
 void Animator::apply(const AnimationState& state) {
-  Transform& tr = transform();
-  if (auto p = sample(state, &AnimationKey::position, time_)) tr.setLocalPosition(*p);
-  if (auto r = sample(state, &AnimationKey::rotation, time_))
-    tr.setLocalRotation(Transform::fromEuler(*r));
-  if (auto sc = sample(state, &AnimationKey::scale, time_)) tr.setLocalScale(*sc);
+  for (std::size_t i = 0; i < state.tracks.size() && i < targets_.size(); ++i) {
+    GameObject* target = targets_[i].get();  // a part destroyed since is skipped
+    if (!target) continue;
+    const AnimationTrack& track = state.tracks[i];
+    Transform& tr = target->transform();
+    if (auto p = sample(track.keys, state.ease, &AnimationKey::position, time_))
+      tr.setLocalPosition(*p);
+    if (auto r = sample(track.keys, state.ease, &AnimationKey::rotation, time_))
+      tr.setLocalRotation(Transform::fromEuler(*r));
+    if (auto sc = sample(track.keys, state.ease, &AnimationKey::scale, time_))
+      tr.setLocalScale(*sc);
+  }
 }
 
 void registerAnimationComponents(Registry& registry) {

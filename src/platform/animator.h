@@ -1,6 +1,6 @@
-/// Animator: plays one named state at a time, a list of keyframes of the object's local position,
-/// rotation (Euler degrees) and scale, looping or once. States are scene data; the animator owns
-/// copies of them. It writes the transform in update, only while active and enabled.
+/// Animator: plays one named state at a time: keyframes of the local position, rotation (Euler
+/// degrees) and scale of its object and of named parts below it, looping or once. States are scene
+/// data the animator owns. It writes the transforms in update, only while active and enabled.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -26,14 +26,20 @@ struct AnimationKey {
 
 enum class AnimationEase { Linear, Smooth };
 
+/// The keys of one object: the animator's own (empty path) or a part at a path below it.
+struct AnimationTrack {
+  std::string path;
+  std::vector<AnimationKey> keys;
+};
+
 struct AnimationState {
   std::string name;
   bool loop = false;  ///< false: plays once and holds the last key
   AnimationEase ease = AnimationEase::Linear;  ///< Smooth eases in and out of every key
-  std::vector<AnimationKey> keys;
+  std::vector<AnimationTrack> tracks;
 
-  /// The time of the last key; 0 for a state with one key or none.
-  float length() const { return keys.empty() ? 0.f : keys.back().time; }
+  /// The time of the last key of any track; 0 for a state of one pose or none.
+  float length() const;
 };
 
 class Animator : public Component {
@@ -61,6 +67,7 @@ class Animator : public Component {
 
  private:
   static bool check(const Animator& a, std::string& error);
+  void findTargets(const AnimationState& state);
   void apply(const AnimationState& state);
 
   std::vector<AnimationState> states_;
@@ -68,14 +75,16 @@ class Animator : public Component {
   bool unscaledTime_ = false;  ///< true: runs on while the time scale is 0 (menus, pause)
   std::string current_;
   float time_ = 0.f;
-  bool posed_ = false;  ///< the pose for time_ is on the transform already
+  bool posed_ = false;  ///< the pose for time_ is on the transforms already
+  std::vector<Ref<GameObject>> targets_;  ///< the current state's track objects, by track
 };
 
 /// Adds "Animator" to the registry.
 void registerAnimationComponents(Registry& registry);
 
 /// A state in scene data: {"name", "loop", "ease": "linear" | "smooth", "keys": [{"time",
-/// "position", "rotation", "scale"}]}. Unknown keys, times out of order or below 0 refuse it.
+/// "position", "rotation", "scale"}], "parts": {"Child/Path": [keys]}}. Unknown keys, times out of
+/// order or below 0 refuse it.
 template <>
 struct FieldCodec<AnimationState> {
   static const char* kind() { return "animation state"; }

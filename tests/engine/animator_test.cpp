@@ -16,7 +16,8 @@ constexpr const char* kOutAndLift =
 
 std::string sceneWith(const std::string& fields, bool enabled = true) {
   return R"({"objects": [{"name": "A", "position": [7, 0, 0], "components": [{"type": "Animator", "enabled": )" +
-         std::string(enabled ? "true" : "false") + R"(, "fields": )" + fields + "}]}]}";
+         std::string(enabled ? "true" : "false") + R"(, "fields": )" + fields +
+         R"(}], "children": [{"name": "Body", "children": [{"name": "Arm"}]}]}]})";
 }
 
 struct PoseCase {
@@ -132,6 +133,19 @@ TEST_F(AnimatorTest, ScaledTimeStandsStillAtTimeScaleZeroUnlessUnscaled) {
   }
 }
 
+TEST_F(AnimatorTest, AStateMovesItsPartsOnTheSameClock) {
+  ASSERT_TRUE(h.loadJson("S", sceneWith(R"({"defaultState": "Wave", "states": [{"name": "Wave",
+    "loop": true, "keys": [{"time": 0, "position": [0, 0, 0]}, {"time": 2, "position": [0, 4, 0]}],
+    "parts": {"Body/Arm": [{"time": 0, "rotation": [0, 0, 0]}, {"time": 1, "rotation": [0, 0, 90]}]}}]})")));
+  h.step(25);
+  EXPECT_NEAR(pos().y, 1.f, 1e-3f);
+  EXPECT_NEAR(h.object("A/Body/Arm")->transform().localEulerAngles().z, 45.f, 1e-2f);
+  h.step(50);
+  EXPECT_NEAR(h.object("A/Body/Arm")->transform().localEulerAngles().z, 90.f, 1e-2f)
+      << "a part holds its last key until the state's own length wraps";
+  EXPECT_NEAR(pos().y, 3.f, 1e-3f);
+}
+
 TEST_F(AnimatorTest, AFinishedOnceStateStopsWritingTheTransform) {
   eng::Animator& a = load();
   a.Play("Out");
@@ -162,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"TimeBackwards",
                 R"({"states": [{"name": "S", "keys": [{"time": 1}, {"time": 0.5}]}]})",
-                "field \"states\": item 0: state \"S\": key 1: time goes backwards"},
+                "field \"states\": item 0: state \"S\": keys: key 1: time goes backwards"},
         BadCase{"NegativeTime", R"({"states": [{"name": "S", "keys": [{"time": -1}]}]})",
                 "key 0: time must be a finite number of seconds, 0 or more"},
         BadCase{"KeyWithoutTime", R"({"states": [{"name": "S", "keys": [{"position": [0, 0, 0]}]}]})",
@@ -179,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "ease: expected \"linear\" or \"smooth\""},
         BadCase{"TwoStatesOneName", R"({"states": [{"name": "S"}, {"name": "S"}]})",
                 "field states: two states are called \"S\""},
+        BadCase{"MissingPart", R"({"states": [{"name": "S", "parts": {"Body/Leg": []}}]})",
+                "field states: state \"S\": no part \"Body/Leg\" below \"A\""},
         BadCase{"DefaultNotAState", R"({"defaultState": "T", "states": [{"name": "S"}]})",
                 "field defaultState: no state is called \"T\""}),
     [](const auto& param) { return std::string(param.param.name); });

@@ -176,6 +176,31 @@ TEST_F(LevelTriggers, AnyContactStartsTheAnimationOfTheAiObject) {
   EXPECT_NEAR(ai->transform().localPosition().z, 10.f, 1e-4f);
 }
 
+TEST_F(LevelTriggers, TheShippedBarrierGateOpensOnContactAndTheBystandersPlayTheirStates) {
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Gate", "prefab": "barrier_gate", "position": [30, 0, 8]},
+    {"name": "Crowd", "children": [{"name": "B0", "prefab": "bystander"},
+      {"name": "B1", "prefab": "bystander"}, {"name": "B2", "prefab": "bystander"}]}])";
+  startGameplay(options);
+  h().step();
+  zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = h().object("Gate");
+  const char* states[] = {"Yelling", "TalkinginPhone", "Idle2"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(h().call("Crowd/B" + std::to_string(i), "Animator", "Play", std::string(states[i])));
+  eng::Transform& arm = h().object("Gate/Arm")->transform();
+  run(1.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 0.f, 1e-3f) << "the gate stays closed until touched";
+  moveTo(mover("Player"), {30.f, 0.f, 0.f});
+  run(2.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 80.f, 1e-2f);
+  for (int i = 0; i < 3; ++i) {
+    auto* a = h().component<eng::Animator>("Crowd/B" + std::to_string(i));
+    EXPECT_EQ(a->currentState(), states[i]);
+    EXPECT_TRUE(a->isPlaying());
+  }
+  EXPECT_FALSE(h().log().contains("ANIM:")) << ::testing::PrintToString(h().log().lines());
+}
+
 struct TrafficCase {
   const char* name;
   bool redLight;
