@@ -69,7 +69,7 @@ struct FieldCodec<int> {
   static bool decode(const FieldValue& given, int& out, ResolveContext& ctx, std::string& err) {
     const FieldValue* found = &given;
     if (given.is_string() && !(found = ctx.themeValue("sizes", given.get<std::string>(), err)))
-      return false;
+      return err = "expected an integer or a theme size name; " + err, false;
     const FieldValue& v = *found;
     if (!v.is_number_integer()) return err = "expected an integer", false;
     if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX)
@@ -143,7 +143,7 @@ struct FieldCodec<Color> {
   static bool decode(const FieldValue& given, Color& out, ResolveContext& ctx, std::string& err) {
     const FieldValue* v = &given;
     if (given.is_string() && !(v = ctx.themeValue("colors", given.get<std::string>(), err)))
-      return false;
+      return err = "expected a colour or a theme colour name; " + err, false;
     float f[4] = {1.f, 1.f, 1.f, 1.f};
     if (!detail::decodeFloats(*v, f, 3, 4, err)) return false;
     out = {f[0], f[1], f[2], f[3]};
