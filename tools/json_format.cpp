@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMaxDepth = 64;  // as the scene loader allows
+
 int usage() {
   std::cerr << "usage: json-format [--check] FILE_OR_FOLDER...\n"
                "  Formats JSON files in place: vectors and colours on one line, two-space indents.\n"
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
     std::string text;
     if (!readAll(file, text)) {
       std::cerr << file.string() << ": cannot read the file\n";
+      status = 2;
+      continue;
+    }
+    if (!eng::jsonNestingWithin(text, kMaxDepth)) {
+      std::cerr << file.string() << ": nested deeper than " << kMaxDepth << " levels\n";
       status = 2;
       continue;
     }

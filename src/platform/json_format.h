@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace eng {
 
@@ -77,6 +78,30 @@ void jsonLayout(const Json& v, std::size_t indent, std::size_t column, std::stri
 }
 
 }  // namespace detail
+
+/// False when `text` nests arrays and objects deeper than `maxDepth`; the layout recurses once
+/// per level, so a tool checks this before parsing what it was handed.
+inline bool jsonNestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
 
 /// The whole document in the project's layout, ending with a newline. Throws what
 /// nlohmann's dump throws (a text that is not UTF-8).

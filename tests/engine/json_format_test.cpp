@@ -59,3 +59,13 @@ TEST(JsonLayout, NoLineRunsPastTheWidthUnlessItIsAVector) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JsonLayout, NestingIsCountedOutsideTextsOnly) {
+  EXPECT_TRUE(eng::jsonNestingWithin(R"({"a": [[1]], "t": "[[[[\"[[["})", 3));
+  EXPECT_FALSE(eng::jsonNestingWithin(R"({"a": [[[1]]]})", 3));
+  EXPECT_FALSE(eng::jsonNestingWithin(std::string(100000, '['), 64));
+}
+
+}  // namespace
