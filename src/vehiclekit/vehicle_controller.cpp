@@ -59,10 +59,9 @@ void VehicleController::reflect(eng::TypeBuilder<VehicleController>& t) {
 
 bool VehicleController::validate(const VehicleController& c, std::string& error) {
   VehicleTuning stock;
-  if (!stockTuning(c.tuning_, stock))
-    return error = "field tuning: unknown tuning \"" + c.tuning_ +
-                   "\" (hatchback, sedan, suv, pickup, sports_car)",
-           false;
+  std::string tuningError;
+  if (!loadStockTuning(c.engine().assetsDir(), c.tuning_, stock, tuningError))
+    return error = "field tuning: " + tuningError, false;
   const struct {
     const char* name;
     float value;
@@ -161,7 +160,11 @@ bool VehicleController::build() {
     return false;
   }
   VehicleTuning stock, t;
-  stockTuning(tuning_, stock);
+  std::string tuningError;
+  if (!loadStockTuning(engine().assetsDir(), tuning_, stock, tuningError)) {
+    fail("field tuning: " + tuningError);
+    return false;
+  }
   t = stock;
   t.massKg = rb->mass();
   t.wheels.clear();

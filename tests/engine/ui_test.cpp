@@ -657,3 +657,28 @@ TEST_F(UiTest, BadWidgetDataFailsToLoadAndNamesTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped widget prefabs, as the gallery places them: wired through their own paths, themed,
+// and answering the pointer the way their looks promise.
+TEST(WidgetPrefabs, TheGalleryWidgetsWorkThroughThePointer) {
+  test::Harness h;
+  ASSERT_TRUE(h.load("WidgetGallery")) << ::testing::PrintToString(h.log().lines());
+  auto* music = h.component<eng::Toggle>("Canvas/Panel/Music");
+  ASSERT_TRUE(music && music->isOn());
+  h.tap("Canvas/Panel/Music/Label");
+  EXPECT_FALSE(music->isOn()) << "the label is part of the toggle's hit area";
+  EXPECT_FALSE(h.object("Canvas/Panel/Music/Box/Check")->activeSelf());
+  h.tap("Canvas/Panel/Locked");
+  EXPECT_TRUE(h.component<eng::Toggle>("Canvas/Panel/Locked")->isOn()) << "disabled stays";
+  auto* normal = h.component<eng::Button>("Canvas/Panel/Normal");
+  EXPECT_EQ(h.component<eng::Image>("Canvas/Panel/Normal")->drawColor(), normal->normalColor());
+  EXPECT_EQ(h.component<eng::Button>("Canvas/Panel/Disabled")->state(),
+            eng::Selectable::State::Disabled);
+  EXPECT_TRUE(h.object("Canvas/Panel/Focused/Focus")->activeSelf());
+  EXPECT_FALSE(h.object("Canvas/Panel/Normal/Focus")->activeSelf());
+  EXPECT_EQ(h.component<eng::Text>("Canvas/Panel/Coins/Caption")->text(), "COINS");
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
 #include "game/vehicle/ui_dashboard_button.h"
+#include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -160,14 +161,45 @@ TEST_F(LevelTriggers, ACoinTouchedByThePlayerShowsItsEffectAndGoesHalfASecondLat
 }
 
 TEST_F(LevelTriggers, AnyContactStartsTheAnimationOfTheAiObject) {
-  startGameplay();
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Ai", "components": [{"type": "Animator", "enabled": false,
+    "fields": {"defaultState": "Drive", "states": [{"name": "Drive", "keys": [
+      {"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [0, 0, 10]}]}]}}]}])";
+  startGameplay(options);
   h().step();
-  eng::GameObject* ai = h().scene().createObject("Ai");
-  auto* animator = ai->addComponent<test::StandInAnimator>();
-  animator->setEnabled(false);
+  eng::GameObject* ai = h().object("Ai");
   zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = ai;
+  h().step(10);
+  EXPECT_EQ(ai->transform().localPosition().z, 0.f) << "the animator waits until switched on";
   moveTo(mover("Untagged"), {30.f, 0.f, 0.f});
-  EXPECT_TRUE(animator->enabled());
+  EXPECT_TRUE(ai->getComponent<eng::Animator>()->enabled());
+  run(2.f);
+  EXPECT_NEAR(ai->transform().localPosition().z, 10.f, 1e-4f);
+}
+
+TEST_F(LevelTriggers, TheShippedBarrierGateOpensOnContactAndTheBystandersPlayTheirStates) {
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Gate", "prefab": "barrier_gate", "position": [30, 0, 8]},
+    {"name": "Crowd", "children": [{"name": "B0", "prefab": "bystander"},
+      {"name": "B1", "prefab": "bystander"}, {"name": "B2", "prefab": "bystander"}]}])";
+  startGameplay(options);
+  h().step();
+  zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = h().object("Gate");
+  const char* states[] = {"Yelling", "TalkinginPhone", "Idle2"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(h().call("Crowd/B" + std::to_string(i), "Animator", "Play", std::string(states[i])));
+  eng::Transform& arm = h().object("Gate/Arm")->transform();
+  run(1.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 0.f, 1e-3f) << "the gate stays closed until touched";
+  moveTo(mover("Player"), {30.f, 0.f, 0.f});
+  run(2.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 80.f, 1e-2f);
+  for (int i = 0; i < 3; ++i) {
+    auto* a = h().component<eng::Animator>("Crowd/B" + std::to_string(i));
+    EXPECT_EQ(a->currentState(), states[i]);
+    EXPECT_TRUE(a->isPlaying());
+  }
+  EXPECT_FALSE(h().log().contains("ANIM:")) << ::testing::PrintToString(h().log().lines());
 }
 
 struct TrafficCase {

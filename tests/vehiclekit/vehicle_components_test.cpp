@@ -712,6 +712,74 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Tuning files
+
+TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
+  std::ifstream in(std::filesystem::path(CL_SOURCE_DIR) / "assets/vehicles/sedan.json");
+  const nlohmann::json sedan = nlohmann::json::parse(in);
+  auto with = [&](const char* key, nlohmann::json value) {
+    nlohmann::json t = sedan;
+    t[key] = std::move(value);
+    return t.dump();
+  };
+  auto wheel0 = [&](const char* key, nlohmann::json value) {
+    nlohmann::json t = sedan;
+    t["wheels"][0][key] = std::move(value);
+    return t.dump();
+  };
+  const struct {
+    std::string text;
+    const char* error;  // after "<file>: "
+  } cases[] = {
+      {with("massKg", 0), "field massKg: 0 is out of range (from 1 to 1e+06)"},
+      {with("springRate", -5), "field springRate: -5 is out of range (above 0 up to 1e+07)"},
+      {with("peakSlip", 1), "field peakSlip: 1 is out of range"},
+      {with("gripLocked", 1e300), "field gripLocked: 1e+300 is out of range"},
+      {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
+      {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
+      {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
+      {with("torqueCurve", {{750, 150}, {2000}}), "field torqueCurve: point 1: expected [rpm, torque N m]"},
+      {with("masKg", 1450), "field masKg: no such field"},
+      {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
+      {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
+      {with("downshiftRpm", 7000), "VEHICLE: tuning 'sedan': upshiftRpm must exceed downshiftRpm"},
+      {"[1, 2]", "a tuning is an object of fields"},
+      {"{\"massKg\": ", "malformed JSON"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    tmp.write("vehicles/sedan.json", c.text);
+    const auto file = tmp.dir / "vehicles" / "sedan.json";
+    VehicleTuning t;
+    std::string error;
+    EXPECT_FALSE(loadTuningFile(file, t, error)) << c.error;
+    EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
+  TempDir tmp;
+  std::ifstream prefab(std::filesystem::path(CL_SOURCE_DIR) / "assets/prefabs/sedan.json");
+  tmp.write("prefabs/sedan.json", std::string(std::istreambuf_iterator<char>(prefab), {}));
+  tmp.write("vehicles/sedan.json", R"({"maxRpm": "fast"})");
+  tmp.write("vehicle-settings.json", "{}");
+  test::HarnessOptions o = vehicleOptions();
+  o.assetsDir = tmp.dir;
+  test::Harness h(o);
+  EXPECT_FALSE(h.loadJson("Bad", scene({ground(), car("sedan", "Car")})));
+  EXPECT_TRUE(h.log().contains((tmp.dir / "vehicles/sedan.json").string() +
+                               ": field maxRpm: expected a number"))
+      << ::testing::PrintToString(h.log().lines());
+  VehicleTuning t;
+  std::string error;
+  EXPECT_FALSE(loadStockTuning(tmp.dir, "../vehicles/sedan", t, error));
+  EXPECT_NE(error.find("is not a plain name"), std::string::npos) << error;
+  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error)) << "a folder without it uses the stock one";
+  EXPECT_EQ(t.name, "suv");
+}
+
 TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
   test::Harness h(vehicleOptions());
   ASSERT_TRUE(h.loadJson("Check", scene({ground(), car("sedan", "Car")})));
