@@ -1,7 +1,6 @@
 #include "app/headless_runtime.h"
 
 #include <fmt/format.h>
-#include <cmath>
 
 #include "platform/log.h"
 
@@ -9,8 +8,7 @@ namespace app {
 
 int runHeadless(GameApp& game, const Options& options) {
   eng::Engine& e = game.engine();
-  const float seconds = options.seconds.value_or(10.f);
-  const long frames = std::lround(seconds / options.frameDt);
+  const long frames = options.headlessFrames();
   for (long i = 0; i < frames && !e.quitRequested(); ++i) {
     e.input().beginFrame();
     e.frame(options.frameDt);

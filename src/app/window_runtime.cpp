@@ -18,6 +18,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   }
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  const auto firstFrame = last;
   while (!e.quitRequested()) {
     if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
     auto now = Clock::now();
@@ -25,7 +26,9 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     last = now;
     e.frame(dt);
     window.render(e);
-    if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
+    // Wall-clock seconds: a paused game or a finished level (time scale 0) must still be captured.
+    if (!options.screenshot.empty() &&
+        std::chrono::duration<double>(Clock::now() - firstFrame).count() >= options.afterSeconds) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;

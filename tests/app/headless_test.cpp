@@ -50,7 +50,7 @@ TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
   app::GameApp game(options("Broken"));
   EXPECT_FALSE(game.loadFirstScene());
   EXPECT_TRUE(log.contains("Broken.json"));
-  EXPECT_TRUE(log.contains("malformed JSON"));
+  EXPECT_TRUE(log.contains("not JSON"));
 }
 
 }  // namespace

@@ -70,3 +70,9 @@ class UIDashboardButton : public eng::Component {
   void setGearImage(int index, bool shown);
   void cycleHeadlights();
 };
+
+template <>
+struct eng::EnumRange<UIDashboardButton::ButtonType> {
+  static constexpr auto first = UIDashboardButton::ButtonType::Start;
+  static constexpr auto last = UIDashboardButton::ButtonType::SH;
+};
