@@ -59,7 +59,7 @@ std::optional<std::string> readAssetText(const fs::path& file, std::string& erro
     return std::nullopt;
   }
   const auto tooLarge = [&] {
-    error = fmt::format("{}: larger than {} MiB, the limit for scene, prefab and level files",
+    error = fmt::format("{}: larger than {} MiB, the limit for scene, prefab, level and settings files",
                         file.string(), kMaxAssetFileBytes >> 20);
     return std::nullopt;
   };

@@ -1,6 +1,6 @@
-/// Finding and reading the data files under the assets folder (scenes, prefabs, levels). A name
-/// from a file or the command line resolves inside its folder only, and a file is read only up to
-/// kMaxAssetFileBytes; both refusals come back as a readable error, never as an exception.
+/// Finding and reading the data files under the assets folder (scenes, prefabs, levels, settings).
+/// A name from a file or the command line resolves inside its folder only, and a file is read only
+/// up to kMaxAssetFileBytes; both refusals come back as a readable error, never as an exception.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 namespace eng {
 
-/// The largest scene, prefab or level file read (docs/scene-format.md).
+/// The largest scene, prefab, level or settings file read (docs/scene-format.md).
 inline constexpr std::size_t kMaxAssetFileBytes = 4u << 20;
 
 /// `folder/<name><extension>`, or nullopt with `error` set when `name` is empty, absolute,

@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  eng::kMaxAssetFileBytes + 1);
                     },
                     "Huge",
-                    {"Huge.json", "larger than 4 MiB"}},
+                    {"Huge.json", "larger than 4 MiB, the limit"}},
         RefusedFile{"PrefabAboveTheSizeLimit",
                     [](auto& assets, auto&) {
                       writeSized(assets / "prefabs" / "huge.json", R"({"name": "H"})",
