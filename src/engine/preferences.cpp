@@ -113,9 +113,9 @@ std::optional<std::string> headerProblem(const fs::path& file) {
   return std::nullopt;
 }
 
-// The journal files a failed open may have created. On a full disk SQLite leaves a 3-byte -shm
-// and an empty -wal, and those keep even the sqlite3 tool from reading the file until space is
-// freed; files that were there before the attempt belong to someone else and stay.
+// The journal files a failed open may have created: on a full disk SQLite leaves a 3-byte -shm and
+// an empty -wal beside the file. Nothing needs them, so they do not outlive the attempt; files
+// that were there before it belong to someone else and stay.
 class JournalFiles {
  public:
   explicit JournalFiles(const fs::path& file) : file_(file) {
@@ -133,6 +133,18 @@ class JournalFiles {
   fs::path file_;
   bool existed_[2] = {false, false};
 };
+
+// A file: URI for SQLite; the characters that end or escape a path in a URI are percent-encoded.
+std::string fileUri(const fs::path& file, const char* query) {
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return uri + query;
+}
 
 bool folderWritable(const fs::path& dir) {
   return ::access(dir.c_str(), W_OK) == 0;
@@ -183,18 +195,6 @@ PreferencesStore::~PreferencesStore() {
   if (hasPendingChanges())
     Log::error(fmt::format("PREFS: closing with {} values that could not be saved to {}",
                            pendingCount_, file_));
-}
-
-// A file: URI for SQLite; the characters that end or escape a path in a URI are percent-encoded.
-std::string fileUri(const fs::path& file, const char* query) {
-  std::string uri = "file:";
-  for (char c : file.string()) {
-    if (c == '%' || c == '?' || c == '#')
-      uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-    else
-      uri += c;
-  }
-  return uri + query;
 }
 
 // Everything that could reveal damage is read-only, so a file found damaged is moved aside exactly
@@ -350,19 +350,21 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
   store->values_.clear();
   store->retrying_ = true;
   store->reopenCountdown_ = kReopenEvery;
-  std::unique_ptr<Db> none;
-  OpenResult read = fs::exists(file, ec) ? Db::open(file, none, addRow, false)
-                                         : OpenResult{Outcome::Unavailable, "no such file"};
-  if (read.outcome != Outcome::Ok) store->values_.clear();
+  std::string played = "nothing is saved there yet, so playing with empty preferences";
+  if (fs::exists(file, ec)) {
+    std::unique_ptr<Db> none;
+    OpenResult read = Db::open(file, none, addRow, false);
+    if (read.outcome != Outcome::Ok) store->values_.clear();
+    played = read.outcome == Outcome::Ok
+                 ? fmt::format("playing with the {} values read from it", store->values_.size())
+                 : fmt::format("could not read it either ({}), so playing with empty preferences",
+                               read.reason);
+  }
   Log::error(fmt::format(
       "PREFS: cannot write {} ({}); {}. Progress cannot be saved for now: changes are kept in "
       "memory and written once the file can be written again. Check that the folder is writable, "
       "that the disk has free space and that no other program holds the file.",
-      file, r.reason,
-      read.outcome == Outcome::Ok
-          ? fmt::format("playing with the {} values read from it", store->values_.size())
-          : fmt::format("could not read it either ({}), so playing with empty preferences",
-                        read.reason)));
+      file, r.reason, played));
   return store;
 }
 

@@ -415,6 +415,7 @@ struct UnwritableCase {
   std::function<void(const fs::path& file)> make;  ///< the file the child finds; null: none
   int savedScore;                                  ///< what the child reads at start
   bool movedAsideLater;                            ///< damaged: moved once the folder is writable
+  const char* folder = "data";
 };
 void PrintTo(const UnwritableCase& c, std::ostream* os) {
   *os << c.name;
@@ -462,7 +463,7 @@ class UnwritableAtStart : public PreferencesTest,
 
 TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
   const UnwritableCase& c = GetParam();
-  const fs::path data = dir_ / "data";
+  const fs::path data = dir_ / c.folder;
   fs::create_directories(data);
   if (c.make) c.make(data / "preferences.db");
   test::BlockedRun run = test::runBlocked(
@@ -506,6 +507,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false},
         UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false},
         UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false},
+        // The read goes through a file: URI, where these characters mean something.
+        UnwritableCase{"ReadOnlyFolderWithUriCharactersInItsName", Blocked::ReadOnlyFolder,
+                       savedProgress, 1234, false, "a%20b#c?d"},
         // Readable, so played with; damage once the folder can take the moved copy.
         UnwritableCase{"ReadOnlyFolderWithAWriteVersion3Header", Blocked::ReadOnlyFolder,
                        [](const fs::path& f) {
