@@ -1,38 +1,12 @@
 #include "services/remote_config_client.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "engine/file_write.h"
 #include "platform/log.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
 
 using remote_config::printable;
-
-namespace {
-
-// Writes `text` to `file` with the system calls themselves, so a failure carries the system's own
-// reason (read-only file system, no space left) instead of a stream's bare failbit.
-std::error_code writeWhole(const std::filesystem::path& file, const std::string& text) {
-  auto lastError = [] { return std::error_code(errno, std::system_category()); };
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return lastError();
-  std::error_code ec;
-  for (std::size_t done = 0; done < text.size() && !ec;) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      ec = lastError();
-  }
-  if (::close(fd) != 0 && !ec) ec = lastError();
-  return ec;
-}
-
-}  // namespace
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
                                        MainThreadQueue& queue, Limits limits)
@@ -174,7 +148,7 @@ TaskResult RemoteConfigClient::activate() {
   temp += ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
-  if (!ec) ec = writeWhole(temp, remote_config::serializeDocument(values));
+  if (!ec) ec = writeWholeFile(temp, remote_config::serializeDocument(values));
   if (!ec) std::filesystem::rename(temp, file, ec);
   if (ec) {
     const std::string why = ec.message();
