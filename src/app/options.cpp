@@ -38,7 +38,8 @@ Setter number(float& target, float min, float max) {
     float f = 0;
     if (!toFloat(v, f) || (min == 0.f ? f <= 0.f : f < min) || f > max)
       return min == 0.f ? fmt::format("expects a positive number of at most {}, not \"{}\"", max, v)
-                        : fmt::format("expects a number of at least {} and at most {}, not \"{}\"", min, max, v);
+                        : fmt::format("expects a number of at least {} and at most {}, not \"{}\"",
+                                      min, max, v);
     target = f;
     return {};
   };

@@ -27,7 +27,8 @@ std::optional<fs::path> assetFile(const fs::path& folder, std::string_view name,
     problem = "contains a NUL character";
   else if (relative.has_root_path())
     problem = "is an absolute path";
-  else if (std::any_of(relative.begin(), relative.end(), [](const fs::path& p) { return p == ".."; }))
+  else if (std::any_of(relative.begin(), relative.end(),
+                       [](const fs::path& p) { return p == ".."; }))
     problem = "contains \"..\"";
   if (problem) {
     error = fmt::format("the name \"{}\" {}; names are paths inside {}", name, problem,
@@ -59,8 +60,9 @@ std::optional<std::string> readAssetText(const fs::path& file, std::string& erro
     return std::nullopt;
   }
   const auto tooLarge = [&] {
-    error = fmt::format("{}: larger than {} MiB, the limit for scene, prefab, level and settings files",
-                        file.string(), kMaxAssetFileBytes >> 20);
+    error =
+        fmt::format("{}: larger than {} MiB, the limit for scene, prefab, level and settings files",
+                    file.string(), kMaxAssetFileBytes >> 20);
     return std::nullopt;
   };
   std::uintmax_t size = fs::file_size(file, ec);

@@ -146,8 +146,8 @@ PhysicsColliderSlot* meshPartAt(const PhysicsBodySlot& body, int triangle, const
   for (PhysicsColliderSlot* part : body.children) {
     const std::vector<int>& idx = part->meshIndices;
     if (!part->meshArray || triangle < 0 || std::size_t(triangle) >= idx.size() / 3) continue;
-    btTransform toWorld = body.body->getWorldTransform() *
-                          compound->getChildTransform(part->childIndex);
+    btTransform toWorld =
+        body.body->getWorldTransform() * compound->getChildTransform(part->childIndex);
     btVector3 corner[3];
     for (int k = 0; k < 3; ++k) {
       const btScalar* v = &part->meshVertices[3 * std::size_t(idx[3 * std::size_t(triangle) + k])];
@@ -778,8 +778,9 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
                              int i1) override {
       bool selfFirst = w0->getCollisionObject() == self;
       Collider* other =
-          selfFirst ? world->colliderOf(w1->getCollisionObject(), part1, i1, p.getPositionWorldOnB())
-                    : world->colliderOf(w0->getCollisionObject(), part0, i0, p.getPositionWorldOnA());
+          selfFirst
+              ? world->colliderOf(w1->getCollisionObject(), part1, i1, p.getPositionWorldOnB())
+              : world->colliderOf(w0->getCollisionObject(), part0, i0, p.getPositionWorldOnA());
       if (other && std::find(found.begin(), found.end(), other) == found.end())
         found.push_back(other);
       return 0;
@@ -936,8 +937,8 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
   nearest.triggers = hitTriggers;
   world_->rayTest(from, to, nearest);
   if (!nearest.hasHit()) return false;
-  Collider* collider = colliderOf(nearest.m_collisionObject, nearest.part, nearest.index,
-                                  nearest.m_hitPointWorld);
+  Collider* collider =
+      colliderOf(nearest.m_collisionObject, nearest.part, nearest.index, nearest.m_hitPointWorld);
   if (!collider) return false;
   hit.point = toGlm(nearest.m_hitPointWorld);
   hit.normal = glm::normalize(toGlm(nearest.m_hitNormalWorld));

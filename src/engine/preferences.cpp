@@ -206,8 +206,8 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   auto db = std::make_unique<Db>();
   int rc = SQLITE_OK;
   if (forWriting) {
-    rc = sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                         nullptr);
+    rc =
+        sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   } else {
     // Reading a WAL file normally creates its -shm, which a read-only folder or a full disk does
     // not allow. With no -wal there is nothing beyond the main file, which an immutable open reads
@@ -338,8 +338,8 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
     Value v{isFloat ? Type::Float : Type::Int, bits};
     store->values_.insert_or_assign(std::string(key), Entry{v, true, v});
   };
-  OpenResult r = Db::connect(file, store->db_, addRow, [&] { store->values_.clear(); },
-                             "empty preferences");
+  OpenResult r = Db::connect(
+      file, store->db_, addRow, [&] { store->values_.clear(); }, "empty preferences");
   if (r.outcome == Outcome::Ok || r.reported) {
     if (!store->db_) store->values_.clear();
     return store;
@@ -371,8 +371,7 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
 // A damaged-looking file in a read-only folder cannot be moved aside and may still be readable,
 // so there it counts as unavailable, not as damaged.
 OpenResult PreferencesStore::Db::connect(const fs::path& file, std::unique_ptr<Db>& out,
-                                         const RowSink& addRow,
-                                         const std::function<void()>& forget,
+                                         const RowSink& addRow, const std::function<void()>& forget,
                                          std::string_view startsWith) {
   JournalFiles journals(file);
   OpenResult r = open(file, out, addRow, true);

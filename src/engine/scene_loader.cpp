@@ -139,7 +139,8 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
   if (entry.contains("surviveLoad")) {
     // Only a whole tree can move to the surviving scene; a mark anywhere else would be lost.
     if (!survive)
-      return error = here + ": field \"surviveLoad\": allowed only on root objects of a scene file" +
+      return error = here +
+                     ": field \"surviveLoad\": allowed only on root objects of a scene file" +
                      (parent ? "" : " (put it on the scene entry that places this prefab)"),
              nullptr;
     if (!entry["surviveLoad"].is_boolean())
@@ -256,8 +257,7 @@ bool SceneLoader::readJson(const std::string& path, json& out, std::string& erro
 bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
                             std::string& error) {
   auto depthCheck = [](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start ||
-         event == json::parse_event_t::array_start) &&
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxNesting)
       throw TooDeep{};
     return true;

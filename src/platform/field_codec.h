@@ -152,7 +152,9 @@ struct FieldCodec<AudioClip> {
 
 /// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
 /// used as a field specialises it beside its declaration:
-///   template <> struct eng::EnumRange<Mode> { static constexpr Mode first = Mode::A, last = Mode::C; };
+///   template <> struct eng::EnumRange<Mode> {
+///     static constexpr Mode first = Mode::A, last = Mode::C;
+///   };
 template <class E>
 struct EnumRange;
 

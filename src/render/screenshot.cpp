@@ -33,8 +33,8 @@ bool writePng(const std::filesystem::path& path, const Image& image) {
     eng::Log::error("RENDER: screenshot " + path.string() + " not written: cannot encode it");
     return false;
   }
-  ec = eng::writeWholeFile(path, std::string_view(reinterpret_cast<const char*>(png),
-                                                  static_cast<std::size_t>(size)));
+  ec = eng::writeWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(png), static_cast<std::size_t>(size)));
   STBIW_FREE(png);
   if (ec) {
     eng::Log::error("RENDER: cannot write screenshot " + path.string() + " (" + ec.message() +

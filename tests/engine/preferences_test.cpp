@@ -1,9 +1,9 @@
 #include "platform/preferences.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -166,9 +166,7 @@ TEST_P(BadScenes, FailWithAnErrorNamingFileObjectAndFieldAndKeepTheCurrentScene)
 INSTANTIATE_TEST_SUITE_P(
     Table, BadScenes,
     ::testing::Values(
-        BadCase{"MalformedJson",
-                R"({"objects": [ {"name": "A" ])",
-                {"scene \"Bad\"", "not JSON"}},
+        BadCase{"MalformedJson", R"({"objects": [ {"name": "A" ])", {"scene \"Bad\"", "not JSON"}},
         BadCase{"NotASceneDocument", R"([1, 2])", {"scene \"Bad\"", "\"objects\""}},
         BadCase{"UnknownComponent",
                 R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",

@@ -14,10 +14,10 @@ namespace test {
 enum class Blocked { FullDisk, ReadOnlyFolder };
 
 struct BlockedRun {
-  bool ran = false;        ///< false: `skipReason` says why the child could not be set up
+  bool ran = false;  ///< false: `skipReason` says why the child could not be set up
   std::string skipReason;
-  std::string output;      ///< what `body` returned
-  int exitCode = -1;       ///< 0 when `body` returned normally
+  std::string output;  ///< what `body` returned
+  int exitCode = -1;   ///< 0 when `body` returned normally
 };
 
 /// `body` runs with writes to `folder` blocked; calling `unblock` lifts the block. A root process
