@@ -1,7 +1,6 @@
 /// The persistent preferences store: text keys to 32-bit ints and floats, read from memory, with
-/// the values changed since the last commit() written to `dataDir/preferences.db` in one
-/// transaction. Main thread only. open() never fails: a damaged file is moved aside and the store
-/// starts empty; a file that cannot take writes is read, and changes wait in memory until it can.
+/// changes written to `dataDir/preferences.db` in one transaction per commit. Main thread only.
+/// open() never fails: damage is moved aside, and an unwritable file is read and waited for.
 #pragma once
 
 #include <cstdint>

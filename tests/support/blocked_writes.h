@@ -1,8 +1,6 @@
-/// Runs test code in a child process in which writes to one folder fail, the two ways a player's
-/// data folder refuses them: a full disk (a file-size limit of 0 with SIGXFSZ ignored, so every
-/// write that grows a file fails) or a read-only folder (mode 0555; a root test process first
-/// hands the folder to an unprivileged user and becomes it in the child, since root writes
-/// through modes). The child's result comes back as text; the parent process is left as it was.
+/// Runs test code in a child process in which writes to one folder fail as on a full disk or in a
+/// read-only folder. The child's result comes back as text; the parent process is left as it was
+/// (except that a root parent hands the folder to an unprivileged user, see runBlocked).
 #pragma once
 
 #include <filesystem>
@@ -11,6 +9,8 @@
 
 namespace test {
 
+/// FullDisk: a file-size limit of 0 with SIGXFSZ ignored, so every write that grows a file fails.
+/// ReadOnlyFolder: mode 0555, in a child that is not root (root writes through modes).
 enum class Blocked { FullDisk, ReadOnlyFolder };
 
 struct BlockedRun {
