@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 
 #include "engine/ui_draw_list.h"
 #include "platform/engine.h"
@@ -16,6 +17,28 @@ namespace {
 
 constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
 constexpr long kEvictEvery = 600;         // frames: about ten seconds
+
+// Process CPU time between the ends of passes. std::clock counts every thread of the process,
+// so a software rasteriser's worker threads are charged to the pass they drew.
+class PassClock {
+ public:
+  explicit PassClock(bool on) : on_(on) {
+    if (!on_) return;
+    glFinish();
+    last_ = std::clock();
+  }
+  void lap(double& ms) {
+    if (!on_) return;
+    glFinish();
+    std::clock_t now = std::clock();
+    ms = 1000.0 * double(now - last_) / CLOCKS_PER_SEC;
+    last_ = now;
+  }
+
+ private:
+  bool on_;
+  std::clock_t last_ = 0;
+};
 
 }  // namespace
 
@@ -369,13 +392,17 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
 }
 
 void GlRenderer::render(eng::Engine& engine) {
-  eng::UiDrawList ui = eng::buildUiDrawList(engine, width_, height_);
-  render(engine, &ui);
+  draw(engine, nullptr, true);
 }
 
 void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
+  draw(engine, ui, false);
+}
+
+void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi) {
   ensureTargets();
   stats_ = {};
+  PassClock clock(passTiming_);
   FrameData f = gatherFrame(engine, width_, height_, kShadowMapSize);
   int textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
 
@@ -396,8 +423,10 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
                     GLsizeiptr(f.shadowInstances.size() * sizeof(InstanceData)),
                     f.shadowInstances.data());
 
+  clock.lap(stats_.passCpu.gather);
   bool shadows = f.hasCamera && f.shadows && shadowFbo_;
   if (shadows) shadowPass(f);
+  clock.lap(stats_.passCpu.shadow);
 
   glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
   glViewport(0, 0, width_, height_);
@@ -407,8 +436,15 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (f.hasCamera) scenePass(f, textureLimit);
   glBindVertexArray(0);
+  clock.lap(stats_.passCpu.opaque);
 
+  eng::UiDrawList built;
+  if (buildUi) {
+    built = eng::buildUiDrawList(engine, width_, height_);
+    ui = &built;
+  }
   if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+  clock.lap(stats_.passCpu.ui);
   if (samples_ > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
@@ -430,6 +466,7 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
+  clock.lap(stats_.passCpu.resolve);
 
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
   stats_.culled = f.culled;

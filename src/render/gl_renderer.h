@@ -36,6 +36,11 @@ struct RenderStats {
   int culled = 0;
   int pointLights = 0;
   bool shadows = false;
+  /// CPU milliseconds of each step of the frame, the whole process (the software rasteriser's
+  /// threads included); zero unless pass timing is on.
+  struct PassCpu {
+    double gather = 0, shadow = 0, opaque = 0, ui = 0, resolve = 0;
+  } passCpu;
 };
 
 class GlRenderer {
@@ -59,6 +64,9 @@ class GlRenderer {
   void render(eng::Engine& engine, const eng::UiDrawList* ui);
 
   const RenderStats& stats() const { return stats_; }
+  /// With timing on, every pass ends in glFinish and stats().passCpu holds its CPU time. The
+  /// finishes stall the pipeline, so this is for measuring only.
+  void setPassTiming(bool on) { passTiming_ = on; }
   std::size_t cachedMeshes() const { return meshes_.size(); }
   std::size_t cachedTextures() const { return textures_.size(); }
   /// The last rendered frame as RGBA8, top row first; empty before the first frame.
@@ -84,6 +92,8 @@ class GlRenderer {
 
   GlRenderer() = default;
   bool init(bool gles, int msaaSamples);
+  /// One frame; with buildUi the engine's UI list is built at the UI step, else `ui` is drawn.
+  void draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi);
   void ensureTargets();
   GpuMesh& mesh(const MeshKey& key);
   GLuint texture(const TextureKey& key, int textureLimit);
@@ -118,6 +128,7 @@ class GlRenderer {
   std::unique_ptr<UiPass> ui_;
   RenderStats stats_;
   bool rendered_ = false;
+  bool passTiming_ = false;
   long frame_ = 0;
   std::set<GLenum> loggedErrors_;
 };
