@@ -1,6 +1,7 @@
 /// The OpenGL renderer: the camera's view (sun and shadow map, point lights, fog, instanced
-/// primitive batches), then the UI, into an offscreen target that is copied to the window. Needs
-/// a current GL 3.3 core or ES 3.0 context for its whole life; destroy it first. Main thread only.
+/// primitive batches), then the UI, into the window's back buffer (through an offscreen target
+/// when multisampled or drawn below the window's size). Needs a current GL 3.3 core or ES 3.0
+/// context for its whole life; destroy it first. Main thread only.
 // Not supported: more than one shadow cascade, shadows from point lights, more than 8 point
 // lights per frame (the nearest win), per-object sorting inside a transparent batch.
 #pragma once
@@ -15,6 +16,7 @@
 
 #include "render/frame_data.h"
 #include "render/gl_program.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 
 namespace eng {
@@ -54,6 +56,13 @@ class GlRenderer {
 
   /// Size of the drawable in pixels; the window calls this when it changes.
   void setTargetSize(int width, int height);
+  /// Draws the 3D view at this fraction of the window's size (kMinRenderScale to 1) and enlarges
+  /// it with linear filtering; the interface stays at full size.
+  void setRenderScale(float scale);
+  float renderScale() const { return renderScale_; }
+  /// Shadow-map comparisons per pixel: 1 (one filtered tap) or 4 (a softer edge).
+  void setShadowTaps(int taps) { shadowTaps_ = taps <= 1 ? 1 : 4; }
+  int shadowTaps() const { return shadowTaps_; }
   int width() const { return width_; }
   int samples() const { return samples_; }
   int height() const { return height_; }
@@ -69,12 +78,14 @@ class GlRenderer {
   void setPassTiming(bool on) { passTiming_ = on; }
   std::size_t cachedMeshes() const { return meshes_.size(); }
   std::size_t cachedTextures() const { return textures_.size(); }
-  /// The last rendered frame as RGBA8, top row first; empty before the first frame.
+  /// The rendered frame as RGBA8, top row first, read from the window's back buffer: call it
+  /// between render and the swap that shows the frame. Empty before the first frame.
   Image readPixels() const;
-  /// Writes the last rendered frame as PNG. False (logged) when it cannot be written.
+  /// Writes the rendered frame as PNG (as readPixels). False (logged) when it cannot be written.
   bool saveScreenshot(const std::filesystem::path& path) const;
 
   static constexpr int kShadowMapSize = 1024;
+  static constexpr float kMinRenderScale = 0.25f;
   static constexpr int kTextureSize = 256;
 
  private:
@@ -97,6 +108,9 @@ class GlRenderer {
   void ensureTargets();
   GpuMesh& mesh(const MeshKey& key);
   GLuint texture(const TextureKey& key, int textureLimit);
+  /// The scene program for a variant, built on first use; null (logged) if it does not build.
+  GlProgram* sceneProgram(const shaders::SceneVariant& variant);
+  void setSceneUniforms(GlProgram& program, const FrameData& f);
   void bindInstances(std::size_t firstInstance, bool full);
   void shadowPass(const FrameData& f);
   void scenePass(const FrameData& f, int textureLimit);
@@ -107,7 +121,10 @@ class GlRenderer {
 
   bool gles_ = false;
   int width_ = 1280, height_ = 720;
-  int targetW_ = 0, targetH_ = 0;
+  float renderScale_ = 1.f;
+  int sceneW_ = 1280, sceneH_ = 720;  ///< the 3D view's pixels
+  int targetW_ = 0, targetH_ = 0;     ///< size of the offscreen target, when there is one
+  int shadowTaps_ = 4;
   GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   GLuint emptyVao_ = 0;
   int samples_ = 0;  ///< multisampling of the drawing target; 0 draws into fbo_ directly
@@ -119,7 +136,8 @@ class GlRenderer {
   GLuint whiteTex_ = 0;
   float anisotropy_ = 1.f;
   bool software_ = false;  ///< a CPU rasteriser (llvmpipe): costly filtering is left off
-  GlProgram scene_, depth_, present_;
+  GlProgram depth_, present_;
+  std::map<shaders::SceneVariant, std::unique_ptr<GlProgram>> scenePrograms_;
   std::map<MeshKey, GpuMesh> meshes_;
   std::map<TextureKey, GpuTexture> textures_;
   /// Procedural textures being generated on worker threads since start-up, so that the first
