@@ -26,7 +26,11 @@ int main(int argc, char** argv) {
   app::GameApp game(options);
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
-  if (!options.headless) window = render::makeWindow(game.engine());
+  if (!options.headless) {
+    render::WindowOptions windowOptions;
+    windowOptions.renderScale = options.renderScale;
+    window = render::makeWindow(game.engine(), windowOptions);
+  }
   if (!window && (!options.screenshot.empty() || options.benchFrames)) {
     std::fprintf(stderr, "curbline: --screenshot and --bench-frames need a display\n");
     return 1;

@@ -35,6 +35,8 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       when to take the screenshot (default 1)\n"
          "  --bench-frames N        render N frames and print frame-time percentiles\n"
+         "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no cap)\n"
+         "  --render-scale S        draw the 3D view at S (0.25 to 1) of the window's size\n"
          "  --help                  show this text\n";
 }
 
@@ -51,7 +53,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     };
   };
   float seconds = 0.f;
-  int memory = 0, frames = 0;
+  int memory = 0, frames = 0, fps = 0;
+  float scale = 0.f;
   const std::map<std::string, Setter> withValue = {
       {"--scene",
        [&](const std::string& v) {
@@ -102,6 +105,20 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          if (!toInt(v, frames) || frames <= 0)
            return std::string("expects a positive whole number");
          o.benchFrames = frames;
+         return std::string();
+       }},
+      {"--max-fps",
+       [&](const std::string& v) {
+         if (!toInt(v, fps) || fps < 0 || fps > 1000)
+           return std::string("expects a whole number from 0 (no cap) to 1000");
+         o.maxFps = fps;
+         return std::string();
+       }},
+      {"--render-scale",
+       [&](const std::string& v) {
+         if (!toFloat(v, scale) || scale < 0.25f || scale > 1.f)
+           return std::string("expects a number from 0.25 to 1");
+         o.renderScale = scale;
          return std::string();
        }},
   };

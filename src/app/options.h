@@ -20,6 +20,8 @@ struct Options {
   std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
   float afterSeconds = 1.f;
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
+  int maxFps = 60;                 ///< window: without vsync, sleep to this rate; 0 never sleeps
+  float renderScale = 1.f;         ///< window: the 3D view's size over the window's, 0.25 to 1
   bool help = false;
 };
 

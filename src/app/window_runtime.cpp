@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <chrono>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "platform/log.h"
 #include "render/frame_bench.h"
 
@@ -18,6 +20,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   }
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
+  FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
     if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
     auto now = Clock::now();
@@ -35,6 +39,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
     }
+    if (!window.vsync()) std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
   return 0;
 }

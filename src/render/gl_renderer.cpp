@@ -376,7 +376,7 @@ void GlRenderer::setSceneUniforms(GlProgram& p, const FrameData& f) {
   glUniform1i(p.uniform("uShadowMap"), 1);
 }
 
-void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
+void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps) {
   const bool shadows = f.shadows && shadowFbo_;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
@@ -395,7 +395,7 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
   for (const Batch& b : f.batches) {
     bool decal = b.texture.kind == eng::TextureKind::Text;
     GlProgram* program = sceneProgram(shaders::SceneVariant::forFrame(
-        int(f.pointLights.size()), shadows ? shadowTaps_ : 0, f.fog, decal));
+        int(f.pointLights.size()), shadows ? shadowTaps : 0, f.fog, decal));
     if (!program) continue;
     if (program != current) {
       current = program;
@@ -469,7 +469,7 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (f.hasCamera) scenePass(f, textureLimit);
+  if (f.hasCamera) scenePass(f, textureLimit, engine.quality().softShadows ? 4 : 1);
   glBindVertexArray(0);
   clock.lap(stats_.passCpu.opaque);
 

@@ -60,9 +60,6 @@ class GlRenderer {
   /// it with linear filtering; the interface stays at full size.
   void setRenderScale(float scale);
   float renderScale() const { return renderScale_; }
-  /// Shadow-map comparisons per pixel: 1 (one filtered tap) or 4 (a softer edge).
-  void setShadowTaps(int taps) { shadowTaps_ = taps <= 1 ? 1 : 4; }
-  int shadowTaps() const { return shadowTaps_; }
   int width() const { return width_; }
   int samples() const { return samples_; }
   int height() const { return height_; }
@@ -113,7 +110,7 @@ class GlRenderer {
   void setSceneUniforms(GlProgram& program, const FrameData& f);
   void bindInstances(std::size_t firstInstance, bool full);
   void shadowPass(const FrameData& f);
-  void scenePass(const FrameData& f, int textureLimit);
+  void scenePass(const FrameData& f, int textureLimit, int shadowTaps);
   /// Drops meshes and decal textures unused for a while, so animated sizes or a sign showing a
   /// changing text do not pile up GPU memory.
   void evictUnused();
@@ -124,7 +121,6 @@ class GlRenderer {
   float renderScale_ = 1.f;
   int sceneW_ = 1280, sceneH_ = 720;  ///< the 3D view's pixels
   int targetW_ = 0, targetH_ = 0;     ///< size of the offscreen target, when there is one
-  int shadowTaps_ = 4;
   GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   GLuint emptyVao_ = 0;
   int samples_ = 0;  ///< multisampling of the drawing target; 0 draws into fbo_ directly

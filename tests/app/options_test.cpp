@@ -25,7 +25,13 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
                                            BadArgs{{"--frame-dt", "1"}, "at most"},
                                            BadArgs{{"--memory-mb", "1e3"}, "--memory-mb"},
                                            BadArgs{{"--seconds", "nan"}, "--seconds"},
-                                           BadArgs{{"--bench-frames", "0"}, "--bench-frames"}));
+                                           BadArgs{{"--bench-frames", "0"}, "--bench-frames"},
+                                           BadArgs{{"--max-fps", "-1"}, "--max-fps"},
+                                           BadArgs{{"--max-fps", "1001"}, "1000"},
+                                           BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
+                                           BadArgs{{"--render-scale", "0.2"}, "0.25 to 1"},
+                                           BadArgs{{"--render-scale", "1.5"}, "0.25 to 1"},
+                                           BadArgs{{"--render-scale", "inf"}, "--render-scale"}));
 
 TEST(CommandLine, EveryOptionIsRead) {
   auto r = app::parseOptions({"--headless",
@@ -48,7 +54,11 @@ TEST(CommandLine, EveryOptionIsRead) {
                               "--bench-frames",
                               "100",
                               "--assets",
-                              "/a"});
+                              "/a",
+                              "--max-fps",
+                              "0",
+                              "--render-scale",
+                              "0.5"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -62,6 +72,14 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.screenshot, "a.png");
   EXPECT_FLOAT_EQ(o.afterSeconds, 3.f);
   EXPECT_EQ(*o.benchFrames, 100);
+  EXPECT_EQ(o.maxFps, 0);
+  EXPECT_FLOAT_EQ(o.renderScale, 0.5f);
+}
+
+TEST(CommandLine, WindowDefaultsCapAt60AndDrawAtFullSize) {
+  auto r = app::parseOptions({});
+  EXPECT_EQ(r.options.maxFps, 60);
+  EXPECT_FLOAT_EQ(r.options.renderScale, 1.f);
 }
 
 }  // namespace
