@@ -49,8 +49,8 @@ int runHeadless(GameApp& game, const Options& options) {
   eng::Log::info(fmt::format(
       "headless: {} frames, {:.2f} s of game time, scene \"{}\", {:.3f} s of CPU ({:.0f} game "
       "seconds per CPU second), transforms {:016x}",
-      e.time().frameCount(), gameSeconds, e.scene().name(), cpu,
-      cpu > 0 ? gameSeconds / cpu : 0.0, transformHash(e)));
+      e.time().frameCount(), gameSeconds, e.scene().name(), cpu, cpu > 0 ? gameSeconds / cpu : 0.0,
+      transformHash(e)));
   return 0;
 }
 

@@ -35,7 +35,8 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       when to take the screenshot (default 1)\n"
          "  --bench-frames N        render N frames and print frame-time percentiles\n"
-         "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no cap)\n"
+         "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no "
+         "cap)\n"
          "  --render-scale S        draw the 3D view at S (0.25 to 1) of the window's size\n"
          "  --help                  show this text\n";
 }

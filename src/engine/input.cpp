@@ -22,6 +22,7 @@ void Input::setPointer(glm::vec2 position, bool held) {
   axes_["Mouse X"] += (position.x - pointer_.x) * kPointerAxisScale;
   axes_["Mouse Y"] += (position.y - pointer_.y) * kPointerAxisScale;
   pointer_ = position;
+  present_ = true;
   if (held && !held_) pressed_ = true;
   if (!held && held_) released_ = true;
   held_ = held;

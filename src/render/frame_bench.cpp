@@ -31,8 +31,8 @@ std::string FrameTimeReport::text() const {
     s += fmt::format(
         "; cpu ms per pass over {} frames: engine {:.2f}, gather {:.2f}, shadow {:.2f}, opaque "
         "{:.2f}, UI {:.2f}, resolve {:.2f}, swap {:.2f}",
-        timedFrames, engine, passes.gather, passes.shadow, passes.opaque, passes.ui,
-        passes.resolve, swap);
+        timedFrames, engine, passes.gather, passes.shadow, passes.opaque, passes.ui, passes.resolve,
+        swap);
   return s;
 }
 

@@ -1,8 +1,8 @@
 #include "render/gl_renderer.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 

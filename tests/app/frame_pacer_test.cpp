@@ -24,8 +24,9 @@ TEST_P(FramePacing, SleepsOutTheRestOfEachPeriod) {
   for (std::size_t i = 0; i < run.frameMs.size(); ++i) {
     now += milliseconds(run.frameMs[i]);
     auto sleep = pacer.sleepAfterFrame(now);
-    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(sleep + std::chrono::microseconds(500)).count(),
-              run.sleepMs[i])
+    EXPECT_EQ(
+        std::chrono::duration_cast<milliseconds>(sleep + std::chrono::microseconds(500)).count(),
+        run.sleepMs[i])
         << run.what << ", frame " << i;
     now += sleep;
   }
