@@ -11,6 +11,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -169,19 +170,14 @@ T* componentCast(Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
     return c;
   } else {
-    struct Known {
-      const std::type_info* type;
-      std::ptrdiff_t offset;  ///< PTRDIFF_MAX: does not convert
-    };
-    static constexpr std::ptrdiff_t kNo = PTRDIFF_MAX;
-    thread_local std::vector<Known> known;
-    const std::type_info* type = &typeid(*c);
-    for (const Known& k : known)
-      if (k.type == type)
-        return k.offset == kNo ? nullptr
-                               : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + k.offset);
+    static constexpr std::ptrdiff_t kNo = PTRDIFF_MAX;  // does not convert
+    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> known;
+    auto [it, fresh] = known.try_emplace(&typeid(*c), kNo);
+    if (!fresh)
+      return it->second == kNo ? nullptr
+                               : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
     T* t = dynamic_cast<T*>(c);
-    known.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNo});
+    if (t) it->second = reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c);
     return t;
   }
 }
