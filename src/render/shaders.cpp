@@ -24,13 +24,12 @@ uniform vec3 uAmbient;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmissive;
-out vec3 vAmbient;  // sky light, which no shadow takes away
-out vec3 vSun;      // sunlight where nothing stands between the surface and the sun
+out vec3 vAmbient;  // light no shadow takes away: the sky's, and the sun's on non-receivers
+out vec3 vSun;      // sunlight that a shadow would block
 #if SHADOW_TAPS > 0
 uniform mat4 uLightViewProjection;
 uniform float uShadowNormalOffset;
-out vec4 vShadow;
-out float vReceives;
+out vec3 vShadow;  // shadow-map coordinates, 0..1 inside the shadow box
 #endif
 #if POINT_LIGHTS > 0 || FOG
 out vec3 vWorld;
@@ -50,9 +49,13 @@ void main() {
   vAmbient = uAmbient * (0.8 + 0.2 * n.y);
   vSun = uSunColor * max(dot(n, -uSunDirection), 0.0);
 #if SHADOW_TAPS > 0
-  // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne).
-  vShadow = uLightViewProjection * vec4(world.xyz + n * uShadowNormalOffset, 1.0);
-  vReceives = iEmissive.a;
+  // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne). The sun's
+  // projection is orthographic (w is 1), so the coordinates interpolate as they are.
+  vShadow = (uLightViewProjection * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+  if (iEmissive.a < 0.5) {  // receives no shadows
+    vAmbient += vSun;
+    vSun = vec3(0.0);
+  }
 #endif
 #if POINT_LIGHTS > 0 || FOG
   vWorld = world.xyz;
@@ -77,13 +80,12 @@ uniform vec4 uTextColor;  // the decal's letters are painted in this colour over
 #endif
 
 #if SHADOW_TAPS > 0
-in vec4 vShadow;
-in float vReceives;
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 
 float sunVisibility() {
-  vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 c = vShadow;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if SHADOW_TAPS == 1
   return texture(uShadowMap, c);
@@ -124,14 +126,10 @@ void main() {
   vec3 albedo = vColor.rgb * tex.rgb;
   float alpha = vColor.a * tex.a;
 #endif
-  vec3 light = vAmbient;
 #if SHADOW_TAPS > 0
-  if (vReceives > 0.5 && vSun.r + vSun.g + vSun.b > 0.0)
-    light += vSun * sunVisibility();
-  else
-    light += vSun;
+  vec3 light = vAmbient + vSun * sunVisibility();
 #else
-  light += vSun;
+  vec3 light = vAmbient + vSun;
 #endif
 #if POINT_LIGHTS > 0
   vec3 n = normalize(vNormal);
