@@ -7,6 +7,7 @@
 # second (from Mesa's HUD dump) and CPU per frame are printed beside ours.
 #
 # Usage: scripts/frame-cost.sh [--game build/curbline] [PEER_BINARY [PEER_ARGS...]]
+# FRAME_COST_WINDOW sets the seconds a capped or peer run is measured for (15).
 # Needs xvfb-run, and a quiet machine for figures worth comparing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +18,7 @@ if [ "${1:-}" = "--game" ]; then
 fi
 peer=("$@")
 frames=600
-window=15  # seconds a capped or peer run is measured for, after 5 s of warm-up
+window=${FRAME_COST_WINDOW:-15}  # seconds a capped or peer run is measured for, after 5 s of warm-up
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
@@ -40,7 +41,7 @@ measure_window() {
   local fps
   fps=$(tail -n +11 "$hud/fps" | awk '{s+=$1; n++} END {print n ? s/n : 0}')
   awk -v a="$a" -v b="$b" -v hz="$hz" -v w="$window" -v fps="$fps" \
-    'BEGIN {cpu=(b-a)/hz; printf "%.1f %.2f %.2f\n", fps, fps > 0 ? 1000*cpu/(fps*w) : 0, cpu/w}'
+    'BEGIN {cpu=(b-a)/hz; printf "%.1f %.2f %.2f\n", fps, (fps > 0 ? 1000*cpu/(fps*w) : 0), cpu/w}'
 }
 
 echo "| scene | median ms | p99 ms | CPU ms a frame | cores busy | CPU ms a frame, whole process |"
@@ -52,10 +53,10 @@ for file in "$root"/assets/scenes/*.json; do
     /usr/bin/time -f "%U %S" -o "$out.time" "${xvfb[@]}" "$game" --scene "$scene" \
       --bench-frames "$frames" --data-dir "$work/data" >"$out" 2>&1
   done
-  med() { for run in 1 2 3; do grep -o "$1" "$work/$scene.$run" | grep -o '[0-9.]*' | head -1; done | median; }
+  # The figure is the word after the label: "median 9.81", "p99 12.40", "cpu 8.10", "on 1.30".
+  med() { for run in 1 2 3; do grep -oE "$1 [0-9][0-9.]*" "$work/$scene.$run" | head -1 | awk '{print $2}'; done | median; }
   whole=$(for run in 1 2 3; do awk -v f="$frames" '{print 1000*($1+$2)/f}' "$work/$scene.$run.time"; done | median)
-  echo "| $scene | $(med 'median [0-9.]*') | $(med 'p99 [0-9.]*') | $(med 'cpu [0-9.]*') |" \
-       "$(med 'on [0-9.]* cores') | $whole |"
+  echo "| $scene | $(med median) | $(med p99) | $(med cpu) | $(med on) | $whole |"
 done
 echo
 echo "whole process: user + system time of xvfb-run and everything under it (start-up, Xvfb) over $frames frames"
