@@ -14,6 +14,9 @@ struct PacedRun {
   std::vector<int> frameMs;  ///< how long each frame works before the pacer is asked
   std::vector<int> sleepMs;  ///< the sleep it should answer after each one
 };
+void PrintTo(const PacedRun& run, std::ostream* os) {
+  *os << run.what;
+}
 
 class FramePacing : public ::testing::TestWithParam<PacedRun> {};
 

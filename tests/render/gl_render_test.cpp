@@ -128,6 +128,9 @@ struct FixtureWay {
   bool softShadows;
   float renderScale;
 };
+void PrintTo(const FixtureWay& way, std::ostream* os) {
+  *os << way.what;
+}
 
 class FixtureDrawnOtherWays : public GlRenderTest,
                               public ::testing::WithParamInterface<FixtureWay> {};
