@@ -1,6 +1,7 @@
 #include "game/install.h"
 
 #include "game/ads/install.h"
+#include "game/garage/install.h"
 #include "game/gameplay/install.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
@@ -19,6 +20,7 @@ constexpr Folder kFolders[] = {
     {gameplay::registerComponents, gameplay::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
+    {garage::registerComponents, garage::install},
 };
 
 }  // namespace

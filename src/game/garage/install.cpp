@@ -1,0 +1,23 @@
+#include "game/garage/install.h"
+
+#include "game/garage/cam_train_sel.h"
+#include "game/garage/car_selection.h"
+#include "game/garage/showcase_ride.h"
+#include "game/garage/track_loop.h"
+#include "platform/engine.h"
+#include "platform/reflect.h"
+
+namespace game::garage {
+
+void registerComponents(eng::Registry& registry) {
+  registry.add<CarSelection>("CarSelection");
+  registry.add<CamTrainSel>("CamTrainSel");
+  registry.add<TrackLoop>("TrackLoop");
+  registry.add<ShowcaseRide>("ShowcaseRide");
+}
+
+void install(eng::Engine& engine) {
+  registerComponents(engine.registry());
+}
+
+}  // namespace game::garage

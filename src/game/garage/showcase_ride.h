@@ -1,0 +1,50 @@
+/// ShowcaseRide, the controller of the ride scene that the showcase's choose button loads: it
+/// switches on the chosen display vehicle, puts it on its track loop and drives it round at the
+/// stored speed while the camera watches it, and leads back to the main menu. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/garage/track_loop.h"
+#include "platform/audio_source.h"
+#include "platform/component.h"
+#include "platform/reflect.h"
+#include "platform/ui.h"
+
+class ShowcaseRide : public eng::Component {
+ public:
+  /// Speeds above this (a store edited by hand) are not believed.
+  static constexpr float kMaxSpeedKmh = 300.f;
+
+  ShowcaseRide() = default;
+  static void reflect(eng::TypeBuilder<ShowcaseRide>& t);
+
+  void BackToMenu();
+
+  /// The vehicle riding, 0 to 5: "TrainChosen", or 0 when it holds no vehicle.
+  int chosen() const { return chosen_; }
+  /// The speed ridden: "TrainSpeed" read as km/h, or the chosen vehicle's own speed when the
+  /// stored one is not a believable speed (never stored, negative, huge).
+  float speedKmh() const { return speedKmh_; }
+
+  // Editor fields. The ride turns its own object, which stands at the centre of `track`.
+  std::vector<eng::Ref<eng::GameObject>> vehicles;
+  eng::Ref<TrackLoop> track;
+  eng::Ref<eng::GameObject> viewCamera;
+  eng::Ref<eng::Text> tagText, speedText;
+  eng::Ref<eng::AudioSource> sound;
+
+ protected:
+  void awake() override;
+  void start() override;
+  void update() override;
+  void lateUpdate() override;
+
+ private:
+  static bool check(const ShowcaseRide& r, std::string& error);
+
+  int chosen_ = 0;
+  float speedKmh_ = 0.f;
+  float radius_ = 1.f;
+};
