@@ -1,9 +1,10 @@
 #include "game/garage/install.h"
 
+#include "game/garage/active_switch.h"
 #include "game/garage/cam_train_sel.h"
 #include "game/garage/car_selection.h"
 #include "game/garage/showcase_ride.h"
-#include "game/garage/track_loop.h"
+#include "game/garage/rail_track.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
 
@@ -12,7 +13,8 @@ namespace game::garage {
 void registerComponents(eng::Registry& registry) {
   registry.add<CarSelection>("CarSelection");
   registry.add<CamTrainSel>("CamTrainSel");
-  registry.add<TrackLoop>("TrackLoop");
+  registry.add<RailTrack>("RailTrack");
+  registry.add<ActiveSwitch>("ActiveSwitch");
   registry.add<ShowcaseRide>("ShowcaseRide");
 }
 

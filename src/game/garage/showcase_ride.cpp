@@ -4,15 +4,16 @@
 #include <glm/trigonometric.hpp>
 
 #include "game/garage/cam_train_sel.h"
+#include "game/garage/rail_track.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/scene_names.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 
 void ShowcaseRide::reflect(eng::TypeBuilder<ShowcaseRide>& t) {
   t.field("vehicles", &ShowcaseRide::vehicles)
-      .field("track", &ShowcaseRide::track)
       .field("viewCamera", &ShowcaseRide::viewCamera)
       .field("tagText", &ShowcaseRide::tagText)
       .field("speedText", &ShowcaseRide::speedText)
@@ -27,10 +28,6 @@ bool ShowcaseRide::check(const ShowcaseRide& r, std::string& error) {
             " vehicles; the showcase has exactly " + std::to_string(CamTrainSel::kVehicleCount);
     return false;
   }
-  if (r.track.isNull()) {
-    error = "field track: the ride needs the TrackLoop it rides on";
-    return false;
-  }
   return true;
 }
 
@@ -43,7 +40,11 @@ void ShowcaseRide::awake() {
   speedKmh_ = std::isfinite(speed) && speed > 0.f && speed <= kMaxSpeedKmh
                   ? speed
                   : CamTrainSel::kFigures[chosen_].speed * CamTrainSel::kSpeedScale;
-  if (const TrackLoop* loop = track.get()) radius_ = loop->radius;
+  if (const RailTrack* ring = getComponent<RailTrack>(); ring && ring->radius > 0.f)
+    radius_ = ring->radius;
+  else
+    eng::Log::error("GARAGE: " + gameObject().path() +
+                    ": the ride needs a RailTrack ring (radius above 0) on its own object");
 
   for (int v = 0; v < CamTrainSel::kVehicleCount; ++v)
     if (eng::GameObject* vehicle = vehicles[v].get()) vehicle->setActive(v == chosen_);
@@ -62,6 +63,7 @@ void ShowcaseRide::start() {
 }
 
 void ShowcaseRide::update() {
+  if (radius_ <= 0.f) return;
   const float metresPerSecond = speedKmh_ / 3.6f;
   const float degrees = glm::degrees(metresPerSecond / radius_) * engine().time().deltaTime();
   transform().rotate({0.f, degrees, 0.f});

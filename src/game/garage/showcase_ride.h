@@ -1,12 +1,12 @@
 /// ShowcaseRide, the controller of the ride scene that the showcase's choose button loads: it
-/// switches on the chosen display vehicle, puts it on its track loop and drives it round at the
-/// stored speed while the camera watches it, and leads back to the main menu. Main thread only.
+/// switches on the chosen display vehicle, puts it on the ring of RailTrack that its own object
+/// lays and drives it round at the stored speed while the camera watches it, and leads back to the
+/// main menu. Main thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "game/garage/track_loop.h"
 #include "platform/audio_source.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
@@ -28,9 +28,9 @@ class ShowcaseRide : public eng::Component {
   /// stored one is not a believable speed (never stored, negative, huge).
   float speedKmh() const { return speedKmh_; }
 
-  // Editor fields. The ride turns its own object, which stands at the centre of `track`.
+  // Editor fields. The ride turns its own object about the centre of its ring; the vehicles are
+  // its children.
   std::vector<eng::Ref<eng::GameObject>> vehicles;
-  eng::Ref<TrackLoop> track;
   eng::Ref<eng::GameObject> viewCamera;
   eng::Ref<eng::Text> tagText, speedText;
   eng::Ref<eng::AudioSource> sound;
@@ -46,5 +46,5 @@ class ShowcaseRide : public eng::Component {
 
   int chosen_ = 0;
   float speedKmh_ = 0.f;
-  float radius_ = 1.f;
+  float radius_ = 0.f;  ///< of the ring ridden; 0: no ring, the ride stands still
 };
