@@ -3,77 +3,31 @@
 // covering are what is tested, headless, with the game as the app builds it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
-#include <memory>
 #include <string>
 
-#include "app/game_app.h"
+#include "app/garage_app_fixture.h"
 #include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
-#include "platform/host/log_capture.h"
-#include "platform/log.h"
-#include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
-#include "support/harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace keys = game::keys;
 
-constexpr float kFrameDt = 1.f / 60.f;
-
-class ShippedGarage : public ::testing::Test {
+class ShippedGarage : public test::GarageAppTest {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    game::MainMenuFlags::resetForTests();
-    dataDir_ = fs::temp_directory_path() / ("curbline-garage-" + std::to_string(::getpid()));
-    fs::remove_all(dataDir_);
-  }
-  void TearDown() override {
-    game_.reset();
-    fs::remove_all(dataDir_);
-  }
-
-  /// The game on `scene`, with the scenes the garage leads to standing in as empty ones when the
-  /// branch has none of its own yet.
   void open(const std::string& scene, int coins = 0) {
-    app::Options o;
-    o.headless = true;
-    o.scene = scene;
-    o.dataDir = dataDir_.string();
-    game_ = std::make_unique<app::GameApp>(o);
-    auto& scenes = game_->engine().scenes();
-    for (const char* name : {"MainMenu", "GamePlay"})
-      if (!fs::exists(scenes.sceneFile(name)))
-        scenes.addSource(name, R"({"objects": [{"name": "Stand-in"}]})");
-    engine().prefs().setInt(keys::kTotalScore, coins);
+    makeGame(scene, true, coins);
     ASSERT_TRUE(game_->loadFirstScene());
     frames(2);
   }
-
-  eng::Engine& engine() { return game_->engine(); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) eng::host(engine()).frame(kFrameDt);
-  }
-  eng::GameObject* find(const std::string& path) {
-    eng::GameObject* o = test::findAnyObject(engine().scene(), path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  bool shown(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  std::string text(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o ? o->getComponent<eng::Text>()->text() : "";
   }
   glm::vec2 centre(const std::string& path) {
     eng::GameObject* o = find(path);
@@ -91,9 +45,6 @@ class ShippedGarage : public ::testing::Test {
     in.setPointer(at, false);
     frames(1 + after);
   }
-
-  fs::path dataDir_;
-  std::unique_ptr<app::GameApp> game_;
 };
 
 TEST_F(ShippedGarage, BrowseFailToBuyCloseThePanelBuyAndSelectIntoPlay) {
@@ -112,7 +63,8 @@ TEST_F(ShippedGarage, BrowseFailToBuyCloseThePanelBuyAndSelectIntoPlay) {
 
   tap("Canvas/Offer/Buy");
   ASSERT_TRUE(shown("Canvas/NotEnoughCoins"));
-  EXPECT_FALSE(find("Canvas/NotEnoughCoins/Panel/WatchAd")->getComponent<eng::Button>()->interactable())
+  EXPECT_FALSE(
+      find("Canvas/NotEnoughCoins/Panel/WatchAd")->getComponent<eng::Button>()->interactable())
       << "the sandbox's networks are not started: no video is ready";
   tap("Canvas/NotEnoughCoins/Panel/Close");
   EXPECT_FALSE(shown("Canvas/NotEnoughCoins"));

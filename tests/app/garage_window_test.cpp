@@ -8,90 +8,52 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <glm/gtc/quaternion.hpp>
-#include <memory>
 #include <string>
 
-#include "app/game_app.h"
+#include "app/garage_app_fixture.h"
 #include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/window.h"
-#include "platform/log.h"
-#include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
-#include "support/harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace keys = game::keys;
 
-constexpr float kFrameDt = 1.f / 60.f;
-
-class GarageWindow : public ::testing::Test {
+class GarageWindow : public test::GarageAppTest {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    eng::setLogEcho(false);
-    game::MainMenuFlags::resetForTests();
-    dataDir_ = fs::temp_directory_path() / ("curbline-garage-window-" + std::to_string(::getpid()));
+    GarageAppTest::SetUp();
     if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) screensDir_ = dir;
   }
-  void TearDown() override { close(); }
-
-  void close() {
-    window_.reset();
-    game_.reset();
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
+  void closeGame() override {
+    window_.reset();  // before its engine
+    GarageAppTest::closeGame();
   }
 
   /// The game on `scene` in a hidden window of `width` x `height`.
   void open(const std::string& scene, int width = 1280, int height = 720, int coins = 0) {
-    close();
-    app::Options o;
-    o.headless = false;
-    o.scene = scene;
-    o.dataDir = dataDir_.string();
-    game_ = std::make_unique<app::GameApp>(o);
-    auto& scenes = engine().scenes();
-    for (const char* name : {"MainMenu", "GamePlay"})
-      if (!fs::exists(scenes.sceneFile(name)))
-        scenes.addSource(name, R"({"objects": [{"name": "Stand-in"}]})");
+    makeGame(scene, false, coins);
     render::WindowOptions w;
     w.width = width, w.height = height, w.hidden = true, w.vsync = false;
     window_ = render::makeWindow(engine(), w);
     if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
-    engine().prefs().setInt(keys::kTotalScore, coins);
     ASSERT_TRUE(game_->loadFirstScene());
     frames(30);
   }
-
-  eng::Engine& engine() { return game_->engine(); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       window_->pollEvents();
       eng::host(engine()).frame(kFrameDt);
     }
-  }
-  eng::GameObject* find(const std::string& path) {
-    eng::GameObject* o = test::findAnyObject(engine().scene(), path);
-    EXPECT_NE(o, nullptr) << path;
-    return o;
-  }
-  std::string text(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o ? o->getComponent<eng::Text>()->text() : "";
-  }
-  bool shown(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o && o->activeInHierarchy();
   }
   /// The widget's centre in SDL window coordinates (origin top-left).
   SDL_Point at(const std::string& path) {
@@ -146,8 +108,7 @@ class GarageWindow : public ::testing::Test {
     EXPECT_TRUE(window_->saveScreenshot(file)) << file;
   }
 
-  fs::path dataDir_, screensDir_;
-  std::unique_ptr<app::GameApp> game_;
+  fs::path screensDir_;
   std::unique_ptr<render::Window> window_;
 };
 

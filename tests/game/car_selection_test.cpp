@@ -16,6 +16,7 @@
 #include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "game/support/scene_entries.h"
 #include "platform/audio_source.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -27,17 +28,8 @@ namespace {
 using nlohmann::json;
 namespace keys = game::keys;
 
-json node(const std::string& name, json components = json::array(), json children = json::array(),
-          bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
-  if (!active) o["active"] = false;
-  return o;
-}
-
-json component(const std::string& type, json fields = json::object()) {
-  return {{"type", type}, {"fields", std::move(fields)}};
-}
+using test::entries::component;
+using test::entries::object;
 
 // "Garage" (CarSelection), "Turntable/Car0..4", "Specs/S0..4", and the widgets under "UI". The
 // loading overlay and the panel start hidden, the lock and the buy button too, as in the game.
@@ -45,9 +37,9 @@ std::string garageScene(json controllerFields = json::object()) {
   json cars = json::array(), carRefs = json::array(), specs = json::array(),
        specRefs = json::array();
   for (int i = 0; i < 5; ++i) {
-    cars.push_back(node("Car" + std::to_string(i)));
+    cars.push_back(object("Car" + std::to_string(i)));
     carRefs.push_back("Turntable/Car" + std::to_string(i));
-    specs.push_back(node("S" + std::to_string(i)));
+    specs.push_back(object("S" + std::to_string(i)));
     specRefs.push_back("Specs/S" + std::to_string(i));
   }
   json fields = {{"carsParent", "Turntable"},
@@ -71,32 +63,33 @@ std::string garageScene(json controllerFields = json::object()) {
                  {"musicVol", 0.6},
                  {"soundVol", 0.8}};
   fields.update(controllerFields);
-  json ui = node(
+  json ui = object(
       "UI", json::array(),
       json::array(
-          {node("Next", json::array({component("Button")})),
-           node("Prev", json::array({component("Button")})), node("Name", {component("Text")}),
-           node("Coins", json::array({component("Text")})),
-           node("PriceTag", json::array({component("Image")}),
-                json::array({node("Price", json::array({component("Text")}))})),
-           node("Lock", json::array(), json::array(), false),
-           node("Buy", json::array(), json::array(), false), node("Select"),
-           node("NotEnough", json::array(),
-                json::array({node("WatchAd", json::array({component("Button")}))}), false),
-           node("Loading", json::array(), json::array({node("Bar", {component("Slider")})}),
-                false)}));
-  json audio = node(
+          {object("Next", json::array({component("Button")})),
+           object("Prev", json::array({component("Button")})), object("Name", {component("Text")}),
+           object("Coins", json::array({component("Text")})),
+           object("PriceTag", json::array({component("Image")}),
+                  json::array({object("Price", json::array({component("Text")}))})),
+           object("Lock", json::array(), json::array(), false),
+           object("Buy", json::array(), json::array(), false), object("Select"),
+           object("NotEnough", json::array(),
+                  json::array({object("WatchAd", json::array({component("Button")}))}), false),
+           object("Loading", json::array(), json::array({object("Bar", {component("Slider")})}),
+                  false)}));
+  json audio = object(
       "Audio", json::array(),
-      json::array({node("Music", json::array({component("AudioSource", {{"clip", "test_win"},
-                                                                        {"loop", true},
-                                                                        {"volume", 0.3},
-                                                                        {"playOnAwake", false}})})),
-                   node("Click", json::array({component("AudioSource", {{"clip", "test_click"},
-                                                                        {"volume", 0.3},
-                                                                        {"playOnAwake", false}})}))}));
-  json objects = json::array({node("Garage", json::array({component("CarSelection", fields)})),
-                              node("Turntable", json::array(), cars),
-                              node("Specs", json::array(), specs), ui, audio});
+      json::array(
+          {object("Music", json::array({component("AudioSource", {{"clip", "test_win"},
+                                                                  {"loop", true},
+                                                                  {"volume", 0.3},
+                                                                  {"playOnAwake", false}})})),
+           object("Click", json::array({component("AudioSource", {{"clip", "test_click"},
+                                                                  {"volume", 0.3},
+                                                                  {"playOnAwake", false}})}))}));
+  json objects = json::array({object("Garage", json::array({component("CarSelection", fields)})),
+                              object("Turntable", json::array(), cars),
+                              object("Specs", json::array(), specs), ui, audio});
   return json{{"objects", objects}}.dump();
 }
 

@@ -9,14 +9,15 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "game/garage/cam_train_sel.h"
 #include "game/garage/rail_track.h"
 #include "game/garage/showcase_ride.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "game/support/scene_entries.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
@@ -30,17 +31,8 @@ namespace {
 using nlohmann::json;
 namespace keys = game::keys;
 
-json node(const std::string& name, json components = json::array(), json children = json::array(),
-          bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
-  if (!active) o["active"] = false;
-  return o;
-}
-
-json component(const std::string& type, json fields = json::object()) {
-  return {{"type", type}, {"fields", std::move(fields)}};
-}
+using test::entries::component;
+using test::entries::object;
 
 eng::AudioClip clip(const std::string& name) {
   auto c = std::make_shared<eng::AudioClipData>();
@@ -55,7 +47,7 @@ std::string showcaseScene(json fields = json::object()) {
   json spots = json::array(), spotRefs = json::array(), people = json::array(),
        peopleRefs = json::array();
   for (int i = 0; i < 6; ++i) {
-    json spot = node("P" + std::to_string(i));
+    json spot = object("P" + std::to_string(i));
     spot["position"] = {10.f * i, 2.f, -10.f};
     spots.push_back(spot);
     spotRefs.push_back("Spots/P" + std::to_string(i));
@@ -64,52 +56,44 @@ std::string showcaseScene(json fields = json::object()) {
   for (const char* s : {"Yelling", "TalkinginPhone", "Idle2"})
     states.push_back({{"name", s}, {"keys", {{{"time", 0}}}}});
   for (int i = 0; i < 14; ++i) {
-    people.push_back(node("M" + std::to_string(i),
-                          json::array({component("Animator", {{"states", states}})})));
+    people.push_back(object("M" + std::to_string(i),
+                            json::array({component("Animator", {{"states", states}})})));
     peopleRefs.push_back("People/M" + std::to_string(i));
   }
-  json f = {{"camPositions", spotRefs},
-            {"cam", "Cam"},
-            {"camLerpSpeed", 3},
-            {"activeObjectIndex", 0},
-            {"trainTag", "UI/Tag"},
-            {"power", "UI/Power"},
-            {"capacity", "UI/Capacity"},
-            {"speed", "UI/Speed"},
-            {"lockImage", "UI/Lock"},
-            {"buyBtn", "UI/Buy"},
-            {"chooseBtn", "UI/Choose"},
-            {"coinsText", "UI/Coins"},
-            {"gameLoading", "UI/Loading"},
-            {"loadingSlider", "UI/Loading/Bar"},
-            {"mainPeople", peopleRefs},
-            {"bgMusic", "Audio/Music"},
-            {"btnSound", "Audio/Click"},
-            {"bgMusicArray", {"m0", "m1", "m2", "m3", "m4", "m5"}}};
+  json f = {{"camPositions", spotRefs},    {"cam", "Cam"},
+            {"camLerpSpeed", 3},           {"activeObjectIndex", 0},
+            {"trainTag", "UI/Tag"},        {"power", "UI/Power"},
+            {"capacity", "UI/Capacity"},   {"speed", "UI/Speed"},
+            {"lockImage", "UI/Lock"},      {"buyBtn", "UI/Buy"},
+            {"chooseBtn", "UI/Choose"},    {"coinsText", "UI/Coins"},
+            {"gameLoading", "UI/Loading"}, {"loadingSlider", "UI/Loading/Bar"},
+            {"mainPeople", peopleRefs},    {"bgMusic", "Audio/Music"},
+            {"btnSound", "Audio/Click"},   {"bgMusicArray", {"m0", "m1", "m2", "m3", "m4", "m5"}}};
   f.update(fields);
   const int start = f["activeObjectIndex"].get<int>();
-  json cam = node("Cam");
+  json cam = object("Cam");
   if (start >= 0 && start < 6) cam["position"] = {10.f * start, 2.f, -10.f};
-  json ui = node("UI", json::array(),
-                 json::array({node("Tag", json::array({component("Text")})),
-                              node("Power", json::array({component("Slider")})),
-                              node("Capacity", json::array({component("Slider")})),
-                              node("Speed", json::array({component("Slider")})),
-                              node("Lock", json::array(), json::array(), false),
-                              node("Buy", json::array(), json::array(), false), node("Choose"),
-                              node("Coins", json::array({component("Text")})),
-                              node("Loading", json::array(),
-                                   json::array({node("Bar", {component("Slider")})}), false)}));
-  json audio = node(
+  json ui =
+      object("UI", json::array(),
+             json::array({object("Tag", json::array({component("Text")})),
+                          object("Power", json::array({component("Slider")})),
+                          object("Capacity", json::array({component("Slider")})),
+                          object("Speed", json::array({component("Slider")})),
+                          object("Lock", json::array(), json::array(), false),
+                          object("Buy", json::array(), json::array(), false), object("Choose"),
+                          object("Coins", json::array({component("Text")})),
+                          object("Loading", json::array(),
+                                 json::array({object("Bar", {component("Slider")})}), false)}));
+  json audio = object(
       "Audio", json::array(),
-      json::array({node("Music", json::array({component("AudioSource", {{"loop", true},
-                                                                        {"playOnAwake", false}})})),
-                   node("Click", json::array({component("AudioSource", {{"clip", "test_click"},
-                                                                        {"playOnAwake", false}})}))}));
-  json objects =
-      json::array({node("Showcase", json::array({component("CamTrainSel", f)})), cam,
-                   node("Spots", json::array(), spots), node("People", json::array(), people), ui,
-                   audio});
+      json::array(
+          {object("Music", json::array({component("AudioSource",
+                                                  {{"loop", true}, {"playOnAwake", false}})})),
+           object("Click", json::array({component("AudioSource", {{"clip", "test_click"},
+                                                                  {"playOnAwake", false}})}))}));
+  json objects = json::array({object("Showcase", json::array({component("CamTrainSel", f)})), cam,
+                              object("Spots", json::array(), spots),
+                              object("People", json::array(), people), ui, audio});
   return json{{"objects", objects}}.dump();
 }
 
@@ -312,7 +296,8 @@ TEST_F(Showcase, ScenesWithBadShowcaseDataDoNotLoad) {
   const Case cases[] = {
       {"start index past the end", {{"activeObjectIndex", 6}}, "field activeObjectIndex: 6"},
       {"negative start index", {{"activeObjectIndex", -1}}, "field activeObjectIndex: -1"},
-      {"five spots", {{"camPositions", {"Spots/P0", "Spots/P1", "Spots/P2", "Spots/P3", "Spots/P4"}}},
+      {"five spots",
+       {{"camPositions", {"Spots/P0", "Spots/P1", "Spots/P2", "Spots/P3", "Spots/P4"}}},
        "field camPositions: lists 5"},
       {"three clips", {{"bgMusicArray", {"m0", "m1", "m2"}}}, "field bgMusicArray: lists 3"},
   };
@@ -331,15 +316,15 @@ constexpr float kRadius = 20.f;
 std::string rideScene(bool ring = true) {
   json vehicles = json::array(), refs = json::array();
   for (int i = 0; i < 6; ++i) {
-    vehicles.push_back(node("V" + std::to_string(i), json::array(), json::array(), false));
+    vehicles.push_back(object("V" + std::to_string(i), json::array(), json::array(), false));
     refs.push_back("Loop/V" + std::to_string(i));
   }
-  json components = json::array(
-      {component("ShowcaseRide", {{"vehicles", refs}, {"speedText", "Speed"}, {"tagText", "Tag"}})});
+  json components = json::array({component(
+      "ShowcaseRide", {{"vehicles", refs}, {"speedText", "Speed"}, {"tagText", "Tag"}})});
   if (ring) components.push_back(component("RailTrack", {{"radius", kRadius}}));
-  json objects = json::array({node("Loop", components, vehicles),
-                              node("Speed", json::array({component("Text")})),
-                              node("Tag", json::array({component("Text")}))});
+  json objects = json::array({object("Loop", components, vehicles),
+                              object("Speed", json::array({component("Text")})),
+                              object("Tag", json::array({component("Text")}))});
   return json{{"objects", objects}}.dump();
 }
 
@@ -381,9 +366,8 @@ TEST_F(Ride, StoredValuesOutsideTheirRangeFallBackToTheFirstVehicleAndItsOwnSpee
     float expectedSpeed;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{-1, 24.f, 0, 24.f},    {6, 24.f, 0, 24.f},
-                        {2, 0.f, 2, 24.f},      {5, -10.f, 5, 27.f},
-                        {4, 1e9f, 4, 25.8f},    {1, nan, 1, 22.8f},
+  const Case cases[] = {{-1, 24.f, 0, 24.f}, {6, 24.f, 0, 24.f},  {2, 0.f, 2, 24.f},
+                        {5, -10.f, 5, 27.f}, {4, 1e9f, 4, 25.8f}, {1, nan, 1, 22.8f},
                         {0, 300.f, 0, 300.f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.chosen) + " " + std::to_string(c.speed));
@@ -459,7 +443,8 @@ TEST_F(Ride, TrackDataOutsideItsRangeDoesNotLoad) {
     SCOPED_TRACE(c.fields);
     start();
     EXPECT_FALSE(h().loadJson("Track", std::string(R"({"objects": [{"name": "T", "components": [
-      {"type": "RailTrack", "fields": {)") + c.fields + "}}]}]}"));
+      {"type": "RailTrack", "fields": {)") +
+                                           c.fields + "}}]}]}"));
     EXPECT_TRUE(h().log().contains(c.error));
   }
 }

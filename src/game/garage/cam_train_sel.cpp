@@ -85,7 +85,8 @@ void CamTrainSel::start() {
     music->setVolume(prefs.getFloat(game::keys::kMusic));
     music->play();
   }
-  if (eng::AudioSource* click = btnSound.get()) click->setVolume(prefs.getFloat(game::keys::kSound));
+  if (eng::AudioSource* click = btnSound.get())
+    click->setVolume(prefs.getFloat(game::keys::kSound));
 
   if (eng::Text* coins = coinsText.get())
     coins->setText(std::to_string(prefs.getInt(game::keys::kTotalScore)));

@@ -28,17 +28,18 @@ class CamTrainSel : public eng::Component {
     const char* tag;  ///< starts with one space, as the tag text shows it
     float power, capacity, speed;
   };
-  static constexpr std::array<Figures, kVehicleCount> kFigures = {{{" M-345", 0.67f, 0.30f, 0.73f},
-                                                                   {" M-330", 0.70f, 0.36f, 0.76f},
-                                                                   {" N-120", 0.73f, 0.40f, 0.80f},
-                                                                   {" K-160", 0.76f, 0.43f, 0.83f},
-                                                                   {" P-047", 0.80f, 0.46f, 0.86f},
-                                                                   {" T-786", 0.83f, 0.50f, 0.90f}}};
+  static constexpr std::array<Figures, kVehicleCount> kFigures = {
+      {{" M-345", 0.67f, 0.30f, 0.73f},
+       {" M-330", 0.70f, 0.36f, 0.76f},
+       {" N-120", 0.73f, 0.40f, 0.80f},
+       {" K-160", 0.76f, 0.43f, 0.83f},
+       {" P-047", 0.80f, 0.46f, 0.86f},
+       {" T-786", 0.83f, 0.50f, 0.90f}}};
   /// The animation state of each bystander of mainPeople, by entry.
   static constexpr std::array<const char*, 14> kBystanderStates = {
-      "Yelling", "TalkinginPhone", "Idle2",   "TalkinginPhone", "Yelling",
-      "TalkinginPhone", "Idle2",   "Yelling", "Yelling",        "TalkinginPhone",
-      "Yelling", "TalkinginPhone", "Idle2",   "TalkinginPhone"};
+      "Yelling",        "TalkinginPhone", "Idle2",   "TalkinginPhone", "Yelling",
+      "TalkinginPhone", "Idle2",          "Yelling", "Yelling",        "TalkinginPhone",
+      "Yelling",        "TalkinginPhone", "Idle2",   "TalkinginPhone"};
 
   CamTrainSel() = default;
   static void reflect(eng::TypeBuilder<CamTrainSel>& t);

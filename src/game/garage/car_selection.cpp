@@ -25,6 +25,17 @@ void setInteractable(const eng::Ref<eng::Button>& button, bool on) {
   if (eng::Button* b = button.get()) b->setInteractable(on);
 }
 
+// The garage's two ad chains: the display network's interstitial when one is loaded, else the
+// mediation network's when ready, else `last` of the video network, which tests readiness itself.
+void showFirstAvailable(game::AdsCalls& ads, void (game::AdsCalls::*last)()) {
+  if (ads.IsDisplayInterstitialLoaded())
+    ads.display_ShowInterstitial();
+  else if (ads.IsMediationInterstitialReady())
+    ads.ShowInterstitial_Mediation();
+  else
+    (ads.*last)();
+}
+
 }  // namespace
 
 void CarSelection::reflect(eng::TypeBuilder<CarSelection>& t) {
@@ -182,7 +193,8 @@ void CarSelection::Prev() {
 void CarSelection::Buy() {
   PlaySound();
   auto& prefs = engine().prefs();
-  // A vehicle is paid for once: a second Buy of an owned one (a stale button press) charges nothing.
+  // A vehicle is paid for once: a second Buy of an owned one (a stale button press) charges
+  // nothing.
   if (prefs.getInt(game::keys::carUnlocked(x)) != 0) {
     applyLook(true);
     return;
@@ -209,17 +221,9 @@ void CarSelection::Select() {
   if (fetchIsCompleted)
     interestial_loading =
         game::readRemoteFlag(engine(), game::remote_keys::kInterstitialGameplayLoading);
-  game::AdsCalls* ads = game::adsFor("the garage's Select");
-  if (ads) {
+  if (game::AdsCalls* ads = game::adsFor("the garage's Select")) {
     ads->HideBanner_Mediation();
-    if (interestial_loading) {
-      if (ads->IsDisplayInterstitialLoaded())
-        ads->display_ShowInterstitial();
-      else if (ads->IsMediationInterstitialReady())
-        ads->ShowInterstitial_Mediation();
-      else
-        ads->ShowVideoAd();
-    }
+    if (interestial_loading) showFirstAvailable(*ads, &game::AdsCalls::ShowVideoAd);
   }
   setActive(gameLoading, true);
 }
@@ -235,14 +239,9 @@ void CarSelection::fixedUpdate() {
 }
 
 void CarSelection::OnClickWatchAD() {
-  game::AdsCalls* ads = game::adsFor("the garage's watch-ad button");
-  if (!ads) return;
-  if (ads->IsDisplayInterstitialLoaded())
-    ads->display_ShowInterstitial();
-  else if (ads->IsMediationInterstitialReady())
-    ads->ShowInterstitial_Mediation();
-  else
-    ads->ShowVideoAd_Rewarded();
+  // Only the rewarded video at the end pays coins; the interstitials before it pay nothing.
+  if (game::AdsCalls* ads = game::adsFor("the garage's watch-ad button"))
+    showFirstAvailable(*ads, &game::AdsCalls::ShowVideoAd_Rewarded);
 }
 
 void CarSelection::Exit() {

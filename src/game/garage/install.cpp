@@ -3,8 +3,8 @@
 #include "game/garage/active_switch.h"
 #include "game/garage/cam_train_sel.h"
 #include "game/garage/car_selection.h"
-#include "game/garage/showcase_ride.h"
 #include "game/garage/rail_track.h"
+#include "game/garage/showcase_ride.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kMaxSize = 2000.f;         // metres: radius or length
-constexpr float kRingPieceLength = 2.f;    // metres of rail and ballast per straight piece
+constexpr float kMaxSize = 2000.f;       // metres: radius or length
+constexpr float kRingPieceLength = 2.f;  // metres of rail and ballast per straight piece
 constexpr float kBallastHeight = 0.12f, kSleeperHeight = 0.1f, kRailHeight = 0.12f;
 
 void addPiece(eng::GameObject& parent, const std::string& name, glm::vec3 position, float yaw,
@@ -78,8 +78,9 @@ void RailTrack::layStraight() {
              0.f, {gauge + 0.9f, kSleeperHeight, 0.24f}, sleeperColor);
   }
   for (float side : {-0.5f, 0.5f})
-    addPiece(self, side < 0.f ? "RailL" : "RailR", {side * gauge, kRailTop - kRailHeight / 2.f, 0.f},
-             0.f, {0.08f, kRailHeight, length}, railColor);
+    addPiece(self, side < 0.f ? "RailL" : "RailR",
+             {side * gauge, kRailTop - kRailHeight / 2.f, 0.f}, 0.f, {0.08f, kRailHeight, length},
+             railColor);
 }
 
 // A point at angle a on the ring lies at (cos a, 0, sin a) x r. The way round with growing a is
@@ -100,15 +101,17 @@ void RailTrack::layRing() {
              {gauge + 1.6f, kBallastHeight, (radius + gauge) * step * 1.04f}, ballastColor);
     for (float side : {-0.5f, 0.5f}) {
       const float r = radius + side * gauge;
-      addPiece(self, (side < 0.f ? "RailIn" : "RailOut") + n, at(a, r, kRailTop - kRailHeight / 2.f),
-               -glm::degrees(a), {0.08f, kRailHeight, r * step * 1.02f}, railColor);
+      addPiece(self, (side < 0.f ? "RailIn" : "RailOut") + n,
+               at(a, r, kRailTop - kRailHeight / 2.f), -glm::degrees(a),
+               {0.08f, kRailHeight, r * step * 1.02f}, railColor);
     }
   }
   const int sleepers = static_cast<int>(std::floor(circumference / sleeperSpacing));
   const float sleeperStep = glm::two_pi<float>() / static_cast<float>(sleepers);
   for (int i = 0; i < sleepers; ++i) {
     const float a = sleeperStep * static_cast<float>(i);
-    addPiece(self, "Sleeper" + std::to_string(i), at(a, radius, kBallastHeight + kSleeperHeight / 2.f),
-             -glm::degrees(a), {gauge + 0.9f, kSleeperHeight, 0.24f}, sleeperColor);
+    addPiece(self, "Sleeper" + std::to_string(i),
+             at(a, radius, kBallastHeight + kSleeperHeight / 2.f), -glm::degrees(a),
+             {gauge + 0.9f, kSleeperHeight, 0.24f}, sleeperColor);
   }
 }

@@ -19,9 +19,9 @@ class RailTrack : public eng::Component {
   static void reflect(eng::TypeBuilder<RailTrack>& t);
 
   // Editor fields.
-  float radius = 0.f;          ///< metres to the centre line of a ring; 0 lays a straight
-  float length = 40.f;         ///< metres of a straight, centred on the origin
-  float gauge = 1.4f;          ///< metres between the rails
+  float radius = 0.f;           ///< metres to the centre line of a ring; 0 lays a straight
+  float length = 40.f;          ///< metres of a straight, centred on the origin
+  float gauge = 1.4f;           ///< metres between the rails
   float sleeperSpacing = 0.8f;  ///< metres between sleepers along the centre line
   eng::Color railColor{0.62f, 0.63f, 0.66f, 1.f};
   eng::Color sleeperColor{0.36f, 0.26f, 0.18f, 1.f};
