@@ -1,7 +1,6 @@
-/// CamTrainSel, the controller of the showcase scene: six display vehicles stand at fixed spots and
-/// the camera glides between them; a tag and three bars describe the selected one, a locked one is
-/// unlocked by its buy button (free), and choose stores it and its speed before loading the ride.
-/// Fourteen bystanders animate and the music is picked at random. Main thread only.
+/// CamTrainSel, the showcase scene's controller: the camera glides between six display vehicles; a
+/// tag and three bars describe the selected one, buy unlocks it (free), choose stores it and its
+/// speed and loads the ride. Bystanders animate, the music is random. Main thread only.
 #pragma once
 
 #include <array>

@@ -1,7 +1,6 @@
-/// CarSelection, the controller of the garage scene: browses the five vehicles on a turntable the
-/// player spins by dragging, sells locked ones for coins (offering an ad when coins are short), and
-/// stores the chosen one before it returns to the menu or loads gameplay behind a loading bar.
-/// Its references are scene objects of its own scene. Main thread only.
+/// CarSelection, the garage scene's controller: browses five vehicles on a turntable spun by
+/// dragging, sells locked ones for coins (offering an ad when short), stores the chosen one and
+/// returns to the menu or loads gameplay behind a loading bar. Refs are its own scene's; main thread.
 #pragma once
 
 #include <array>

@@ -1,7 +1,6 @@
-/// RailTrack: lays railway track (ballast, sleepers and two rails) as child objects of primitives
-/// when its object is created: a closed ring around the object's origin, or a straight along its
-/// +z, so a scene describes a track in a few numbers. The pieces belong to the object and go
-/// with it. Main thread only.
+/// RailTrack: lays railway track (ballast, sleepers, two rails) as child objects of primitives when
+/// its object is created: a ring round the object's origin, or a straight along its +z. The pieces
+/// belong to the object and go with it. Main thread only.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
-/// ShowcaseRide, the controller of the ride scene that the showcase's choose button loads: it
-/// switches on the chosen display vehicle, puts it on the ring of RailTrack that its own object
-/// lays and drives it round at the stored speed while the camera watches it, and leads back to the
-/// main menu. Main thread only.
+/// ShowcaseRide, the ride scene's controller: switches on the chosen display vehicle and drives it
+/// round the RailTrack ring of its own object at the stored speed, the camera watching it; back
+/// leads to the main menu. Main thread only.
 #pragma once
 
 #include <string>
