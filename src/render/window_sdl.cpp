@@ -88,6 +88,7 @@ class SdlWindow final : public Window {
       eng::Log::error("RENDER: the renderer could not start on this GPU; running headless");
       return false;
     }
+    renderer_->setRenderScale(o.renderScale);
     fullscreen_ = o.fullscreen;
     updateSize();
     return true;
