@@ -392,18 +392,20 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
   bool blending = false;
   GlProgram* current = nullptr;
   std::set<GlProgram*> prepared;  // programs whose frame uniforms are set
+  auto use = [&](GlProgram* program) {
+    if (program == current) return;
+    current = program;
+    if (prepared.insert(program).second)
+      setSceneUniforms(*program, f);
+    else
+      program->use();
+  };
   for (const Batch& b : f.batches) {
     bool decal = b.texture.kind == eng::TextureKind::Text;
-    GlProgram* program = sceneProgram(shaders::SceneVariant::forFrame(
-        int(f.pointLights.size()), shadows ? shadowTaps : 0, f.fog, decal));
+    const int points = int(f.pointLights.size());
+    GlProgram* program =
+        sceneProgram(shaders::SceneVariant::forFrame(points, shadows ? shadowTaps : 0, f.fog, decal));
     if (!program) continue;
-    if (program != current) {
-      current = program;
-      if (prepared.insert(program).second)
-        setSceneUniforms(*program, f);
-      else
-        program->use();
-    }
     if (b.transparent && !blending) {
       blending = true;
       glEnable(GL_BLEND);
@@ -411,12 +413,33 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
       glDepthMask(GL_FALSE);
     }
     glBindTexture(GL_TEXTURE_2D, texture(b.texture, textureLimit));
-    if (decal) glUniform4fv(program->uniform("uTextColor"), 1, &b.textColor[0]);
     GpuMesh& m = mesh(b.mesh);
     glBindVertexArray(m.vao);
     bindInstances(b.first, true);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-    ++stats_.sceneDrawCalls;
+    auto drawWith = [&](GlProgram* p) {
+      use(p);
+      if (decal) glUniform4fv(p->uniform("uTextColor"), 1, &b.textColor[0]);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                              GLsizei(b.count));
+      ++stats_.sceneDrawCalls;
+    };
+    GlProgram* unshadowed = nullptr;
+    if (shadows && !b.transparent && b.mesh.primitive == eng::Primitive::Plane &&
+        !f.planeRegions.empty())
+      unshadowed = sceneProgram(shaders::SceneVariant::forFrame(points, 0, f.fog, decal));
+    if (unshadowed) {
+      // The same triangles in every region, so the regions meet without seams.
+      glEnable(GL_SCISSOR_TEST);
+      for (const TileRect& r : f.planeRegions) {
+        int x0 = r.x0 * sceneW_ / f.tilesX, x1 = r.x1 * sceneW_ / f.tilesX;
+        int y0 = r.y0 * sceneH_ / f.tilesY, y1 = r.y1 * sceneH_ / f.tilesY;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        drawWith(r.shadowed ? program : unshadowed);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      drawWith(program);
+    }
     stats_.triangles += long(m.indexCount / 3) * long(b.count);
     stats_.instances += int(b.count);
   }
@@ -510,6 +533,7 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
   stats_.culled = f.culled;
   stats_.pointLights = int(f.pointLights.size());
+  stats_.planeRegions = shadows && !f.planeRegions.empty() ? int(f.planeRegions.size()) : 1;
   stats_.shadows = shadows;
   rendered_ = true;
   checkErrors();

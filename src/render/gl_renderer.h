@@ -37,6 +37,7 @@ struct RenderStats {
   long triangles = 0;  ///< scene and shadow passes; software GL pays for each one
   int culled = 0;
   int pointLights = 0;
+  int planeRegions = 0;  ///< screen regions each opaque plane batch was drawn in (1 when whole)
   bool shadows = false;
   /// CPU milliseconds of each step of the frame, the whole process (the software rasteriser's
   /// threads included); zero unless pass timing is on.
