@@ -27,6 +27,7 @@ struct InstanceData {
   glm::vec4 color;
   glm::vec4 emissive;     ///< rgb emissive; a = 1 when the instance receives shadows
   glm::vec4 uvTransform;  ///< xy scale, zw offset
+  bool operator==(const InstanceData&) const = default;
 };
 static_assert(sizeof(InstanceData) == 37 * sizeof(float));
 
@@ -65,6 +66,7 @@ struct Batch {
   bool transparent = false;
   std::size_t first = 0;  ///< into FrameData::instances or shadowInstances
   std::size_t count = 0;
+  bool operator==(const Batch&) const = default;
 };
 
 /// Where a caster's shadow can fall on the frame's planes: inside the convex hull of the corners
@@ -86,6 +88,7 @@ struct PointLightData {
   glm::vec3 color;  ///< colour * intensity
   glm::vec3 direction{0.f, 0.f, 1.f};
   float cosCutoff = -2.f;  ///< cosine of half the cone; below -1 for lights that shine all round
+  bool operator==(const PointLightData&) const = default;
 };
 
 struct FrameData {
@@ -120,6 +123,8 @@ struct FrameData {
   /// The regions cover a tilesX x tilesY grid over the view once; empty without shadows.
   int tilesX = 0, tilesY = 0;
   std::vector<TileRect> planeRegions;
+  /// Equal frames draw the same pixels (a NaN anywhere makes a frame unequal even to itself).
+  bool operator==(const FrameData&) const = default;
 };
 
 constexpr int kMaxPointLights = 8;

@@ -19,9 +19,11 @@ namespace {
 constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
 constexpr long kEvictEvery = 600;         // frames: about ten seconds
 
+}  // namespace
+
 // Process CPU time between the ends of passes. std::clock counts every thread of the process,
 // so a software rasteriser's worker threads are charged to the pass they drew.
-class PassClock {
+class GlRenderer::PassClock {
  public:
   explicit PassClock(bool on) : on_(on) {
     if (!on_) return;
@@ -40,8 +42,6 @@ class PassClock {
   bool on_;
   std::clock_t last_ = 0;
 };
-
-}  // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::create(bool gles, int msaaSamples) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
@@ -458,10 +458,30 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
 
 void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi) {
   ensureTargets();
-  stats_ = {};
   PassClock clock(passTiming_);
-  FrameData f = gatherFrame(engine, width_, height_, kShadowMapSize);
-  int textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
+  FrameInputs in;
+  in.frame = gatherFrame(engine, width_, height_, kShadowMapSize);
+  if (buildUi)
+    in.ui = eng::buildUiDrawList(engine, width_, height_);
+  else if (ui)
+    in.ui = *ui;
+  in.width = width_, in.height = height_, in.sceneW = sceneW_, in.sceneH = sceneH_;
+  in.samples = samples_;
+  in.textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
+  in.shadowTaps = engine.quality().softShadows ? 4 : 1;
+  if (skipUnchanged_ && lastFrame_ && *lastFrame_ == in) {
+    drewLastFrame_ = false;
+    return;
+  }
+  drawFrame(in, clock);
+  lastFrame_ = std::move(in);
+  drewLastFrame_ = true;
+  backBufferCurrent_ = true;
+}
+
+void GlRenderer::drawFrame(const FrameInputs& in, PassClock& clock) {
+  stats_ = {};
+  const FrameData& f = in.frame;
 
   // Every instance of the frame goes up in one buffer; batches point into it.
   std::size_t total = f.instances.size() + f.shadowInstances.size();
@@ -492,7 +512,7 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (f.hasCamera) scenePass(f, textureLimit, engine.quality().softShadows ? 4 : 1);
+  if (f.hasCamera) scenePass(f, in.textureLimit, in.shadowTaps);
   glBindVertexArray(0);
   clock.lap(stats_.passCpu.opaque);
 
@@ -522,12 +542,7 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
 
   // The interface is drawn at the window's own size, sharp whatever the 3D view's scale.
   glViewport(0, 0, width_, height_);
-  eng::UiDrawList built;
-  if (buildUi) {
-    built = eng::buildUiDrawList(engine, width_, height_);
-    ui = &built;
-  }
-  if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+  if (!in.ui.items.empty()) stats_.uiDrawCalls = ui_->draw(in.ui, width_, height_);
   clock.lap(stats_.passCpu.ui);
 
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
@@ -576,8 +591,13 @@ void GlRenderer::evictUnused() {
   }
 }
 
-Image GlRenderer::readPixels() const {
+Image GlRenderer::readPixels() {
   if (!rendered_) return {};
+  if (!backBufferCurrent_ && lastFrame_) {
+    PassClock untimed(false);
+    drawFrame(*lastFrame_, untimed);
+    backBufferCurrent_ = true;
+  }
   Image img{width_, height_, std::vector<std::uint8_t>(std::size_t(width_) * height_ * 4)};
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -590,7 +610,7 @@ Image GlRenderer::readPixels() const {
   return img;
 }
 
-bool GlRenderer::saveScreenshot(const std::filesystem::path& path) const {
+bool GlRenderer::saveScreenshot(const std::filesystem::path& path) {
   Image img = readPixels();
   if (img.empty()) {
     eng::Log::error("RENDER: no frame has been rendered yet; screenshot " + path.string() +

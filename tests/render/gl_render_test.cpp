@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <glm/geometric.hpp>
 
 #include "platform/engine.h"
@@ -406,6 +407,47 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
     EXPECT_GT(at(img, c.in.x, kH - 1 - c.in.y).luma(), 0.8f);
     EXPECT_LT(at(img, c.out.x, kH - 1 - c.out.y).luma(), 0.2f);
   }
+}
+
+// A still scene is not drawn again, and the window keeps what it shows; anything that changes
+// the picture draws again, and a screenshot of a skipped frame still has the pixels.
+TEST_F(GlRenderTest, AnUnchangedFrameIsNotDrawnAgainUntilSomethingChanges) {
+  fixture();
+  render::GlRenderer& r = window_->renderer();
+  ASSERT_TRUE(r.skipUnchanged()) << "the window skips unchanged frames";
+  render::Image first = frame();
+  EXPECT_TRUE(r.drewLastFrame());
+  EXPECT_TRUE(window_->swap());
+  window_->render(*engine_);
+  EXPECT_FALSE(r.drewLastFrame());
+  EXPECT_FALSE(window_->swap()) << "nothing new to show";
+  EXPECT_EQ(r.readPixels().rgba, first.rgba) << "drawn again for the read";
+
+  auto* box = engine_->findObjectOfType<MeshRenderer>();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a colour", [&] { box->color.g = 0.5f; }},
+      {"the quality", [&] { engine_->quality().softShadows = false; }},
+      {"the window's contents lost", [&] { r.forgetLastFrame(); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    window_->render(*engine_);
+    EXPECT_TRUE(r.drewLastFrame()) << c.what;
+    window_->render(*engine_);
+    EXPECT_FALSE(r.drewLastFrame()) << c.what << ", then nothing";
+  }
+  eng::UiDrawList ui;
+  eng::UiQuad q;
+  q.rect = {{0.f, 0.f}, {10.f, 10.f}};
+  q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+  q.color = Color::white();
+  ui.items.push_back(q);
+  r.render(*engine_, &ui);
+  EXPECT_TRUE(r.drewLastFrame()) << "the interface";
 }
 
 TEST_F(GlRenderTest, ScreenshotWritesPngAndReportsUnwritablePaths) {
