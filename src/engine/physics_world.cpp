@@ -460,10 +460,14 @@ void PhysicsWorld::attach(PhysicsColliderSlot& slot) {
                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
   placeObject(slot);
   slot.version = c.transform().version();
-  if (c.isTrigger())
+  if (c.isTrigger()) {
     world_->addCollisionObject(slot.object.get(), kGroupTrigger, 0);
-  else
+  } else {
     world_->addCollisionObject(slot.object.get(), kGroupStatic, kMaskFixed);
+    // As Bullet does for static rigid bodies: a sleeping body resting on a static collider then
+    // needs no contact tests until something wakes it.
+    slot.object->setActivationState(ISLAND_SLEEPING);
+  }
 }
 
 void PhysicsWorld::detach(PhysicsColliderSlot& slot) {
