@@ -2,15 +2,16 @@
 
 #include "audio/clip_synth.h"
 #include "audio/openal_output.h"
-#include "game/ads/ads_manager.h"
+#include "game/ads/install.h"
 #include "game/game_components.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
 #include "services/remote_config_client.h"
-#include "services/unstarted_ad_networks.h"
+#include "services/sandbox_services.h"
 
 namespace app {
 
@@ -22,6 +23,14 @@ GameApp::GameApp(const Options& options) : options_(options) {
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
   if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
+  eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
+  if (!settings.settings) {
+    // Without its ids and keys the game cannot start its services: nothing loads.
+    failure_ = settings.error;
+    eng::Log::error(failure_);
+    return;
+  }
+  e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(*settings.settings));
 
   vehiclekit::registerVehicleComponents(e.registry());
   game::registerGameComponents(e.registry());
@@ -34,9 +43,8 @@ GameApp::GameApp(const Options& options) : options_(options) {
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
       std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
-  eng::provideUnstartedAdNetworks(e.services());
-  // Every scene controller reaches the ads object at once, so it exists before the first scene.
-  game::ensureAdsManager(e);
+  eng::sandbox::provideSandboxServices(e, *settings.settings);
+  game::ads::install(e);
 }
 
 GameApp::~GameApp() {
@@ -46,6 +54,7 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::loadFirstScene() {
+  if (!failure_.empty()) return false;
   return engine_->scenes().loadImmediately(options_.scene.empty() ? kFirstScene : options_.scene);
 }
 

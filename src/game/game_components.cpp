@@ -1,6 +1,5 @@
 #include "game/game_components.h"
 
-#include "game/ads/ads_manager.h"
 #include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
@@ -19,7 +18,6 @@ void registerGameComponents(eng::Registry& registry) {
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
-  registry.add<AdsManager>("AdsManager");
   registry.add<UIDashboardButton>("UIDashboardButton");
   registry.add<DashboardInputs>("DashboardInputs");
 }

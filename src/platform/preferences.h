@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -55,6 +56,9 @@ class PreferencesStore {
   /// SQL statements started against the file since open() finished loading; lets tests and
   /// diagnostics prove that a frame with nothing changed touched no storage.
   std::uint64_t statementsRun() const;
+
+  /// Every key with its value as text ("3", "0.5"), sorted by key; for diagnostics.
+  std::vector<std::pair<std::string, std::string>> describe() const;
 
  private:
   enum class Type : std::uint8_t { Int, Float };

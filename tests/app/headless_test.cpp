@@ -18,6 +18,8 @@ class HeadlessRun : public ::testing::Test {
         << R"({"objects": [{"name": "Thing"}]})";
     std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
     std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
+    std::filesystem::copy_file(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "settings.json",
+                               root_ / "assets" / "settings.json");
     eng::Log::setEcho(false);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
@@ -51,6 +53,16 @@ TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
   EXPECT_FALSE(game.loadFirstScene());
   EXPECT_TRUE(log.contains("Broken.json"));
   EXPECT_TRUE(log.contains("malformed JSON"));
+}
+
+TEST_F(HeadlessRun, WithoutItsSettingsTheGameDoesNotStart) {
+  eng::LogCapture log;
+  std::filesystem::remove(root_ / "assets" / "settings.json");
+  app::GameApp game(options("Tiny"));
+  EXPECT_FALSE(game.loadFirstScene());
+  EXPECT_NE(game.failure().find("settings.json: cannot be read"), std::string::npos)
+      << game.failure();
+  EXPECT_TRUE(log.contains("SETTINGS: "));
 }
 
 }  // namespace

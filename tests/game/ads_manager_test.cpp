@@ -6,7 +6,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/shared/pref_keys.h"
-#include "game/support/game_fixture.h"
+#include "game/support/ads_fixture.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
@@ -15,22 +15,8 @@
 namespace {
 
 using eng::VideoShowResult;
-
-const char* kAdsScene = R"({"objects": [
-  {"name": "Ads", "components": [{"type": "AdsManager", "fields": {
-    "bannerID_Mediation": "first-banner", "interstitialID_Mediation": "first-inter",
-    "medRecID_Mediation": "first-mrec"}}]}]})";
-
-class Ads : public test::GameTest {
- protected:
-  /// The manager of kAdsScene, its fetch held so that its editor ids stay.
-  AdsManager& startAds(int memoryMB = 2048) {
-    start(memoryMB);
-    remote->hold = true;
-    EXPECT_TRUE(h().loadJson("Splash", kAdsScene));
-    return *AdsManager::Instance();
-  }
-};
+using test::Ads;
+using test::kAdsScene;
 
 TEST_F(Ads, TheFirstRegistersAndSurvivesALaterDuplicateIsRemovedAtCreation) {
   AdsManager& first = startAds();
@@ -246,13 +232,13 @@ TEST_F(Ads, AFailedFetchFallsBackToTheBuiltInMediationIds) {
   ASSERT_TRUE(h().loadJson("Splash", kAdsScene));
   AdsManager& ads = *AdsManager::Instance();
   ads.interstitial_id_display = "editor-display";
-  ads.setBuiltInIds({"b0000000000000001", "i0000000000000002", "m0000000000000003", ""});
   remote->release();
   h().step();
   EXPECT_EQ(h().log().count("Fetch canceled."), 1);
-  EXPECT_EQ(ads.bannerID_Mediation, "b0000000000000001");
-  EXPECT_EQ(ads.interstitialID_Mediation, "i0000000000000002");
-  EXPECT_EQ(ads.medRecID_Mediation, "m0000000000000003");
+  EXPECT_EQ(ads.bannerID_Mediation, settings->mediation.bannerId);
+  EXPECT_EQ(ads.interstitialID_Mediation, settings->mediation.interstitialId);
+  EXPECT_EQ(ads.medRecID_Mediation, settings->mediation.mediumRectangleId);
+  EXPECT_EQ(settings->mediation.bannerId.size(), 16u) << "the built-in ids are the settings'";
   EXPECT_EQ(ads.interstitial_id_display, "editor-display");
 }
 

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ads_manager.h"
+#include "game/ads/install.h"
+#include "game/support/garage_select_stand_in.h"
 #include "game/game_components.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
@@ -12,7 +14,9 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
+#include "services/sandbox_services.h"
 
 namespace test {
 
@@ -161,29 +165,48 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+  sandboxServices.reset();
   harness_.reset();
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
-Harness& GameTest::start(int memoryMB) {
+Harness& GameTest::start(int memoryMB) { return begin(memoryMB, false, {}); }
+
+Harness& GameTest::startSandbox(const std::function<void(eng::Settings&)>& tweak, int memoryMB) {
+  return begin(memoryMB, true, tweak);
+}
+
+Harness& GameTest::begin(int memoryMB, bool sandbox,
+                         const std::function<void(eng::Settings&)>& tweak) {
   HarnessOptions options;
-  options.setup = [this, memoryMB](eng::Engine& e) {
+  options.setup = [this, memoryMB, sandbox, tweak](eng::Engine& e) {
     auto& r = e.registry();
     // The engine registers its built-in types; these guards cover a build that has not yet.
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerGameComponents(r);
+    game::ads::registerComponents(r);
+    r.add<GarageSelectStandIn>("GarageSelectStandIn");
     if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));
     e.device().setSystemMemoryMB(memoryMB);
+    eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
+    EXPECT_TRUE(shipped.settings) << shipped.error;
+    settings = std::make_shared<eng::Settings>(shipped.settings.value_or(eng::Settings{}));
+    if (tweak) tweak(*settings);
+    e.services().provide<eng::Settings>(settings);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
+    e.services().provide<eng::RemoteConfig>(remote);
+    if (sandbox) {
+      sandboxServices = eng::sandbox::provideSandboxServices(e, *settings);
+      return;
+    }
     mediation = std::make_shared<RecordingMediation>();
     video = std::make_shared<RecordingVideo>();
     display = std::make_shared<RecordingDisplay>();
-    e.services().provide<eng::RemoteConfig>(remote);
     e.services().provide<eng::MediationNetwork>(mediation);
     e.services().provide<eng::VideoNetwork>(video);
     e.services().provide<eng::DisplayNetwork>(display);
