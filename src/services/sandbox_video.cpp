@@ -1,5 +1,7 @@
 #include "services/sandbox_video.h"
 
+#include <utility>
+
 #include "platform/engine.h"
 
 namespace eng::sandbox {
@@ -63,23 +65,27 @@ void SandboxVideo::startLoad(const std::string& placement, Target listener) {
     });
     return;
   }
-  if (p.state == State::Loading || p.state == State::Showing) return;
+  if (p.state == State::Showing) return;
+  if (listener.listener) p.waiting.push_back(listener);
+  if (p.state == State::Loading) return;
   p.state = State::Loading;
   const std::optional<AdError> error =
       initialized_ ? inventory_.decideLoad(placement) : std::optional(AdError::NotInitialized);
   const double latency = initialized_ ? inventory_.behaviour().loadLatencySeconds : 0.0;
-  timeline_.at(now() + latency, [this, placement, listener, error] {
+  timeline_.at(now() + latency, [this, placement, error] {
     Placement& q = placements_[placement];
     if (q.state != State::Loading) return;
     q.state = error ? State::Failed : State::Ready;
     q.error = error ? adErrorText(*error) : std::string();
-    VideoAdListener* l = listener.get();
-    if (!l) return;
-    if (!error)
-      l->onVideoAdLoaded(placement);
-    else
-      l->onVideoAdFailedToLoad(placement, std::string(adErrorInfo(*error).name),
-                               "the placement did not load");
+    for (const Target& t : std::exchange(q.waiting, {})) {
+      VideoAdListener* l = t.get();
+      if (!l) continue;
+      if (!error)
+        l->onVideoAdLoaded(placement);
+      else
+        l->onVideoAdFailedToLoad(placement, std::string(adErrorInfo(*error).name),
+                                 "the placement did not load");
+    }
   });
 }
 

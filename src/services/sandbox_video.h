@@ -38,15 +38,16 @@ class SandboxVideo final : public VideoNetwork {
 
  private:
   enum class State { Idle, Loading, Ready, Failed, Showing };
-  struct Placement {
-    State state = State::Idle;
-    std::string error;
-  };
   /// A listener with its watch; calls go nowhere once it has gone.
   struct Target {
     VideoAdListener* listener = nullptr;
     std::weak_ptr<const int> watch;
     VideoAdListener* get() const { return listener && !watch.expired() ? listener : nullptr; }
+  };
+  struct Placement {
+    State state = State::Idle;
+    std::string error;
+    std::vector<Target> waiting;  ///< every listener of the load under way hears its answer
   };
   struct ShowCallbacks {
     std::function<void(VideoShowResult)> onResult;

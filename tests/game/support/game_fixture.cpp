@@ -170,13 +170,13 @@ void GameTest::TearDown() {
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
-Harness& GameTest::start(int memoryMB) { return begin(memoryMB, false, {}); }
+Harness& GameTest::start(int memoryMB) { return open(memoryMB, false, {}); }
 
 Harness& GameTest::startSandbox(const std::function<void(eng::Settings&)>& tweak, int memoryMB) {
-  return begin(memoryMB, true, tweak);
+  return open(memoryMB, true, tweak);
 }
 
-Harness& GameTest::begin(int memoryMB, bool sandbox,
+Harness& GameTest::open(int memoryMB, bool sandbox,
                          const std::function<void(eng::Settings&)>& tweak) {
   HarnessOptions options;
   options.setup = [this, memoryMB, sandbox, tweak](eng::Engine& e) {

@@ -91,7 +91,7 @@ class GameTest : public ::testing::Test {
   std::shared_ptr<eng::sandbox::SandboxServices> sandboxServices;  ///< startSandbox() only
 
  private:
-  Harness& begin(int memoryMB, bool sandbox, const std::function<void(eng::Settings&)>& tweak);
+  Harness& open(int memoryMB, bool sandbox, const std::function<void(eng::Settings&)>& tweak);
   std::unique_ptr<Harness> harness_;
 };
 
