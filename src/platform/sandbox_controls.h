@@ -23,7 +23,7 @@ inline std::string_view adNetworkName(AdNetworkKind network) {
 
 struct PlacementStatus {
   AdNetworkKind network;
-  std::string placement;  ///< "banner", "medium rectangle", "interstitial", "rewarded", "video"
+  std::string placement;  ///< "banner", "medium rectangle", "interstitial", "rewarded", "placement"
   std::string adUnitId;   ///< the video network's placement name for videos
   std::string state;      ///< "loading", "ready", "showing", "failed: NoFill (204)", ...
 };

@@ -68,7 +68,7 @@ class Interstitial final : public DisplayInterstitial {
     std::shared_ptr<Shared> n = network_.lock();
     if (!n || unit_->state != State::Loaded) return;
     AdOverlay::FullScreenAd ad;
-    ad.label = {"Display", "interstitial", unit_->adUnitId};
+    ad.label = {"Display", "interstitial", "ad unit " + unit_->adUnitId};
     ad.seconds = n->inventory.behaviour().showSeconds;
     std::weak_ptr<Unit> watch = unit_;
     std::weak_ptr<std::function<void()>> closed = onClosed_;
@@ -149,7 +149,7 @@ std::unique_ptr<DisplayBannerView> SandboxDisplay::createBanner(const std::strin
   const bool medium = size == BannerSize::MediumRectangle;
   auto unit = std::make_shared<Unit>(adUnitId, medium ? "medium rectangle" : "banner");
   unit->view = shared_->overlay.addView(
-      {"Display", unit->placement, adUnitId},
+      {"Display", unit->placement, "ad unit " + adUnitId},
       medium ? AdOverlay::Shape::MediumRectangle : AdOverlay::Shape::Banner, position);
   shared_->units.push_back(unit);
   return std::make_unique<BannerView>(shared_, std::move(unit));

@@ -66,7 +66,8 @@ void SandboxMediation::createView(Banners& banners, const std::string& adUnitId,
                                   AdPosition position, bool mediumRectangle) {
   if (banners.count(adUnitId)) return;  // one view per id, as the network keeps them
   BannerUnit& unit = banners[adUnitId];
-  unit.view = overlay_.addView({"Mediation", mediumRectangle ? "medium rectangle" : "banner", adUnitId},
+  unit.view = overlay_.addView({"Mediation", mediumRectangle ? "medium rectangle" : "banner",
+                                "ad unit " + adUnitId},
                                mediumRectangle ? AdOverlay::Shape::MediumRectangle
                                                : AdOverlay::Shape::Banner,
                                position);
@@ -169,7 +170,7 @@ void SandboxMediation::show(Units& units, const std::string& adUnitId, bool rewa
   if (it == units.end() || it->second.state != State::Ready) return failed(AdError::NotReady);
   const SandboxAdBehaviour& b = inventory_.behaviour();
   AdOverlay::FullScreenAd ad;
-  ad.label = {"Mediation", rewarded ? "rewarded" : "interstitial", adUnitId};
+  ad.label = {"Mediation", rewarded ? "rewarded" : "interstitial", "ad unit " + adUnitId};
   ad.kind = rewarded ? AdOverlay::Kind::Video : AdOverlay::Kind::Interstitial;
   ad.seconds = b.showSeconds;
   ad.onClick = [this, adUnitId, rewarded] {

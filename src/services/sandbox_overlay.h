@@ -22,8 +22,10 @@ namespace eng::sandbox {
 
 class AdOverlay {
  public:
+  /// What a view says: its network, its placement and which unit serves it ("ad unit ...", or
+  /// the video network's "game ...").
   struct Label {
-    std::string network, placement, adUnitId;
+    std::string network, placement, unit;
   };
   enum class Shape { Banner, MediumRectangle };  ///< 320x50 and 300x250 canvas units
   enum class Kind { Interstitial, Video };

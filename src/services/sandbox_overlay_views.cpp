@@ -51,7 +51,7 @@ GameObject* makeAdView(GameObject& canvas, const AdOverlay::Label& label, AdOver
     testAdMark(*view, at({0, 0.5f}, {8, 0}, {64, 22}), 12);
     write(*view, "Title", span({0, 0.5f}, {1, 1}, 80, 6, 0, 3), label.network + " · " + label.placement,
           15, TextAlignment::LowerLeft, kWhite, true);
-    write(*view, "Ad unit", span({0, 0}, {1, 0.5f}, 80, 6, 3, 0), label.adUnitId, 11,
+    write(*view, "Ad unit", span({0, 0}, {1, 0.5f}, 80, 6, 3, 0), label.unit, 11,
           TextAlignment::UpperLeft, kPale);
   } else {
     testAdMark(*view, at({0, 1}, {10, -10}, {76, 24}), 13);
@@ -61,7 +61,7 @@ GameObject* makeAdView(GameObject& canvas, const AdOverlay::Label& label, AdOver
           TextAlignment::MiddleCenter, kWhite, true);
     write(*view, "Placement", span({0, 0.3f}, {1, 0.45f}, 12, 12), label.placement, 18,
           TextAlignment::MiddleCenter, kWhite);
-    write(*view, "Ad unit", span({0, 0}, {1, 0.25f}, 12, 12, 8, 0), label.adUnitId, 12,
+    write(*view, "Ad unit", span({0, 0}, {1, 0.25f}, 12, 12, 8, 0), label.unit, 12,
           TextAlignment::MiddleCenter, kPale);
   }
   view->setActive(false);
@@ -108,7 +108,7 @@ FullScreenWidgets makeFullScreen(GameObject& canvas, const AdOverlay::Label& lab
         TextAlignment::MiddleCenter, kWhite, true);
   write(*card, "Placement", span({0, 0.32f}, {1, 0.5f}, 24, 24), label.placement, 26,
         TextAlignment::MiddleCenter, kWhite);
-  write(*card, "Ad unit", span({0, 0.08f}, {1, 0.3f}, 24, 24), "ad unit " + label.adUnitId, 16,
+  write(*card, "Ad unit", span({0, 0.08f}, {1, 0.3f}, 24, 24), label.unit, 16,
         TextAlignment::MiddleCenter, kPale);
 
   w.countdown = write(*w.root, "Countdown", at({1, 1}, {-24, -24}, {260, 48}), "", 22,

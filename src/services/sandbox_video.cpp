@@ -42,6 +42,7 @@ void SandboxVideo::initialize(const std::string& gameId, bool, bool perPlacement
   }
   if (initialized_) return;
   initialized_ = true;
+  gameId_ = gameId;
   autoLoad_ = !perPlacementLoad;
   later([tell] { tell([](VideoInitListener& l) { l.onInitializationComplete(); }); });
   if (autoLoad_)
@@ -110,7 +111,7 @@ void SandboxVideo::startShow(const std::string& placement, ShowCallbacks callbac
   if (!isReady(placement)) return fail(AdError::NotReady, "the placement is not ready");
   const SandboxAdBehaviour& b = inventory_.behaviour();
   AdOverlay::FullScreenAd ad;
-  ad.label = {"Video", placement, placement};
+  ad.label = {"Video", placement, "game " + gameId_};
   ad.kind = AdOverlay::Kind::Video;
   ad.seconds = b.showSeconds;
   ad.skippable = b.skippable;
@@ -145,7 +146,7 @@ std::vector<PlacementStatus> SandboxVideo::placements() const {
     static constexpr const char* kStates[] = {"idle", "loading", "ready", "failed", "showing"};
     std::string state = kStates[static_cast<int>(p.state)];
     if (p.state == State::Failed) state += ": " + p.error;
-    out.push_back({AdNetworkKind::Video, "video", name, state});
+    out.push_back({AdNetworkKind::Video, "placement", name, state});
   }
   return out;
 }

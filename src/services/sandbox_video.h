@@ -65,6 +65,7 @@ class SandboxVideo final : public VideoNetwork {
   Timeline timeline_;
   bool initialized_ = false;
   bool autoLoad_ = false;
+  std::string gameId_;
   std::map<std::string, Placement> placements_;
 };
 

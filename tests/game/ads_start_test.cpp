@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -145,6 +146,53 @@ TEST_F(Ads, ClosedOrFailedShowsReloadAtOnceAndRewardsAreOnlyLogged) {
   events.onRewardReceived("rewarded-unit", 10, "Coins");
   EXPECT_EQ(h().log().count("Rewarded user: 10 Coins"), 1);
   EXPECT_EQ(h().prefs().getInt("TotalScore"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class DisplayBanners : public test::GameTest {};
+
+TEST_F(DisplayBanners, EachOperationMovesItsViewWhereItSays) {
+  struct Case {
+    void (AdsManager::*show)();
+    const char* view;
+    eng::UiRect rect;
+  };
+  const Case cases[] = {
+      {&AdsManager::showBanner, "Display banner", {{480, 670}, {800, 720}}},
+      {&AdsManager::showBannerBottom, "Display banner", {{480, 0}, {800, 50}}},
+      {&AdsManager::showBannerTopRight, "Display banner", {{960, 670}, {1280, 720}}},
+      {&AdsManager::showBannerTopLeft, "Display banner", {{0, 670}, {320, 720}}},
+      {&AdsManager::showBanner_Medium, "Display medium rectangle", {{0, 0}, {300, 250}}},
+      {&AdsManager::showBanner_Medium_TopRight, "Display medium rectangle",
+       {{980, 470}, {1280, 720}}},
+  };
+  startSandbox([](eng::Settings& s) { s.sandbox.display.adUnits.push_back("display-banner"); });
+  h().engine().device().setScreenSize(1280, 720);
+  ASSERT_TRUE(h().loadJson("Splash", R"({"objects": [{"name": "Ads", "components": [
+    {"type": "AdsManager", "fields": {}}]}]})"));
+  AdsManager& ads = *AdsManager::Instance();
+  ads.DisplayBanner = ads.mediumBanner = "display-banner";
+  ads.showBanner();  // no view yet: nothing happens
+  h().step();
+  ads.InitializeBanner();
+  ads.InitializeBannerMedium();
+  run(1.f);
+  auto view = [&](const char* name) {
+    return test::findAnyObject(h().engine().scenes().persistent(), std::string("SandboxAds/") + name);
+  };
+  EXPECT_FALSE(view("Display banner")->activeSelf()) << "hidden until shown";
+  for (const Case& c : cases) {
+    (ads.*c.show)();
+    EXPECT_TRUE(view(c.view)->activeSelf()) << c.view;
+    EXPECT_EQ(eng::uiScreenRect(*view(c.view), {1280, 720}), c.rect) << c.view;
+  }
+  ads.hideBanner();
+  ads.hideBanner_Medium();
+  EXPECT_FALSE(view("Display banner")->activeSelf());
+  EXPECT_FALSE(view("Display medium rectangle")->activeSelf());
 }
 
 }  // namespace

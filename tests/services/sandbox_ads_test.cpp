@@ -234,7 +234,7 @@ TEST_F(SandboxAds, BannersAndMediumRectanglesSitWhereTheyWereCreated) {
   for (eng::Text* t : texts) shown += t->text() + "|";
   for (const std::string& part :
        {std::string("Test Ad|"), std::string("Mediation|"), std::string("medium rectangle|"),
-        mrec + "|"})
+        "ad unit " + mrec + "|"})
     EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
 }
 

@@ -130,7 +130,7 @@ void AdsManager::FetchDataAsync() {
 
 void AdsManager::FetchComplete(const eng::TaskResult& result) {
   const std::string banner = bannerID_Mediation, interstitial = interstitialID_Mediation,
-                    mrec = medRecID_Mediation;
+                    mrec = medRecID_Mediation, display = interstitial_id_display;
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Outcomes)) {
     if (result.status != eng::TaskStatus::Canceled && result.status != eng::TaskStatus::Faulted)
       return;
@@ -155,6 +155,10 @@ void AdsManager::FetchComplete(const eng::TaskResult& result) {
   if (bannerID_Mediation != banner) InitializeBannerAds_Mediation();
   if (medRecID_Mediation != mrec) InitializeMRecAds_Mediation();
   if (interstitialID_Mediation != interstitial) LoadInterstitial();
+  // A display interstitial requested for the old id is asked for again with the new one, once;
+  // one that fails with its own id stays failed, as the network's rule is.
+  if (interstitial_id_display != display && !Test_Ads && !IsDisplayInterstitialLoaded())
+    RequestDisplayInterstitial();
 }
 
 namespace game {
