@@ -11,7 +11,11 @@ constexpr char kHex[] = "0123456789abcdef";
 std::size_t decode(std::string_view text, std::size_t i, std::uint32_t& cp) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char b0 = byte(i);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xe ? 3 : (b0 >> 3) == 0x1e ? 4 : 0;
+  std::size_t len = b0 < 0x80           ? 1
+                    : (b0 >> 5) == 0x6  ? 2
+                    : (b0 >> 4) == 0xe  ? 3
+                    : (b0 >> 3) == 0x1e ? 4
+                                        : 0;
   if (len == 0 || i + len > text.size()) return 0;
   cp = len == 1 ? b0 : b0 & (0x7f >> len);
   for (std::size_t k = 1; k < len; ++k) {

@@ -32,7 +32,9 @@ struct FieldError {
 bool isHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool isAlnum(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -43,7 +45,9 @@ bool all(std::string_view s, bool (*pred)(char)) {
 }
 
 // Printable ASCII without spaces: what ids, keys and addresses are made of.
-bool isIdChar(char c) { return c > 0x20 && c < 0x7f; }
+bool isIdChar(char c) {
+  return c > 0x20 && c < 0x7f;
+}
 
 using Check = std::function<std::string(const std::string&)>;  // empty: fine; else the problem
 
@@ -74,8 +78,8 @@ std::string packageId(const std::string& v) {
   while (ok) {
     std::size_t dot = v.find('.', start);
     std::string_view seg = std::string_view(v).substr(start, dot - start);
-    ok = !seg.empty() && !isDigit(seg[0]) &&
-         all(seg, [](char c) { return isAlnum(c) || c == '_'; });
+    ok =
+        !seg.empty() && !isDigit(seg[0]) && all(seg, [](char c) { return isAlnum(c) || c == '_'; });
     ++segments;
     if (dot == std::string::npos) break;
     start = dot + 1;
@@ -101,7 +105,8 @@ std::string printableText(const std::string& v) {
 class ObjectReader {
  public:
   ObjectReader(const json& object, std::string path) : object_(object), path_(std::move(path)) {
-    if (!object_.is_object()) throw FieldError{path_.empty() ? "(document)" : path_, "expects an object"};
+    if (!object_.is_object())
+      throw FieldError{path_.empty() ? "(document)" : path_, "expects an object"};
   }
   ~ObjectReader() noexcept(false) {
     if (std::uncaught_exceptions()) return;
@@ -149,8 +154,8 @@ class ObjectReader {
   void number(const std::string& key, double& out, double min, double max) {
     const json* v = take(key);
     if (!v) return;
-    const bool ok = v->is_number() && std::isfinite(v->get<double>()) &&
-                    v->get<double>() >= min && v->get<double>() <= max;
+    const bool ok = v->is_number() && std::isfinite(v->get<double>()) && v->get<double>() >= min &&
+                    v->get<double>() <= max;
     if (!ok) throw FieldError{child(key), range("a number", min, max, *v)};
     out = v->get<double>();
   }
@@ -170,8 +175,7 @@ class ObjectReader {
       ok = true;
     }
     ok = ok && n >= static_cast<std::int64_t>(min) && n <= static_cast<std::int64_t>(max);
-    if (!ok)
-      throw FieldError{child(key), range("a whole number", double(min), double(max), *v)};
+    if (!ok) throw FieldError{child(key), range("a whole number", double(min), double(max), *v)};
     out = static_cast<Int>(n);
   }
 
@@ -202,7 +206,9 @@ class ObjectReader {
     read(inner);
   }
 
-  std::string child(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+  std::string child(const std::string& key) const {
+    return path_.empty() ? key : path_ + "." + key;
+  }
 
  private:
   static std::string range(const char* what, double min, double max, const json& got) {
@@ -247,11 +253,12 @@ void readDocument(const json& doc, Settings& s) {
   root.object("ads", [&](ObjectReader& ads) {
     ads.object("mediation", [&](ObjectReader& m) {
       m.text("sdkKey", s.mediation.sdkKey,
-             exactly(86, [](char c) { return isAlnum(c) || c == '_' || c == '-'; },
-                     "86 letters, digits, '_' or '-'"));
+             exactly(
+                 86, [](char c) { return isAlnum(c) || c == '_' || c == '-'; },
+                 "86 letters, digits, '_' or '-'"));
       m.texts("testDeviceIds", s.mediation.testDeviceIds,
-              exactly(35, [](char c) { return isHex(c) || c == '-'; },
-                      "35 hex digits and dashes"));
+              exactly(
+                  35, [](char c) { return isHex(c) || c == '-'; }, "35 hex digits and dashes"));
       m.text("userId", s.mediation.userId, printableText);
       const Check hex16 = exactly(16, isHex, "16 hexadecimal digits");
       m.text("bannerId", s.mediation.bannerId, hex16);

@@ -14,7 +14,10 @@ Box at(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
 
 Box span(glm::vec2 anchorMin, glm::vec2 anchorMax, float left, float right, float bottom,
          float top) {
-  return {anchorMin, anchorMax, {0.5f, 0.5f}, {(left - right) / 2, (bottom - top) / 2},
+  return {anchorMin,
+          anchorMax,
+          {0.5f, 0.5f},
+          {(left - right) / 2, (bottom - top) / 2},
           {-(left + right), -(bottom + top)}};
 }
 

@@ -29,8 +29,8 @@ enum class DependencyStatus {
   UnavailableOther
 };
 inline constexpr std::array<std::string_view, 8> kDependencyStatusNames{
-    "Available",          "UnavailableDisabled",       "UnavailableInvalid",
-    "UnavailableMissing", "UnavailablePermission",     "UnavailableUpdateRequired",
+    "Available",           "UnavailableDisabled",   "UnavailableInvalid",
+    "UnavailableMissing",  "UnavailablePermission", "UnavailableUpdateRequired",
     "UnavailableUpdating", "UnavailableOther"};
 inline std::string_view dependencyStatusName(DependencyStatus status) {
   return kDependencyStatusNames[static_cast<std::size_t>(status)];

@@ -31,7 +31,8 @@ struct SandboxAdBehaviour {
 
 /// How the sandbox services core answers.
 struct SandboxServicesBehaviour {
-  std::string dependencyStatus = "Available";  ///< a DependencyStatus name (platform/app_services.h)
+  std::string dependencyStatus =
+      "Available";  ///< a DependencyStatus name (platform/app_services.h)
   std::string subscribeOutcome = "completed";  ///< "completed", "canceled" or "faulted"
   std::string permissionOutcome = "completed";
   std::string faultError = "Unknown";  ///< the MessagingError name a faulted task carries

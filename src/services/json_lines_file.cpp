@@ -1,8 +1,8 @@
 #include "services/json_lines_file.h"
 
+#include <fmt/format.h>
 #include <chrono>
 #include <ctime>
-#include <fmt/format.h>
 #include <fstream>
 
 #include "platform/log.h"

@@ -23,7 +23,8 @@ struct Unit {
 }  // namespace
 
 struct SandboxDisplay::Shared {
-  Shared(Engine& e, AdOverlay& o, SandboxAdBehaviour b) : engine(e), overlay(o), inventory(std::move(b)) {}
+  Shared(Engine& e, AdOverlay& o, SandboxAdBehaviour b)
+      : engine(e), overlay(o), inventory(std::move(b)) {}
   Engine& engine;
   AdOverlay& overlay;
   Inventory inventory;
@@ -105,7 +106,8 @@ class BannerView final : public DisplayBannerView {
     if (!n) return;
     std::weak_ptr<Shared> network = network_;
     n->load(unit_, [network](Unit& u) {
-      if (auto live = network.lock()) live->overlay.setVisible(u.view, u.wanted && u.state == State::Loaded);
+      if (auto live = network.lock())
+        live->overlay.setVisible(u.view, u.wanted && u.state == State::Loaded);
     });
   }
   void show() override { setWanted(true); }
@@ -137,7 +139,8 @@ void SandboxDisplay::initialize(std::function<void()> onDone) {
   if (onDone) shared_->timeline.at(shared_->now(), std::move(onDone));
 }
 
-std::unique_ptr<DisplayInterstitial> SandboxDisplay::createInterstitial(const std::string& adUnitId) {
+std::unique_ptr<DisplayInterstitial> SandboxDisplay::createInterstitial(
+    const std::string& adUnitId) {
   auto unit = std::make_shared<Unit>(adUnitId, "interstitial");
   shared_->units.push_back(unit);
   return std::make_unique<Interstitial>(shared_, std::move(unit));
@@ -155,7 +158,9 @@ std::unique_ptr<DisplayBannerView> SandboxDisplay::createBanner(const std::strin
   return std::make_unique<BannerView>(shared_, std::move(unit));
 }
 
-Inventory& SandboxDisplay::inventory() { return shared_->inventory; }
+Inventory& SandboxDisplay::inventory() {
+  return shared_->inventory;
+}
 
 void SandboxDisplay::tick(double now) {
   std::erase_if(shared_->units, [](const std::weak_ptr<Unit>& u) { return u.expired(); });

@@ -4,11 +4,12 @@
 #include "platform/log.h"
 
 namespace eng::sandbox {
-SandboxMediation::SandboxMediation(Engine& engine, AdOverlay& overlay,
-                                   SandboxAdBehaviour behaviour)
+SandboxMediation::SandboxMediation(Engine& engine, AdOverlay& overlay, SandboxAdBehaviour behaviour)
     : engine_(engine), overlay_(overlay), inventory_(std::move(behaviour)) {}
 
-double SandboxMediation::now() const { return engine_.time().realtimeSinceStartup(); }
+double SandboxMediation::now() const {
+  return engine_.time().realtimeSinceStartup();
+}
 
 void SandboxMediation::setListener(MediationListener* listener) {
   listener_ = listener;
@@ -19,7 +20,9 @@ void SandboxMediation::setListener(MediationListener* listener) {
 void SandboxMediation::setTestDeviceAdvertisingIds(std::vector<std::string>) {}
 void SandboxMediation::setUserId(std::string) {}
 
-void SandboxMediation::setSdkKey(std::string key) { sdkKeySet_ = !key.empty(); }
+void SandboxMediation::setSdkKey(std::string key) {
+  sdkKeySet_ = !key.empty();
+}
 
 void SandboxMediation::initialize() {
   if (initialized_) return;
@@ -39,7 +42,9 @@ void SandboxMediation::emit(std::function<void(MediationListener&)> event) {
   });
 }
 
-void SandboxMediation::tick(double t) { timeline_.tick(t); }
+void SandboxMediation::tick(double t) {
+  timeline_.tick(t);
+}
 
 // ---- banners and medium rectangles
 
@@ -66,11 +71,9 @@ void SandboxMediation::createView(Banners& banners, const std::string& adUnitId,
                                   AdPosition position, bool mediumRectangle) {
   if (banners.count(adUnitId)) return;  // one view per id, as the network keeps them
   BannerUnit& unit = banners[adUnitId];
-  unit.view = overlay_.addView({"Mediation", mediumRectangle ? "medium rectangle" : "banner",
-                                "ad unit " + adUnitId},
-                               mediumRectangle ? AdOverlay::Shape::MediumRectangle
-                                               : AdOverlay::Shape::Banner,
-                               position);
+  unit.view = overlay_.addView(
+      {"Mediation", mediumRectangle ? "medium rectangle" : "banner", "ad unit " + adUnitId},
+      mediumRectangle ? AdOverlay::Shape::MediumRectangle : AdOverlay::Shape::Banner, position);
   if (initialized_) loadView(banners, adUnitId);
 }
 
@@ -79,24 +82,26 @@ void SandboxMediation::loadView(Banners& banners, const std::string& adUnitId) {
   if (unit.loading || unit.loaded) return;
   unit.loading = true;
   const std::optional<AdError> error = inventory_.decideLoad(adUnitId);
-  timeline_.at(now() + inventory_.behaviour().loadLatencySeconds, [this, &banners, adUnitId, error] {
-    auto it = banners.find(adUnitId);
-    if (it == banners.end()) return;
-    BannerUnit& u = it->second;
-    u.loading = false;
-    if (!error) {
-      u.loaded = true;
-      u.error.clear();
-      overlay_.setVisible(u.view, u.wanted);
-      return;
-    }
-    u.error = adErrorText(*error);
-    // A banner keeps asking, as such views refresh themselves; an id it can never fill does not.
-    if (*error != AdError::UnknownAdUnit && *error != AdError::InvalidRequest)
-      timeline_.at(now() + kBannerRetrySeconds, [this, &banners, adUnitId] {
-        if (banners.count(adUnitId)) loadView(banners, adUnitId);
-      });
-  });
+  timeline_.at(now() + inventory_.behaviour().loadLatencySeconds,
+               [this, &banners, adUnitId, error] {
+                 auto it = banners.find(adUnitId);
+                 if (it == banners.end()) return;
+                 BannerUnit& u = it->second;
+                 u.loading = false;
+                 if (!error) {
+                   u.loaded = true;
+                   u.error.clear();
+                   overlay_.setVisible(u.view, u.wanted);
+                   return;
+                 }
+                 u.error = adErrorText(*error);
+                 // A banner keeps asking, as such views refresh themselves; an id it can never fill
+                 // does not.
+                 if (*error != AdError::UnknownAdUnit && *error != AdError::InvalidRequest)
+                   timeline_.at(now() + kBannerRetrySeconds, [this, &banners, adUnitId] {
+                     if (banners.count(adUnitId)) loadView(banners, adUnitId);
+                   });
+               });
 }
 
 void SandboxMediation::setWanted(Banners& banners, const std::string& adUnitId, bool wanted,
@@ -201,8 +206,8 @@ std::vector<PlacementStatus> SandboxMediation::placements() const {
   for (auto [banners, kind] :
        {std::pair{&banners_, "banner"}, std::pair{&mrecs_, "medium rectangle"}})
     for (auto& [id, u] : *banners) {
-      std::string state = u.loading  ? "loading"
-                          : u.loaded ? (u.wanted ? "ready, shown" : "ready, hidden")
+      std::string state = u.loading          ? "loading"
+                          : u.loaded         ? (u.wanted ? "ready, shown" : "ready, hidden")
                           : !u.error.empty() ? "failed: " + u.error
                                              : "waiting for initialize";
       out.push_back({AdNetworkKind::Mediation, kind, id, state});

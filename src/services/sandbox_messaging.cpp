@@ -1,8 +1,8 @@
 #include "services/sandbox_messaging.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
-#include <fmt/format.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -68,11 +68,14 @@ SandboxMessaging::SandboxMessaging(fs::path dataDir, MainThreadQueue& mainThread
   if (doc.is_object() && it != doc.end() && it->is_boolean() && doc.size() == 1)
     tokenOnInit_ = it->get<bool>();
   else
-    Log::error("MESSAGING: messaging.json is not {\"tokenRegistrationOnInit\": true|false}; "
-               "using true");
+    Log::error(
+        "MESSAGING: messaging.json is not {\"tokenRegistrationOnInit\": true|false}; "
+        "using true");
 }
 
-SandboxMessaging::~SandboxMessaging() { *alive_ = false; }
+SandboxMessaging::~SandboxMessaging() {
+  *alive_ = false;
+}
 
 void SandboxMessaging::toMainThread(std::function<void()> job) {
   mainThread_.post([alive = alive_, job = std::move(job)] {

@@ -50,7 +50,8 @@ class SandboxMessaging final : public Messaging {
   MainThreadQueue& mainThread_;
   SandboxServicesBehaviour behaviour_;
   BackgroundWorker& worker_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  ///< read and cleared on the main thread
+  std::shared_ptr<bool> alive_ =
+      std::make_shared<bool>(true);  ///< read and cleared on the main thread
 
   mutable std::mutex mutex_;
   std::vector<std::function<void(const PushMessage&)>> messageHandlers_;

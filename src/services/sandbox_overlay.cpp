@@ -1,7 +1,7 @@
 #include "services/sandbox_overlay.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -30,7 +30,9 @@ AdOverlay::~AdOverlay() {
   if (GameObject* root = root_.get()) root->scene().destroy(root);
 }
 
-GameObject* AdOverlay::root() const { return root_.get(); }
+GameObject* AdOverlay::root() const {
+  return root_.get();
+}
 
 AdOverlay::ViewId AdOverlay::addView(const Label& label, Shape shape, AdPosition position) {
   GameObject* root = root_.get();
@@ -67,7 +69,9 @@ bool AdOverlay::visible(ViewId view) const {
   return o && o->activeSelf();
 }
 
-bool AdOverlay::fullScreenShowing() const { return fullScreen_ != nullptr; }
+bool AdOverlay::fullScreenShowing() const {
+  return fullScreen_ != nullptr;
+}
 
 bool AdOverlay::showFullScreen(FullScreenAd ad, double now) {
   GameObject* root = root_.get();

@@ -43,14 +43,13 @@ GameObject* makeCanvas(Scene& scene, int sortOrder) {
 
 GameObject* makeAdView(GameObject& canvas, const AdOverlay::Label& label, AdOverlay::Shape shape) {
   const bool banner = shape == AdOverlay::Shape::Banner;
-  GameObject* view =
-      node(canvas, label.network + " " + label.placement,
-           at({0.5f, 1.f}, {0, 0}, banner ? kBannerSize : kMediumRectangleSize));
+  GameObject* view = node(canvas, label.network + " " + label.placement,
+                          at({0.5f, 1.f}, {0, 0}, banner ? kBannerSize : kMediumRectangleSize));
   paint(*view, networkColor(label.network));
   if (banner) {
     testAdMark(*view, at({0, 0.5f}, {8, 0}, {64, 22}), 12);
-    write(*view, "Title", span({0, 0.5f}, {1, 1}, 80, 6, 0, 3), label.network + " · " + label.placement,
-          15, TextAlignment::LowerLeft, kWhite, true);
+    write(*view, "Title", span({0, 0.5f}, {1, 1}, 80, 6, 0, 3),
+          label.network + " · " + label.placement, 15, TextAlignment::LowerLeft, kWhite, true);
     write(*view, "Ad unit", span({0, 0}, {1, 0.5f}, 80, 6, 3, 0), label.unit, 11,
           TextAlignment::UpperLeft, kPale);
   } else {
@@ -113,8 +112,8 @@ FullScreenWidgets makeFullScreen(GameObject& canvas, const AdOverlay::Label& lab
 
   w.countdown = write(*w.root, "Countdown", at({1, 1}, {-24, -24}, {260, 48}), "", 22,
                       TextAlignment::MiddleRight, kWhite, true);
-  w.close = button(*w.root, "Close", at({1, 1}, {-24, -20}, {56, 56}), "circle", kWhite, "X", 26,
-                   kInk);
+  w.close =
+      button(*w.root, "Close", at({1, 1}, {-24, -20}, {56, 56}), "circle", kWhite, "X", 26, kInk);
   w.close->gameObject().setActive(false);
 
   if (kind == AdOverlay::Kind::Video) {

@@ -80,11 +80,13 @@ SandboxCrashReports::SandboxCrashReports(const std::filesystem::path& dataDir,
 void SandboxCrashReports::recordException(const std::exception& error) {
   if (!enabled_) return;
   const std::string type = typeName(error);
-  nlohmann::json line = {{"time", utcTimestamp()}, {"fatal", false}, {"type", type},
-                         {"message", error.what()}, {"stack", stackText()}};
+  nlohmann::json line = {{"time", utcTimestamp()},
+                         {"fatal", false},
+                         {"type", type},
+                         {"message", error.what()},
+                         {"stack", stackText()}};
   // The replacement handler keeps bytes that are not UTF-8 from making the line unwritable.
-  if (file_.append(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) &&
-      verbose_)
+  if (file_.append(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) && verbose_)
     Log::info("SERVICES: caught exception recorded (" + type + ")");
 }
 

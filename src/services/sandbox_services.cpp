@@ -79,7 +79,9 @@ void SandboxServices::setBehaviour(AdNetworkKind network, const SandboxAdBehavio
   inventory(network).setBehaviour(behaviour);
 }
 
-void SandboxServices::failNextLoad(AdNetworkKind network) { inventory(network).failNextLoad(); }
+void SandboxServices::failNextLoad(AdNetworkKind network) {
+  inventory(network).failNextLoad();
+}
 
 void SandboxServices::deliverTestMessage() {
   PushMessage m;

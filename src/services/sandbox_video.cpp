@@ -19,11 +19,17 @@ bool isGameId(const std::string& id) {
 SandboxVideo::SandboxVideo(Engine& engine, AdOverlay& overlay, SandboxAdBehaviour behaviour)
     : engine_(engine), overlay_(overlay), inventory_(std::move(behaviour)) {}
 
-double SandboxVideo::now() const { return engine_.time().realtimeSinceStartup(); }
+double SandboxVideo::now() const {
+  return engine_.time().realtimeSinceStartup();
+}
 
-void SandboxVideo::later(std::function<void()> job) { timeline_.at(now(), std::move(job)); }
+void SandboxVideo::later(std::function<void()> job) {
+  timeline_.at(now(), std::move(job));
+}
 
-void SandboxVideo::tick(double t) { timeline_.tick(t); }
+void SandboxVideo::tick(double t) {
+  timeline_.tick(t);
+}
 
 // Every sandbox video is a test ad, so test mode changes nothing but what a real network bills.
 void SandboxVideo::initialize(const std::string& gameId, bool, bool perPlacementLoad,
@@ -96,7 +102,8 @@ void SandboxVideo::show(const std::string& placement,
 }
 
 void SandboxVideo::showWithListener(const std::string& placement, VideoAdListener* listener) {
-  startShow(placement, {nullptr, {listener, listener ? listener->watch() : std::weak_ptr<const int>()}});
+  startShow(placement,
+            {nullptr, {listener, listener ? listener->watch() : std::weak_ptr<const int>()}});
 }
 
 void SandboxVideo::startShow(const std::string& placement, ShowCallbacks callbacks) {
@@ -127,8 +134,8 @@ void SandboxVideo::startShow(const std::string& placement, ShowCallbacks callbac
       if (callbacks.onResult)
         callbacks.onResult(completed ? VideoShowResult::Finished : VideoShowResult::Skipped);
       if (VideoAdListener* l = callbacks.listener.get())
-        l->onVideoAdShowComplete(placement, completed ? VideoCompletionState::Completed
-                                                      : VideoCompletionState::Skipped);
+        l->onVideoAdShowComplete(
+            placement, completed ? VideoCompletionState::Completed : VideoCompletionState::Skipped);
     });
     if (autoLoad_) startLoad(placement, {});
   };

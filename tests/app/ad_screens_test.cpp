@@ -30,7 +30,8 @@ class AdScreens : public ::testing::Test {
  protected:
   /// The game in DriveAround with `settings` (a user's settings file) and, when given, a remote
   /// document of its own.
-  void open(const std::string& settings, const std::map<std::string, std::string>& remoteChanges = {}) {
+  void open(const std::string& settings,
+            const std::map<std::string, std::string>& remoteChanges = {}) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     eng::Log::setEcho(false);
     dir_ = fs::temp_directory_path() / ("cl-ad-screens-" + std::to_string(::getpid()));
@@ -196,8 +197,8 @@ TEST_F(AdScreens, AnInterstitialOffersItsCloseButtonAfterItsCountdown) {
   run(5.5f);
   render::Image image = screen("06-interstitial-close-button");
   ASSERT_EQ(title(), "Mediation");
-  expectDrawn(image, "SandboxAds/FullScreen/Close", rect("SandboxAds/FullScreen/Close").center() +
-                                                        glm::vec2(0, 18));
+  expectDrawn(image, "SandboxAds/FullScreen/Close",
+              rect("SandboxAds/FullScreen/Close").center() + glm::vec2(0, 18));
   tap("SandboxAds/FullScreen/Close");
   EXPECT_EQ(object("SandboxAds/FullScreen"), nullptr);
 }
@@ -213,8 +214,7 @@ TEST_F(AdScreens, TheRewardedVideoShowsItsProgressAndThenBringsBackTheBanners) {
       object("SandboxAds/FullScreen/Progress/Fill")->getComponent<eng::Image>()->fillAmount();
   EXPECT_GT(progress, 0.3f);
   eng::UiRect bar = rect("SandboxAds/FullScreen/Progress/Fill");
-  expectDrawn(video, "SandboxAds/FullScreen/Progress/Fill",
-              {bar.min.x + 4.f, bar.center().y});
+  expectDrawn(video, "SandboxAds/FullScreen/Progress/Fill", {bar.min.x + 4.f, bar.center().y});
   tap("SandboxAds/FullScreen/Skip");
 
   garage_->Select();  // the video interstitial this time, skipped at once

@@ -19,7 +19,9 @@ TEST(LogText, EscapesWhatCouldForgeOrHideALogLine) {
       {"Grüße 東京", "Grüße 東京"},
       {"c1 \xc2\x85 next-line", "c1 \\x85 next-line"},
       {"sep \xe2\x80\xa8 para \xe2\x80\xa9", "sep \\u{2028} para \\u{2029}"},
-      {"bidi \xe2\x80\xae" "desrever", "bidi \\u{202e}desrever"},
+      {"bidi \xe2\x80\xae"
+       "desrever",
+       "bidi \\u{202e}desrever"},
       {"bad \xff\xfe utf8", "bad \\xff\\xfe utf8"},
       {"cut \xe6\x9d", "cut \\xe6\\x9d"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
@@ -33,7 +35,8 @@ TEST(LogText, CutsLongTextAtACharacterBoundaryAndSaysHowMuchIsLeft) {
   EXPECT_EQ(eng::logText("ab東京", 4), "ab... (6 more bytes)") << "never half a letter";
   EXPECT_EQ(eng::logText("a\nb", 2), "a... (2 more bytes)") << "never half an escape";
   EXPECT_EQ(eng::logText(""), "");
-  EXPECT_EQ(eng::logText(std::string(100000, 'x')), std::string(240, 'x') + "... (99760 more bytes)");
+  EXPECT_EQ(eng::logText(std::string(100000, 'x')),
+            std::string(240, 'x') + "... (99760 more bytes)");
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ struct Fill {
 class AdsFallback : public test::GameTest {
  protected:
   /// `remoteChanges` overlay the shipped remote document.
-  test::GarageSelectStandIn& openGarage(Fill fill, int memoryMB = 2048,
-                                        const std::map<std::string, std::string>& remoteChanges = {}) {
+  test::GarageSelectStandIn& openGarage(
+      Fill fill, int memoryMB = 2048,
+      const std::map<std::string, std::string>& remoteChanges = {}) {
     startSandbox(
         [fill](eng::Settings& s) {
           s.sandbox.display.fillRate = fill.display;
@@ -39,8 +40,7 @@ class AdsFallback : public test::GameTest {
         memoryMB);
     std::ifstream in(h().engine().assetsDir() / "remote-config.json");
     const nlohmann::json document = nlohmann::json::parse(in);
-    for (auto& [key, value] : document.items())
-      remote->served[key] = value.get<std::string>();
+    for (auto& [key, value] : document.items()) remote->served[key] = value.get<std::string>();
     for (auto& [key, value] : remoteChanges) remote->served[key] = value;
     remote->active = remote->served;  // as the last run's activation left them
     // The ads object comes up first, as it does in the splash, and has its ads loaded (a failed

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/shared/pref_keys.h"
@@ -120,8 +122,9 @@ TEST_F(Ads, NotReadyPlacementsShowNothingAndSayWhereTheyShould) {
   AdsManager& ads = startAds();
   ads.ShowVideoAd();
   ads.ShowVideoAd_Rewarded();
-  const std::size_t before = mediation->calls.size();
+  const std::size_t before = mediation->calls.size(), lines = h().log().lines().size();
   ads.ShowInterstitial_Mediation();
+  EXPECT_EQ(h().log().lines().size(), lines) << "not ready: not even a log line";
   EXPECT_EQ(h().log().count("ad not ready"), 1);
   EXPECT_EQ(h().log().count("hello it's bad ad unit"), 1);
   EXPECT_TRUE(video->shows.empty());
@@ -181,6 +184,22 @@ TEST_F(Ads, RewardedVideosPayOnlyWhenFinished) {
   video->finishVideo(VideoShowResult::Failed);
   EXPECT_FALSE(ads.isRewardedFinished);
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 2000);
+}
+
+TEST_F(Ads, RewardCoinsNeverWrapTheBalance) {
+  struct Case {
+    int before, after;
+  };
+  for (Case c : {Case{0, 1000}, Case{INT32_MAX - 10, INT32_MAX}, Case{INT32_MAX, INT32_MAX},
+                 Case{-1000000, 0}}) {
+    SCOPED_TRACE(c.before);
+    AdsManager& ads = startAds();
+    h().prefs().setInt(game::keys::kTotalScore, c.before);
+    video->ready = {"Rewarded_Android"};
+    ads.ShowVideoAd_Rewarded();
+    video->finishVideo(VideoShowResult::Finished);
+    EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), c.after);
+  }
 }
 
 TEST_F(Ads, AShowResultReportedTwiceIsActedOnOnce) {

@@ -70,12 +70,13 @@ TEST_F(AdsServices, APushMessageIsLoggedPartByPartEscapedAndCut) {
   everything.link = "https://example.org/x";
   everything.data = {{"k", "v"}};
   eng::PushMessage hostile;
-  hostile.notification =
-      eng::PushMessage::Notification{"evil\nHandleAdClosed event received", std::string(500, 'x'),
-                                     std::nullopt};
+  hostile.notification = eng::PushMessage::Notification{"evil\nHandleAdClosed event received",
+                                                        std::string(500, 'x'), std::nullopt};
   const Case cases[] = {
       {"data only", dataOnly, {"Received a new message", "data:", "  zone: 3", "  level: 12"}},
-      {"no Android parameters", noAndroid, {"Received a new message", "title: Title", "body: Body"}},
+      {"no Android parameters",
+       noAndroid,
+       {"Received a new message", "title: Title", "body: Body"}},
       {"every part",
        everything,
        {"Received a new message", "title: T", "body: B", "android channel_id: news",
@@ -90,7 +91,8 @@ TEST_F(AdsServices, APushMessageIsLoggedPartByPartEscapedAndCut) {
     begin();
     ASSERT_TRUE(messagingStarted());
     ASSERT_TRUE(messaging().drop(c.message));
-    ASSERT_TRUE(waitFor([&] { return linesFrom("Received a new message").size() >= c.lines.size(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return linesFrom("Received a new message").size() >= c.lines.size(); }));
     h().step(3);
     EXPECT_EQ(linesFrom("Received a new message"), c.lines);
     EXPECT_EQ(h().log().count("HandleAdClosed event received"), 0) << "no forged line";
@@ -112,7 +114,8 @@ TEST_F(AdsServices, TaskOutcomesAreLoggedByName) {
   const Case cases[] = {
       {"canceled", {"SubscribeAsync canceled."}},
       {"faulted",
-       {"SubscribeAsync encounted an error.", "Error.InvalidTopic: Subscribe failed: InvalidTopic"}},
+       {"SubscribeAsync encounted an error.",
+        "Error.InvalidTopic: Subscribe failed: InvalidTopic"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outcome);
@@ -133,20 +136,18 @@ TEST_F(AdsServices, ToggleTokenOnInitTwiceComesBackToWhereItWas) {
   ads.ToggleTokenOnInit();
   ads.ToggleTokenOnInit();
   EXPECT_EQ(messaging().tokenRegistrationOnInitEnabled(), first);
-  const auto lines = linesFrom(std::string("Set TokenRegistrationOnInitEnabled to ") +
-                               (first ? "False" : "True"));
+  const auto lines =
+      linesFrom(std::string("Set TokenRegistrationOnInitEnabled to ") + (first ? "False" : "True"));
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1], std::string("Set TokenRegistrationOnInitEnabled to ") +
-                          (first ? "True" : "False"));
+  EXPECT_EQ(lines[1],
+            std::string("Set TokenRegistrationOnInitEnabled to ") + (first ? "True" : "False"));
 }
 
 TEST_F(AdsServices, AFailedDependencyCheckStartsNoMessaging) {
-  AdsManager& ads = begin([](eng::Settings& s) {
-    s.sandbox.services.dependencyStatus = "UnavailableMissing";
-  });
-  ASSERT_TRUE(waitFor([&] {
-    return ads.dependencyStatus() == eng::DependencyStatus::UnavailableMissing;
-  }));
+  AdsManager& ads =
+      begin([](eng::Settings& s) { s.sandbox.services.dependencyStatus = "UnavailableMissing"; });
+  ASSERT_TRUE(
+      waitFor([&] { return ads.dependencyStatus() == eng::DependencyStatus::UnavailableMissing; }));
   h().step(5);
   EXPECT_TRUE(h().log().contains("Could not resolve all Helmora dependencies: UnavailableMissing"));
   eng::PushMessage m;
@@ -188,7 +189,8 @@ TEST_F(AdsServices, TheCrashReportTestRecordsACaughtException) {
   std::ifstream in(h().dataDir() / "crash-reports.jsonl");
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  EXPECT_NE(line.find("\"message\":\"This exception should be caught\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"message\":\"This exception should be caught\""), std::string::npos)
+      << line;
   EXPECT_NE(line.find("\"type\":\"std::logic_error\""), std::string::npos) << line;
 }
 

@@ -166,7 +166,8 @@ TEST_F(DisplayBanners, EachOperationMovesItsViewWhereItSays) {
       {&AdsManager::showBannerTopRight, "Display banner", {{960, 670}, {1280, 720}}},
       {&AdsManager::showBannerTopLeft, "Display banner", {{0, 670}, {320, 720}}},
       {&AdsManager::showBanner_Medium, "Display medium rectangle", {{0, 0}, {300, 250}}},
-      {&AdsManager::showBanner_Medium_TopRight, "Display medium rectangle",
+      {&AdsManager::showBanner_Medium_TopRight,
+       "Display medium rectangle",
        {{980, 470}, {1280, 720}}},
   };
   startSandbox([](eng::Settings& s) { s.sandbox.display.adUnits.push_back("display-banner"); });
@@ -181,7 +182,8 @@ TEST_F(DisplayBanners, EachOperationMovesItsViewWhereItSays) {
   ads.InitializeBannerMedium();
   run(1.f);
   auto view = [&](const char* name) {
-    return test::findAnyObject(h().engine().scenes().persistent(), std::string("SandboxAds/") + name);
+    return test::findAnyObject(h().engine().scenes().persistent(),
+                               std::string("SandboxAds/") + name);
   };
   EXPECT_FALSE(view("Display banner")->activeSelf()) << "hidden until shown";
   for (const Case& c : cases) {

@@ -6,11 +6,11 @@
 #include "platform/object.h"
 #include "platform/ui.h"
 #include "services/sandbox_display.h"
+#include "services/sandbox_fixture.h"
 #include "services/sandbox_inventory.h"
 #include "services/sandbox_mediation.h"
 #include "services/sandbox_overlay.h"
 #include "services/sandbox_video.h"
-#include "services/sandbox_fixture.h"
 
 namespace {
 
@@ -186,11 +186,10 @@ TEST_F(SandboxAds, ShowsThatCannotHappenReportADisplayFailure) {
   mediation().showRewarded("sandbox-mediation-rewarded");
   mediation().showInterstitial(interstitial());
   h().step();
-  EXPECT_EQ(events.seen,
-            (std::vector<std::string>{"initialized", "display failed NotReady (-24)",
-                                      "loaded " + interstitial(), "rewarded loaded",
-                                      "rewarded displayed", "revenue paid",
-                                      "display failed AlreadyShowing (-23)"}));
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"initialized", "display failed NotReady (-24)",
+                                                   "loaded " + interstitial(), "rewarded loaded",
+                                                   "rewarded displayed", "revenue paid",
+                                                   "display failed AlreadyShowing (-23)"}));
   EXPECT_TRUE(mediation().isInterstitialReady(interstitial())) << "still there for later";
 }
 
@@ -215,7 +214,8 @@ TEST_F(SandboxAds, BannersAndMediumRectanglesSitWhereTheyWereCreated) {
   begin();
   Events events;
   startMediation(events);
-  const std::string banner = settings.mediation.bannerId, mrec = settings.mediation.mediumRectangleId;
+  const std::string banner = settings.mediation.bannerId,
+                    mrec = settings.mediation.mediumRectangleId;
   mediation().createBanner(banner, AdPosition::TopCenter);
   mediation().createMRec(mrec, AdPosition::BottomLeft);
   mediation().showBanner(banner);
@@ -228,13 +228,12 @@ TEST_F(SandboxAds, BannersAndMediumRectanglesSitWhereTheyWereCreated) {
   mediation().hideBanner(banner);
   EXPECT_EQ(rectOf("SandboxAds/Mediation medium rectangle"), (UiRect{{0, 0}, {300, 250}}));
   EXPECT_FALSE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
-  const auto texts = h().object("SandboxAds/Mediation medium rectangle")
-                         ->getComponentsInChildren<eng::Text>();
+  const auto texts =
+      h().object("SandboxAds/Mediation medium rectangle")->getComponentsInChildren<eng::Text>();
   std::string shown;
   for (eng::Text* t : texts) shown += t->text() + "|";
-  for (const std::string& part :
-       {std::string("Test Ad|"), std::string("Mediation|"), std::string("medium rectangle|"),
-        "ad unit " + mrec + "|"})
+  for (const std::string& part : {std::string("Test Ad|"), std::string("Mediation|"),
+                                  std::string("medium rectangle|"), "ad unit " + mrec + "|"})
     EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
 }
 
@@ -329,8 +328,8 @@ class VideoEvents : public eng::VideoAdListener, public eng::VideoInitListener {
   }
   void onVideoAdShowStart(const std::string& p) override { seen.push_back("start " + p); }
   void onVideoAdShowComplete(const std::string& p, eng::VideoCompletionState s) override {
-    seen.push_back("complete " + p + (s == eng::VideoCompletionState::Completed ? " completed"
-                                                                                : " skipped"));
+    seen.push_back("complete " + p +
+                   (s == eng::VideoCompletionState::Completed ? " completed" : " skipped"));
   }
 };
 
@@ -356,7 +355,8 @@ TEST_F(SandboxAds, VideosEndFinishedWhenWatchedAndSkippedWhenSkipped) {
     h().step();
     ASSERT_NE(h().object("SandboxAds/FullScreen/Progress/Fill"), nullptr);
     h().stepSeconds(float(settings.sandbox.video.showSeconds) / 2);
-    const float half = h().component<eng::Image>("SandboxAds/FullScreen/Progress/Fill")->fillAmount();
+    const float half =
+        h().component<eng::Image>("SandboxAds/FullScreen/Progress/Fill")->fillAmount();
     EXPECT_NEAR(half, 0.5f, 0.05f);
     if (c.result == eng::VideoShowResult::Finished)
       h().stepSeconds(float(settings.sandbox.video.showSeconds) / 2 + 0.1f);
@@ -384,12 +384,10 @@ TEST_F(SandboxAds, VideoListenersHearTheirPlacementAndNothingOnceGone) {
   h().tap("SandboxAds/FullScreen/Close");
   h().step(2);
   EXPECT_EQ(events.seen,
-            (std::vector<std::string>{"init failed InvalidArgument", "initialized",
-                                      "loaded Interstitial_Android",
-                                      "load failed Nowhere UnknownAdUnit",
-                                      "show failed Rewarded_Android NotReady",
-                                      "start Interstitial_Android",
-                                      "complete Interstitial_Android completed"}));
+            (std::vector<std::string>{
+                "init failed InvalidArgument", "initialized", "loaded Interstitial_Android",
+                "load failed Nowhere UnknownAdUnit", "show failed Rewarded_Android NotReady",
+                "start Interstitial_Android", "complete Interstitial_Android completed"}));
 
   auto gone = std::make_unique<VideoEvents>();
   video.load("Rewarded_Android", gone.get());

@@ -62,8 +62,8 @@ TEST_F(ServicesCore, AnalyticsWritesEventsOnlyWhileCollecting) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["event"], "level_start");
   EXPECT_TRUE(lines[0]["time"].is_string());
-  for (const char* bad : {"", "1st", "has space", "dash-ed", "a_name_that_is_longer_than_forty_letters_",
-                          "\n"}) {
+  for (const char* bad :
+       {"", "1st", "has space", "dash-ed", "a_name_that_is_longer_than_forty_letters_", "\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(analytics.logEvent(bad), std::invalid_argument);
   }
@@ -194,7 +194,8 @@ TEST(PushMessageFile, ReadsWhatAMessageMayHoldAndRefusesTheRest) {
   };
   const std::string big = "\"" + std::string(5000, 'x') + "\"";
   std::string manyPairs = R"({"data": {)";
-  for (int i = 0; i < 101; ++i) manyPairs += (i ? "," : "") + ("\"k" + std::to_string(i) + "\": \"v\"");
+  for (int i = 0; i < 101; ++i)
+    manyPairs += (i ? "," : "") + ("\"k" + std::to_string(i) + "\": \"v\"");
   manyPairs += "}}";
   const Case cases[] = {
       {R"({})", nullptr},

@@ -69,7 +69,9 @@ void AdsManager::HideMedRectangle_Mediation() {
 
 // ---- mediation interstitial and rewarded ad
 
-void AdsManager::InitializeInterstitialAds_Mediation() { LoadInterstitial(); }
+void AdsManager::InitializeInterstitialAds_Mediation() {
+  LoadInterstitial();
+}
 void AdsManager::InitializeRewardedAds_Mediation() {
   // The listener registered at the SDK's start serves the rewarded events as well.
   if (auto* m = mediation()) m->setListener(this);
@@ -112,11 +114,12 @@ void AdsManager::retryLater(int& attempts, double& retryAt, void (AdsManager::*r
   const float delay = std::ldexp(1.f, std::min(kLongestBackOffPower, attempts));
   retryAt = engine().time().time() + delay;
   // Scaled time: while the game stands still (paused, a level ended) the reload waits too.
-  invoke([this, &retryAt, reload] {
-    retryAt = -1.0;
-    (this->*reload)();
-  },
-         delay);
+  invoke(
+      [this, &retryAt, reload] {
+        retryAt = -1.0;
+        (this->*reload)();
+      },
+      delay);
 }
 
 std::optional<double> AdsManager::interstitialRetryIn() const {
@@ -132,21 +135,28 @@ void AdsManager::onInterstitialLoaded(const std::string&) {
   retryAttempt_Interstitial_Mediation = 0;
 }
 void AdsManager::onInterstitialLoadFailed(const std::string&, const std::string&) {
-  retryLater(retryAttempt_Interstitial_Mediation, interstitialRetryAt_, &AdsManager::LoadInterstitial);
+  retryLater(retryAttempt_Interstitial_Mediation, interstitialRetryAt_,
+             &AdsManager::LoadInterstitial);
 }
 void AdsManager::onInterstitialDisplayFailed(const std::string&, const std::string&) {
   LoadInterstitial();
 }
-void AdsManager::onInterstitialHidden(const std::string&) { LoadInterstitial(); }
+void AdsManager::onInterstitialHidden(const std::string&) {
+  LoadInterstitial();
+}
 
-void AdsManager::onRewardedLoaded(const std::string&) { retryAttempt_Rewarded_Mediation = 0; }
+void AdsManager::onRewardedLoaded(const std::string&) {
+  retryAttempt_Rewarded_Mediation = 0;
+}
 void AdsManager::onRewardedLoadFailed(const std::string&, const std::string&) {
   retryLater(retryAttempt_Rewarded_Mediation, rewardedRetryAt_, &AdsManager::LoadRewardedAd);
 }
 void AdsManager::onRewardedDisplayFailed(const std::string&, const std::string&) {
   LoadRewardedAd();
 }
-void AdsManager::onRewardedHidden(const std::string&) { LoadRewardedAd(); }
+void AdsManager::onRewardedHidden(const std::string&) {
+  LoadRewardedAd();
+}
 void AdsManager::onRewardReceived(const std::string&, int amount, const std::string& label) {
   eng::Log::info("Rewarded user: " + std::to_string(amount) + " " + label);
 }
@@ -232,7 +242,9 @@ void AdsManager::hideDisplayBanner(eng::DisplayBannerView* view) {
   contained([&] { view->hide(); });
 }
 
-void AdsManager::showBanner() { showDisplayBanner(bannerView.get(), eng::AdPosition::Top); }
+void AdsManager::showBanner() {
+  showDisplayBanner(bannerView.get(), eng::AdPosition::Top);
+}
 void AdsManager::showBannerBottom() {
   showDisplayBanner(bannerView.get(), eng::AdPosition::Bottom);
 }
@@ -242,14 +254,18 @@ void AdsManager::showBannerTopRight() {
 void AdsManager::showBannerTopLeft() {
   showDisplayBanner(bannerView.get(), eng::AdPosition::TopLeft);
 }
-void AdsManager::hideBanner() { hideDisplayBanner(bannerView.get()); }
+void AdsManager::hideBanner() {
+  hideDisplayBanner(bannerView.get());
+}
 void AdsManager::showBanner_Medium() {
   showDisplayBanner(bannerViewMedium.get(), eng::AdPosition::BottomLeft);
 }
 void AdsManager::showBanner_Medium_TopRight() {
   showDisplayBanner(bannerViewMedium.get(), eng::AdPosition::TopRight);
 }
-void AdsManager::hideBanner_Medium() { hideDisplayBanner(bannerViewMedium.get()); }
+void AdsManager::hideBanner_Medium() {
+  hideDisplayBanner(bannerViewMedium.get());
+}
 
 // ---- video network
 

@@ -12,7 +12,9 @@ namespace {
 // Push messages are outside input: every part is escaped and cut before it reaches the log.
 constexpr std::size_t kMessagePartBytes = 200;
 
-std::string part(const std::string& text) { return eng::logText(text, kMessagePartBytes); }
+std::string part(const std::string& text) {
+  return eng::logText(text, kMessagePartBytes);
+}
 
 // The errors of a failed task, nested groups flattened, in order.
 void leaves(const eng::ServiceError& error, std::vector<const eng::ServiceError*>& out) {
@@ -30,7 +32,9 @@ struct AdsManager::ServicesStart {
   std::shared_ptr<std::atomic<eng::DependencyStatus>> status;
 };
 
-void AdsManager::DebugLog(const std::string& text) const { eng::Log::info(text); }
+void AdsManager::DebugLog(const std::string& text) const {
+  eng::Log::info(text);
+}
 
 void AdsManager::ServicesInitilization() {
   eng::ServicesCore* core = servicesCore();
@@ -113,7 +117,9 @@ void AdsManager::OnMessageReceived(const eng::PushMessage& message) {
 }
 
 // The token is the device's secret: only its arrival is logged.
-void AdsManager::OnTokenReceived() { DebugLog("Received a registration token"); }
+void AdsManager::OnTokenReceived() {
+  DebugLog("Received a registration token");
+}
 
 void AdsManager::ToggleTokenOnInit() {
   eng::ServicesCore* core = servicesCore();

@@ -1,7 +1,7 @@
 #include "game/ads/debug_console.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "game/ads/ads_manager.h"
 #include "game/shared/remote_flags.h"
@@ -47,7 +47,9 @@ void setFill(eng::SandboxControls* c, eng::AdNetworkKind network, double rate) {
 
 }  // namespace
 
-void DebugConsole::reflect(eng::TypeBuilder<DebugConsole>& t) { t.op("Toggle", &DebugConsole::Toggle); }
+void DebugConsole::reflect(eng::TypeBuilder<DebugConsole>& t) {
+  t.op("Toggle", &DebugConsole::Toggle);
+}
 
 void DebugConsole::awake() {
   std::weak_ptr<Tail> tail = tail_;
@@ -104,8 +106,8 @@ void DebugConsole::build() {
   eng::GameObject* left = node(*panel, "Left", span({0, 0}, {0.58f, 1}, 16, 8, 16, 52));
   eng::GameObject* right = node(*panel, "Right", span({0.58f, 0}, {1, 1}, 8, 16, 16, 52));
   auto heading = [&](eng::GameObject& column, const char* name, float top) {
-    write(column, std::string(name) + " title", span({0, 1}, {1, 1}, 0, 0, -(top + 22), top),
-          name, 15, eng::TextAlignment::MiddleLeft, eng::Color::yellow(), true);
+    write(column, std::string(name) + " title", span({0, 1}, {1, 1}, 0, 0, -(top + 22), top), name,
+          15, eng::TextAlignment::MiddleLeft, eng::Color::yellow(), true);
   };
   auto block = [&](eng::GameObject& column, const char* name, float top, float height) {
     return write(column, name, span({0, 1}, {1, 1}, 0, 0, -(top + height), top), "", 12,
@@ -125,13 +127,18 @@ void DebugConsole::build() {
       std::function<void()> run;
     };
     eng::Ref<DebugConsole> self(this);
-    const Action actions[] = {
-        {"Fill", 96, [self, n] { if (self) setFill(controls(*self), n, 1.0); }},
-        {"No fill", 96, [self, n] { if (self) setFill(controls(*self), n, 0.0); }},
-        {"Fail next load", 150, [self, n] {
-           if (!self) return;
-           if (auto* c = controls(*self)) c->failNextLoad(n);
-         }}};
+    const Action actions[] = {{"Fill", 96,
+                               [self, n] {
+                                 if (self) setFill(controls(*self), n, 1.0);
+                               }},
+                              {"No fill", 96,
+                               [self, n] {
+                                 if (self) setFill(controls(*self), n, 0.0);
+                               }},
+                              {"Fail next load", 150, [self, n] {
+                                 if (!self) return;
+                                 if (auto* c = controls(*self)) c->failNextLoad(n);
+                               }}};
     float x = 116;
     for (const Action& a : actions) {
       button(*left, name + " " + a.caption, at({0, 1}, {x, -y}, {a.width, 30}, {0, 1}), "rounded",
@@ -185,8 +192,8 @@ void DebugConsole::refresh() {
       out.push_back(line);
     }
     for (eng::AdNetworkKind n : eng::kAdNetworks)
-      out.push_back(fmt::format("{} fill rate {:.2f}", eng::adNetworkName(n),
-                                c->behaviour(n).fillRate));
+      out.push_back(
+          fmt::format("{} fill rate {:.2f}", eng::adNetworkName(n), c->behaviour(n).fillRate));
   } else {
     out.push_back("(these networks offer no sandbox controls)");
   }

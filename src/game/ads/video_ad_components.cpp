@@ -73,7 +73,9 @@ void RewardedAdsButton::onDestroy() {
   if (eng::Button* b = _showAdButton.get()) b->onClick().removeAllListeners();
 }
 
-void RewardedAdsButton::TaskOnClick() { onVideoAdLoaded(_adUnitId); }
+void RewardedAdsButton::TaskOnClick() {
+  onVideoAdLoaded(_adUnitId);
+}
 
 void RewardedAdsButton::LoadAd() {
   eng::Log::info("Loading Ad: " + _adUnitId);
@@ -118,8 +120,7 @@ void RewardedAdsButton::onVideoAdFailedToLoad(const std::string& placement,
                                               const std::string& message) {
   logLoadFailure(placement, error, message);
 }
-void RewardedAdsButton::onVideoAdShowFailure(const std::string& placement,
-                                             const std::string& error,
+void RewardedAdsButton::onVideoAdShowFailure(const std::string& placement, const std::string& error,
                                              const std::string& message) {
   logShowFailure(placement, error, message);
 }
@@ -142,7 +143,8 @@ void AdsInitializer::awake() {
 }
 
 void AdsInitializer::InitializeVideoNetwork() {
-  if (eng::VideoNetwork* v = network(*this)) v->initialize(_androidGameId, _testMode, false, nullptr);
+  if (eng::VideoNetwork* v = network(*this))
+    v->initialize(_androidGameId, _testMode, false, nullptr);
 }
 
 void AdsInitializer::InitializeAds() {

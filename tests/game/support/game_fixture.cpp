@@ -4,11 +4,11 @@
 
 #include "game/ads/ads_manager.h"
 #include "game/ads/install.h"
-#include "game/support/garage_select_stand_in.h"
 #include "game/game_components.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/support/garage_select_stand_in.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -170,14 +170,16 @@ void GameTest::TearDown() {
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
-Harness& GameTest::start(int memoryMB) { return open(memoryMB, false, {}); }
+Harness& GameTest::start(int memoryMB) {
+  return open(memoryMB, false, {});
+}
 
 Harness& GameTest::startSandbox(const std::function<void(eng::Settings&)>& tweak, int memoryMB) {
   return open(memoryMB, true, tweak);
 }
 
 Harness& GameTest::open(int memoryMB, bool sandbox,
-                         const std::function<void(eng::Settings&)>& tweak) {
+                        const std::function<void(eng::Settings&)>& tweak) {
   HarnessOptions options;
   options.setup = [this, memoryMB, sandbox, tweak](eng::Engine& e) {
     auto& r = e.registry();

@@ -62,8 +62,7 @@ class GameTest : public ::testing::Test {
   Harness& start(int memoryMB = 2048);
   /// The same with the sandbox networks and services, behaving as the shipped settings after
   /// `tweak` changed them.
-  Harness& startSandbox(const std::function<void(eng::Settings&)>& tweak = {},
-                        int memoryMB = 2048);
+  Harness& startSandbox(const std::function<void(eng::Settings&)>& tweak = {}, int memoryMB = 2048);
   /// Loads the gameplay fixture as "GamePlay", then makes sure an AdsManager exists.
   void loadGameplay(const GameplaySceneOptions& options = {});
   /// start() and loadGameplay() in one.
