@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "services/sandbox_mediation.h"
@@ -22,7 +24,7 @@ enum class Ads { None, Idle, Banners, Video };
 class AdsFixture {
  public:
   explicit AdsFixture(Ads ads) {
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     char tmpl[] = "/tmp/ads-bench-XXXXXX";
     dir_ = mkdtemp(tmpl);
     eng::EngineConfig config;
@@ -56,7 +58,8 @@ class AdsFixture {
     fs::remove_all(dir_, ec);
   }
   void run(int frames) {
-    for (int i = 0; i < frames; ++i) engine_->frame(1.f / 60.f);
+    eng::EngineHost host(*engine_);
+    for (int i = 0; i < frames; ++i) host.frame(1.f / 60.f);
   }
 
  private:

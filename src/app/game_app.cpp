@@ -1,17 +1,14 @@
 #include "app/game_app.h"
 
-#include "audio/clip_synth.h"
-#include "audio/openal_output.h"
-#include "game/ads/install.h"
-#include "game/game_components.h"
-#include "game/vehicle/vehicle_adaptations.h"
+#include "game/install.h"
 #include "platform/audio.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/service_backends.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "platform/settings.h"
 #include "platform/vehicle.h"
-#include "services/remote_config_client.h"
-#include "services/sandbox_services.h"
 
 namespace app {
 
@@ -22,7 +19,8 @@ GameApp::GameApp(const Options& options) : options_(options) {
   config.headless = options.headless;
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
-  if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
+  eng::EngineHost host(e);
+  if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
   eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
   if (!settings.settings) {
     // Without its ids and keys the game cannot start its services: nothing loads.
@@ -33,18 +31,17 @@ GameApp::GameApp(const Options& options) : options_(options) {
   e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(*settings.settings));
 
   vehiclekit::registerVehicleComponents(e.registry());
-  game::registerGameComponents(e.registry());
-  game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
-  e.audio().setOutput(eng::makeOpenAlOutput(options.headless));
+  host.setAudioOutput(eng::makeOpenAlOutput(options.headless));
 
   std::string remoteSource = options.remoteConfig.empty()
                                  ? (e.assetsDir() / "remote-config.json").string()
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
-      std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
-  eng::sandbox::provideSandboxServices(e, *settings.settings);
-  game::ads::install(e);
+      eng::makeRemoteConfigClient(remoteSource, e.config().dataDir, e.mainThread()));
+  eng::provideSandboxServices(e, *settings.settings);
+  // The game's long-lived objects reach the services as they are made.
+  game::install(e);
 }
 
 GameApp::~GameApp() {
@@ -55,7 +52,8 @@ GameApp::~GameApp() {
 
 bool GameApp::loadFirstScene() {
   if (!failure_.empty()) return false;
-  return engine_->scenes().loadImmediately(options_.scene.empty() ? kFirstScene : options_.scene);
+  return engine_->scenes().loadImmediately(options_.scene.empty() ? std::string(game::firstScene())
+                                                                  : options_.scene);
 }
 
 }  // namespace app

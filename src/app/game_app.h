@@ -11,9 +11,6 @@
 
 namespace app {
 
-/// The scene the game starts in when --scene is not given.
-inline constexpr const char* kFirstScene = "DriveAround";
-
 class GameApp {
  public:
   explicit GameApp(const Options& options);

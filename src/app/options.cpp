@@ -35,6 +35,7 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       when to take the screenshot (default 1)\n"
          "  --bench-frames N        render N frames and print frame-time percentiles\n"
+         "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
          "  --help                  show this text\n";
 }
 
@@ -97,6 +98,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          return std::string();
        }},
       {"--after-seconds", positive(o.afterSeconds)},
+      {"--window",
+       [&](const std::string& v) {
+         const std::size_t x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !toInt(v.substr(0, x), w) || !toInt(v.substr(x + 1), h) ||
+             w < 64 || h < 64 || w > 16384 || h > 16384)
+           return std::string("expects WIDTHxHEIGHT, each 64 to 16384 pixels");
+         o.windowWidth = w, o.windowHeight = h;
+         return std::string();
+       }},
       {"--bench-frames",
        [&](const std::string& v) {
          if (!toInt(v, frames) || frames <= 0)

@@ -20,6 +20,7 @@ struct Options {
   std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
   float afterSeconds = 1.f;
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
+  int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
   bool help = false;
 };
 

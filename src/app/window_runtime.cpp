@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 #include <chrono>
 
+#include "platform/host/engine_host.h"
+#include "platform/host/frame_bench.h"
 #include "platform/log.h"
-#include "render/frame_bench.h"
 
 namespace app {
 
@@ -17,14 +18,20 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     return 0;
   }
   using Clock = std::chrono::steady_clock;
+  eng::EngineHost host(e);
+  host.setRenderOutput(&window);
+  // The window goes before the engine does; the engine must not render to it afterwards.
+  struct Detach {
+    eng::EngineHost& host;
+    ~Detach() { host.setRenderOutput(nullptr); }
+  } detach{host};
   auto last = Clock::now();
   while (!e.quitRequested()) {
-    if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
+    if (!window.pollEvents()) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    e.frame(dt);
-    window.render(e);
+    host.frame(dt);
     if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);

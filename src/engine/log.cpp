@@ -1,7 +1,10 @@
 #include "platform/log.h"
 
+#include "platform/host/log_capture.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace eng {
 namespace {
@@ -10,7 +13,8 @@ struct LogState {
   std::mutex mutex;
   bool echo = true;
   int nextId = 1;
-  std::vector<std::pair<int, Log::Sink>> sinks;
+  std::vector<std::pair<int, LogSink>> sinks;
+  std::deque<LogEntry> recent;
 };
 
 LogState& state() {
@@ -29,6 +33,8 @@ void write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "%s%s\n", prefix, entry.text.c_str());
   }
   for (auto& [id, sink] : s.sinks) sink(entry);
+  s.recent.push_back(std::move(entry));
+  if (s.recent.size() > Log::kRecentEntries) s.recent.pop_front();
 }
 
 }  // namespace
@@ -43,19 +49,25 @@ void Log::exception(std::string_view what) {
   write(LogLevel::Exception, what);
 }
 
-void Log::setEcho(bool on) {
+std::vector<LogEntry> Log::recent(std::size_t count) {
+  std::lock_guard lock(state().mutex);
+  const auto& r = state().recent;
+  return {r.end() - std::ptrdiff_t(std::min(count, r.size())), r.end()};
+}
+
+void setLogEcho(bool on) {
   std::lock_guard lock(state().mutex);
   state().echo = on;
 }
 
-int Log::addSink(Sink sink) {
+int addLogSink(LogSink sink) {
   std::lock_guard lock(state().mutex);
   int id = state().nextId++;
   state().sinks.emplace_back(id, std::move(sink));
   return id;
 }
 
-void Log::removeSink(int id) {
+void removeLogSink(int id) {
   std::lock_guard lock(state().mutex);
   auto& sinks = state().sinks;
   sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [id](auto& p) { return p.first == id; }),
@@ -63,13 +75,13 @@ void Log::removeSink(int id) {
 }
 
 LogCapture::LogCapture()
-    : sinkId_(Log::addSink([this](const LogEntry& e) {
+    : sinkId_(addLogSink([this](const LogEntry& e) {
         std::lock_guard lock(mutex_);
         entries_.push_back(e);
       })) {}
 
 LogCapture::~LogCapture() {
-  Log::removeSink(sinkId_);
+  removeLogSink(sinkId_);
 }
 
 std::vector<LogEntry> LogCapture::entries() const {

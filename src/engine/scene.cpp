@@ -5,6 +5,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
+#include "engine/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -15,6 +16,17 @@ Scene::Scene(Engine& engine, std::string name)
 
 Scene::~Scene() {
   destroyAll();
+}
+
+GameObject* Scene::instantiate(std::string_view entryJson, GameObject* parent,
+                               std::string_view origin) {
+  nlohmann::json entry;
+  std::string error;
+  GameObject* made = nullptr;
+  if (SceneLoader::parseJson(std::string(entryJson), std::string(origin), entry, error))
+    made = SceneLoader(engine_, *this).instantiate(entry, parent, std::string(origin), error);
+  if (!made) Log::error("SCENE: " + error);
+  return made;
 }
 
 GameObject* Scene::createObject(std::string name, GameObject* parent) {

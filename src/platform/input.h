@@ -1,8 +1,9 @@
 /// Player input for one frame: the pointer (mouse, or the first touch), named axes, keys and the
-/// device acceleration. The window backend writes it before each frame; headless runs and tests
-/// write it directly. While a full-screen overlay (an ad) holds it, the game reads no input at all;
-/// only the UI event system, which drives the overlay's own buttons, still sees the pointer.
-/// Main thread only.
+/// device acceleration. Game code reads it; the host writes it between frames through InputWriter
+/// (platform/host/engine_host.h), and the frame function clears its per-frame edges once the frame
+/// has run. While a full-screen view of a service (an ad) holds it, the game reads no input at all;
+/// only the UI event system, which drives that view's buttons, still sees the pointer. Main thread
+/// only.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -33,24 +34,23 @@ class Input {
   /// while an overlay holds the input.
   glm::vec3 acceleration() const { return heldByOverlay_ ? kFlat : acceleration_; }
 
-  /// Set while a full-screen overlay shows. The pointer as the UI event system reads it: the same
-  /// whether or not an overlay holds the input.
-  void setHeldByOverlay(bool held) { heldByOverlay_ = held; }
+  /// Whether a service's full-screen view holds the input (see InputHold).
   bool heldByOverlay() const { return heldByOverlay_; }
+  /// The pointer as the UI event system reads it: the same whether or not a view holds the input.
   struct Pointer {
     glm::vec2 position;
     bool held, pressed, released;
   };
   Pointer uiPointer() const { return {pointer_, held_, pressed_, released_}; }
 
-  // Writers: the backend, the autopilot and tests.
-  void beginFrame();  ///< clears the per-frame edges (pressed, released, key presses, drag)
-  void setPointer(glm::vec2 position, bool held);
-  void setAxis(const std::string& name, float value) { axes_[name] = value; }
-  void setKey(const std::string& name, bool down);
-  void setAcceleration(glm::vec3 a) { acceleration_ = a; }
-
  private:
+  friend class InputWriter;
+  friend class InputHold;
+  friend class Engine;
+  /// Clears the per-frame edges (pressed, released, key presses, drag); the frame function's last
+  /// step.
+  void endFrame();
+
   glm::vec2 pointer_{0.f};
   bool held_ = false, pressed_ = false, released_ = false;
   std::map<std::string, float> axes_;

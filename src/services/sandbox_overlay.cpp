@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/host/service_backends.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -26,7 +27,7 @@ AdOverlay::AdOverlay(Engine& engine) : engine_(engine) {
 }
 
 AdOverlay::~AdOverlay() {
-  if (fullScreen_ && fullScreen_->root) engine_.input().setHeldByOverlay(false);
+  if (fullScreen_ && fullScreen_->root) InputHold::set(engine_.input(), false);
   if (GameObject* root = root_.get()) root->scene().destroy(root);
 }
 
@@ -38,7 +39,7 @@ AdOverlay::ViewId AdOverlay::addView(const Label& label, Shape shape, AdPosition
   GameObject* root = root_.get();
   if (!root) return 0;
   GameObject* view = views::makeAdView(*root, label, shape);
-  views::place(*view, position);
+  if (view) views::place(*view, position);
   const ViewId id = nextView_++;
   views_[id] = view;
   return id;
@@ -76,11 +77,16 @@ bool AdOverlay::fullScreenShowing() const {
 bool AdOverlay::showFullScreen(FullScreenAd ad, double now) {
   GameObject* root = root_.get();
   if (fullScreen_ || !root) return false;
+  views::FullScreenWidgets widgets = views::makeFullScreen(*root, ad.label, ad.kind, ad.skippable);
+  if (!widgets.complete(ad.kind)) {
+    if (widgets.root) widgets.root->scene().destroy(widgets.root);
+    return false;
+  }
   fullScreen_ = std::make_unique<FullScreen>();
   FullScreen& f = *fullScreen_;
   f.ad = std::move(ad);
   f.started = now;
-  f.widgets = views::makeFullScreen(*root, f.ad.label, f.ad.kind, f.ad.skippable);
+  f.widgets = widgets;
   f.root = f.widgets.root;
   // The buttons only mark the ending; it runs from tick(), outside the UI pass that fired them.
   // They may outlive the overlay until the end of the frame, hence the watch.
@@ -96,7 +102,7 @@ bool AdOverlay::showFullScreen(FullScreenAd ad, double now) {
   const Ending closing = f.ad.kind == Kind::Video ? Ending::Completed : Ending::Closed;
   f.widgets.close->onClick().addListener([finish, closing] { finish(closing); });
   if (f.widgets.skip) f.widgets.skip->onClick().addListener([finish] { finish(Ending::Skipped); });
-  engine_.input().setHeldByOverlay(true);
+  InputHold::set(engine_.input(), true);
   tick(now);
   return true;
 }
@@ -128,7 +134,7 @@ void AdOverlay::tick(double now) {
 void AdOverlay::end(Ending ending) {
   std::unique_ptr<FullScreen> f = std::move(fullScreen_);
   if (GameObject* o = f->root.get()) o->scene().destroy(o);
-  engine_.input().setHeldByOverlay(false);
+  InputHold::set(engine_.input(), false);
   if (f->ad.onEnding) f->ad.onEnding(ending);
 }
 

@@ -57,7 +57,7 @@ class AdOverlay {
   void remove(ViewId view);
   bool visible(ViewId view) const;
 
-  /// False, showing nothing, while another full-screen ad shows.
+  /// False, showing nothing, while another full-screen ad shows (or when its prefab is broken).
   bool showFullScreen(FullScreenAd ad, double now);
   bool fullScreenShowing() const;
   /// Advances countdowns and progress bars to the unscaled time `now`.

@@ -2,6 +2,7 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
+#include "platform/host/service_backends.h"
 #include "platform/object.h"
 #include "services/sandbox_display.h"
 #include "services/sandbox_mediation.h"
@@ -91,6 +92,18 @@ void SandboxServices::deliverTestMessage() {
   m.data = {{"source", "debug console"}};
   core_->sandboxMessaging().drop(m);
 }
+
+}  // namespace eng::sandbox
+
+namespace eng {
+
+void provideSandboxServices(Engine& engine, const Settings& settings) {
+  sandbox::provideSandboxServices(engine, settings);
+}
+
+}  // namespace eng
+
+namespace eng::sandbox {
 
 std::shared_ptr<SandboxServices> provideSandboxServices(Engine& engine, const Settings& settings) {
   auto unit = std::make_shared<SandboxServices>(engine, settings);

@@ -1,7 +1,8 @@
 /// The sandbox services as one unit: the ad overlay, the three ad networks and the services core,
 /// provided to the engine under their platform interfaces, with the controls the debug console
 /// uses. An object in the scene that survives loads ticks the networks once per frame and does
-/// nothing once the unit has gone. The app's only entry into the sandbox.
+/// nothing once the unit has gone. The app reaches it through eng::provideSandboxServices
+/// (platform/host/service_backends.h); tests that need the unit itself use this header.
 #pragma once
 
 #include <memory>

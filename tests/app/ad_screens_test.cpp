@@ -15,10 +15,13 @@
 #include "game/ads/video_ad_components.h"
 #include "game/support/garage_select_stand_in.h"
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"
-#include "render/window_sdl.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/window.h"
+#include "render/gl_renderer.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ class AdScreens : public ::testing::Test {
   void open(const std::string& settings,
             const std::map<std::string, std::string>& remoteChanges = {}) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     dir_ = fs::temp_directory_path() / ("cl-ad-screens-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -64,7 +67,7 @@ class AdScreens : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     game_.reset();
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
     std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
@@ -72,29 +75,24 @@ class AdScreens : public ::testing::Test {
   /// Game time at 60 frames a second; the window draws only for screen(), which keeps the
   /// software renderer's cost out of the seconds an ad waits.
   void run(float seconds) {
-    eng::Engine& e = game_->engine();
-    for (int i = 0; i < int(seconds * 60); ++i) {
-      e.input().beginFrame();
-      e.frame(1.f / 60.f);
-    }
+    eng::EngineHost host(game_->engine());
+    for (int i = 0; i < int(seconds * 60); ++i) host.frame(1.f / 60.f);
   }
   void press(const std::string& key) {
-    eng::Engine& e = game_->engine();
-    e.input().beginFrame();
-    e.input().setKey(key, true);
-    e.frame(1.f / 60.f);
-    e.input().setKey(key, false);
+    eng::EngineHost host(game_->engine());
+    host.input().setKey(key, true);
+    host.frame(1.f / 60.f);
+    host.input().setKey(key, false);
     run(0.2f);
   }
   void tap(const std::string& path) {
-    eng::Engine& e = game_->engine();
+    eng::EngineHost host(game_->engine());
     eng::GameObject* o = object(path);
     ASSERT_NE(o, nullptr) << path;
     const glm::vec2 at = eng::uiScreenRect(*o, {kWidth, kHeight}).center();
     for (bool held : {true, false}) {
-      e.input().beginFrame();
-      e.input().setPointer(at, held);
-      e.frame(1.f / 60.f);
+      host.input().setPointer(at, held);
+      host.frame(1.f / 60.f);
     }
     run(0.1f);
   }
@@ -116,12 +114,13 @@ class AdScreens : public ::testing::Test {
     }
     return window_->renderer().readPixels();
   }
-  /// The colour drawn at `p` (window pixels, origin bottom-left) is the Image's at `path`.
+  /// The colour drawn at `p` (window pixels, origin bottom-left) is the one the Image at `path`
+  /// gives the renderer (its colour times its widget's tint).
   void expectDrawn(const render::Image& image, const std::string& path, glm::vec2 p) {
     eng::GameObject* o = object(path);
     ASSERT_NE(o, nullptr) << path;
     ASSERT_TRUE(o->activeInHierarchy()) << path;
-    const eng::Color c = o->getComponent<eng::Image>()->color();
+    const eng::Color c = o->getComponent<eng::Image>()->drawColor();
     const std::uint8_t* px = image.pixel(int(p.x), kHeight - 1 - int(p.y));
     const float want[] = {c.r, c.g, c.b};
     for (int i = 0; i < 3; ++i) {
@@ -230,13 +229,14 @@ TEST_F(AdScreens, TheRewardedVideoShowsItsProgressAndThenBringsBackTheBanners) {
 
 TEST_F(AdScreens, F1OpensTheDebugConsoleWhenTheSettingsAllowIt) {
   open(R"({"debugConsole": true, "sandbox": {"display": {"fillRate": 0}}})");
+  ASSERT_NE(object("DebugConsole/Panel/Frame/Left/Placements"), nullptr);
   EXPECT_FALSE(object("DebugConsole/Panel")->activeSelf());
   press("f1");
   render::Image image = screen("09-debug-console");
   ASSERT_TRUE(object("DebugConsole/Panel")->activeSelf());
-  expectDrawn(image, "DebugConsole/Panel", {30, 30});
+  expectDrawn(image, "DebugConsole/Panel/Frame", {40, 40});
   const std::string placements =
-      object("DebugConsole/Panel/Left/Placements")->getComponent<eng::Text>()->text();
+      object("DebugConsole/Panel/Frame/Left/Placements")->getComponent<eng::Text>()->text();
   EXPECT_NE(placements.find("Display interstitial sandbox-display-interstitial: failed: NoFill"),
             std::string::npos)
       << placements;

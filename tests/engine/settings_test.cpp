@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 

@@ -10,9 +10,9 @@
 #include "game/shared/pref_keys.h"
 #include "game/support/ads_fixture.h"
 #include "platform/engine.h"
+#include "platform/host/service_backends.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
-#include "services/unstarted_ad_networks.h"
 
 namespace {
 
@@ -190,8 +190,8 @@ TEST_F(Ads, RewardCoinsNeverWrapTheBalance) {
   struct Case {
     int before, after;
   };
-  for (Case c : {Case{0, 1000}, Case{INT32_MAX - 10, INT32_MAX}, Case{INT32_MAX, INT32_MAX},
-                 Case{-1000000, 0}}) {
+  // The rule itself is the coin helper's; this is that the reward goes through it.
+  for (Case c : {Case{0, 1000}, Case{INT32_MAX - 10, INT32_MAX}}) {
     SCOPED_TRACE(c.before);
     AdsManager& ads = startAds();
     h().prefs().setInt(game::keys::kTotalScore, c.before);

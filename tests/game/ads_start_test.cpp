@@ -171,7 +171,7 @@ TEST_F(DisplayBanners, EachOperationMovesItsViewWhereItSays) {
        {{980, 470}, {1280, 720}}},
   };
   startSandbox([](eng::Settings& s) { s.sandbox.display.adUnits.push_back("display-banner"); });
-  h().engine().device().setScreenSize(1280, 720);
+  h().host().device().setScreenSize(1280, 720);
   ASSERT_TRUE(h().loadJson("Splash", R"({"objects": [{"name": "Ads", "components": [
     {"type": "AdsManager", "fields": {}}]}]})"));
   AdsManager& ads = *AdsManager::Instance();

@@ -27,7 +27,7 @@ class VideoComponents : public test::GameTest {
  protected:
   RewardedAdsButton& begin(const std::string& platform = "Linux") {
     startSandbox([](eng::Settings& s) { s.sandbox.video.showSeconds = 1.0; });
-    h().engine().device().setPlatform(platform);
+    h().host().device().setPlatform(platform);
     EXPECT_TRUE(h().loadJson("Menu", kVideoScene));
     return *get<RewardedAdsButton>("Video");
   }

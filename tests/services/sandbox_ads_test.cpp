@@ -154,9 +154,9 @@ TEST_F(SandboxAds, AnInterstitialTakesTheScreenAndTheInputUntilItIsClosed) {
   EXPECT_EQ(rectOf("SandboxAds/FullScreen"), (UiRect{{0, 0}, {1280, 720}}));
   EXPECT_FALSE(mediation().isInterstitialReady(interstitial())) << "a shown ad is used up";
 
-  eng::Input& input = engine().input();
-  input.setAxis("Vertical", 1.f);
-  input.setKey("w", true);
+  const eng::Input& input = engine().input();
+  h().host().input().setAxis("Vertical", 1.f);
+  h().host().input().setKey("w", true);
   EXPECT_EQ(input.axis("Vertical"), 0.f) << "the game reads no input while the ad shows";
   EXPECT_FALSE(input.key("w"));
   h().tap("SandboxAds/FullScreen/Card");
@@ -201,7 +201,8 @@ TEST_F(SandboxAds, ARewardedAdRewardsOnlyAWatchedEnd) {
   h().stepSeconds(1.f);
   mediation().showRewarded("sandbox-mediation-rewarded");
   h().step();
-  EXPECT_EQ(h().object("SandboxAds/FullScreen/Skip"), nullptr) << "rewarded ads are not skipped";
+  EXPECT_FALSE(h().object("SandboxAds/FullScreen/Skip")->activeSelf())
+      << "rewarded ads are not skipped";
   h().stepSeconds(2.1f);
   h().tap("SandboxAds/FullScreen/Close");
   h().step(2);

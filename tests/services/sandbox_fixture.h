@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/settings.h"
 #include "services/sandbox_services.h"
 #include "support/harness.h"
@@ -27,7 +28,7 @@ class SandboxTest : public ::testing::Test {
       ASSERT_TRUE(r.settings) << r.error;
       settings = *r.settings;
       if (tweak) tweak(settings);
-      e.device().setScreenSize(1280, 720);
+      eng::host(e).device().setScreenSize(1280, 720);
       unit = eng::sandbox::provideSandboxServices(e, settings);
     };
     harness = std::make_unique<Harness>(options);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "services/json_lines_file.h"
 #include "services/push_message_file.h"

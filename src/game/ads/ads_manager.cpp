@@ -7,8 +7,6 @@
 #include "platform/object.h"
 #include "platform/scene.h"
 
-eng::Ref<AdsManager> AdsManager::instance_;
-
 void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
   t.field("isDebugLog", &AdsManager::isDebugLog)
       .field("Test_Ads", &AdsManager::Test_Ads)
@@ -47,13 +45,13 @@ void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
 }
 
 void AdsManager::awake() {
-  if (AdsManager* registered = instance_.get(); registered && registered != this) {
+  if (AdsCalls* registered = AdsCalls::Instance(); registered && registered != this) {
     // The registered one keeps every id, view, counter and flag; this object goes.
     duplicate_ = true;
     scene().destroy(&gameObject());
     return;
   }
-  instance_ = this;
+  registered_ = this;
   eng::GameObject* root = &gameObject();
   while (root->transform().parent()) root = root->transform().parent();
   root->scene().markSurvivesLoad(root);
@@ -86,8 +84,8 @@ void AdsManager::start() {
 }
 
 void AdsManager::onDestroy() {
-  if (instance_.get() != this) return;
-  instance_ = nullptr;
+  if (AdsCalls::Instance() != this) return;
+  registered_ = nullptr;
   if (auto* m = mediation()) m->setListener(nullptr);
 }
 

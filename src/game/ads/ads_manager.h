@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "game/shared/ads_calls.h"
 #include "platform/ad_networks.h"
 #include "platform/app_services.h"
 #include "platform/component.h"
@@ -21,7 +22,7 @@ namespace eng {
 class Engine;
 }
 
-class AdsManager : public eng::Component, public eng::MediationListener {
+class AdsManager : public game::AdsCalls, public eng::MediationListener {
  public:
   static constexpr int kLowMemoryLimitMB = 1001;  ///< below this: no ads
   static constexpr const char* kVideoInterstitialPlacement = "Interstitial_Android";
@@ -32,21 +33,21 @@ class AdsManager : public eng::Component, public eng::MediationListener {
   static void reflect(eng::TypeBuilder<AdsManager>& t);
 
   /// The registered instance; null when none is registered (see game::ensureAdsManager).
-  static AdsManager* Instance() { return instance_.get(); }
+  static AdsManager* Instance() { return dynamic_cast<AdsManager*>(AdsCalls::Instance()); }
 
-  // The call surface of the scene controllers.
-  void ShowBanner_Mediation();
-  void HideBanner_Mediation();
-  void ShowMedRectangle_Mediation();
-  void HideMedRectangle_Mediation();
-  bool IsMediationInterstitialReady() const;
-  void ShowInterstitial_Mediation();
+  // The call surface of the scene controllers (game::AdsCalls).
+  void ShowBanner_Mediation() override;
+  void HideBanner_Mediation() override;
+  void ShowMedRectangle_Mediation() override;
+  void HideMedRectangle_Mediation() override;
+  bool IsMediationInterstitialReady() const override;
+  void ShowInterstitial_Mediation() override;
   /// The loaded query of sp_interstitial: false when none is held (always on small devices).
-  bool IsDisplayInterstitialLoaded() const;
-  void display_ShowInterstitial();
-  void ShowVideoAd();
-  bool IsCheckVideoRewardedReady() const;
-  void ShowVideoAd_Rewarded();
+  bool IsDisplayInterstitialLoaded() const override;
+  void display_ShowInterstitial() override;
+  void ShowVideoAd() override;
+  bool IsCheckVideoRewardedReady() const override;
+  void ShowVideoAd_Rewarded() override;
 
   // Placements that scene controls may start; no controller calls them.
   void RequestDisplayInterstitial();
@@ -152,7 +153,6 @@ class AdsManager : public eng::Component, public eng::MediationListener {
   eng::ServicesCore* servicesCore() const;
   const eng::Settings& settings() const;
 
-  static eng::Ref<AdsManager> instance_;
   std::unique_ptr<eng::DisplayBannerView> bannerView, bannerViewMedium;
   std::shared_ptr<std::atomic<eng::DependencyStatus>> dependencyStatus_ =
       std::make_shared<std::atomic<eng::DependencyStatus>>(eng::DependencyStatus::UnavailableOther);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "game/ads/ads_manager.h"
-#include "game/ads/reward_coins.h"
+#include "game/shared/coins.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -324,7 +324,7 @@ void AdsManager::AdCallbackhandlerRewarded(eng::VideoShowResult result) {
     case eng::VideoShowResult::Finished:
       eng::Log::info("Ad Finished. Rewarding player...");
       isRewardedFinished = true;
-      game::payRewardCoins(engine().prefs(), kRewardedVideoCoins);
+      game::addCoins(engine().prefs(), kRewardedVideoCoins);
       if (auto* v = video()) contained([&] { v->load(kVideoRewardedPlacement, nullptr); });
       return;
     case eng::VideoShowResult::Skipped:

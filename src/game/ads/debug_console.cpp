@@ -14,19 +14,12 @@
 #include "platform/scene.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
-#include "platform/ui_build.h"
 
 namespace {
-
-using eng::ui::at;
-using eng::ui::span;
 
 constexpr int kSortOrder = 2000;  // above the ads' overlay
 constexpr double kRefreshSeconds = 0.25;
 constexpr std::size_t kPreferenceLines = 16;
-constexpr eng::Color kWhite = eng::Color::white();
-constexpr eng::Color kDim{0.75f, 0.8f, 0.85f, 1.f};
-constexpr eng::Color kButton{0.22f, 0.26f, 0.32f, 1.f};
 
 eng::SandboxControls* controls(const eng::Component& c) {
   return c.engine().services().get<eng::SandboxControls>();
@@ -36,6 +29,12 @@ std::string lines(const std::vector<std::string>& list) {
   std::string out;
   for (const std::string& l : list) (out += l) += '\n';
   return out;
+}
+
+template <class T>
+T* find(eng::GameObject* root, std::string_view path) {
+  eng::GameObject* o = root->findChild(path);
+  return o ? o->getComponent<T>() : nullptr;
 }
 
 void setFill(eng::SandboxControls* c, eng::AdNetworkKind network, double rate) {
@@ -49,24 +48,6 @@ void setFill(eng::SandboxControls* c, eng::AdNetworkKind network, double rate) {
 
 void DebugConsole::reflect(eng::TypeBuilder<DebugConsole>& t) {
   t.op("Toggle", &DebugConsole::Toggle);
-}
-
-void DebugConsole::awake() {
-  std::weak_ptr<Tail> tail = tail_;
-  sink_ = eng::Log::addSink([tail](const eng::LogEntry& e) {
-    auto t = tail.lock();
-    if (!t) return;
-    static constexpr const char* kLevels[] = {"", "E ", "X "};
-    std::lock_guard lock(t->mutex);
-    t->lines.push_back(kLevels[static_cast<int>(e.level)] + eng::logText(e.text, 110));
-    if (t->lines.size() > kLogLines) t->lines.pop_front();
-  });
-  build();
-}
-
-void DebugConsole::onDestroy() {
-  if (sink_ >= 0) eng::Log::removeSink(sink_);
-  sink_ = -1;
 }
 
 bool DebugConsole::isOpen() const {
@@ -90,87 +71,44 @@ void DebugConsole::update() {
 }
 
 void DebugConsole::build() {
-  using namespace eng::ui;
   eng::GameObject& root = gameObject();
   auto* canvas = root.addComponent<eng::Canvas>();
-  canvas->setReferenceResolution({1280.f, 720.f});
   canvas->setMatchWidthOrHeight(1.f);
   canvas->setSortOrder(kSortOrder);
-
-  eng::GameObject* panel = node(root, "Panel", span({0, 0}, {1, 1}, 16, 16, 16, 16));
-  paint(*panel, {0.04f, 0.05f, 0.07f, 0.9f});
+  eng::GameObject* panel = scene().instantiate(R"({"prefab": "ads/debug_console", "active": false})",
+                                               &root, "the debug console");
+  if (!panel) return;
   panel_ = panel;
-  write(*panel, "Title", span({0, 1}, {1, 1}, 16, 16, -40, 8), "Debug console (F1)", 20,
-        eng::TextAlignment::MiddleLeft, kWhite, true);
+  auto text = [panel](std::string_view path) { return find<eng::Text>(panel, path); };
+  placementsText_ = text("Frame/Left/Placements");
+  logText_ = text("Frame/Left/Log lines");
+  prefsText_ = text("Frame/Right/Preference values");
+  flagsText_ = text("Frame/Right/Flag values");
 
-  eng::GameObject* left = node(*panel, "Left", span({0, 0}, {0.58f, 1}, 16, 8, 16, 52));
-  eng::GameObject* right = node(*panel, "Right", span({0.58f, 0}, {1, 1}, 8, 16, 16, 52));
-  auto heading = [&](eng::GameObject& column, const char* name, float top) {
-    write(column, std::string(name) + " title", span({0, 1}, {1, 1}, 0, 0, -(top + 22), top), name,
-          15, eng::TextAlignment::MiddleLeft, eng::Color::yellow(), true);
-  };
-  auto block = [&](eng::GameObject& column, const char* name, float top, float height) {
-    return write(column, name, span({0, 1}, {1, 1}, 0, 0, -(top + height), top), "", 12,
-                 eng::TextAlignment::UpperLeft, kDim);
-  };
-
-  heading(*left, "Ad placements", 0);
-  placementsText_ = block(*left, "Placements", 24, 230);
-  float y = 262;
-  for (eng::AdNetworkKind n : eng::kAdNetworks) {
-    const std::string name(eng::adNetworkName(n));
-    write(*left, name, at({0, 1}, {0, -y}, {110, 30}, {0, 1}), name, 14,
-          eng::TextAlignment::MiddleLeft, kWhite, true);
-    struct Action {
-      const char* caption;
-      float width;
-      std::function<void()> run;
-    };
-    eng::Ref<DebugConsole> self(this);
-    const Action actions[] = {{"Fill", 96,
-                               [self, n] {
-                                 if (self) setFill(controls(*self), n, 1.0);
-                               }},
-                              {"No fill", 96,
-                               [self, n] {
-                                 if (self) setFill(controls(*self), n, 0.0);
-                               }},
-                              {"Fail next load", 150, [self, n] {
-                                 if (!self) return;
-                                 if (auto* c = controls(*self)) c->failNextLoad(n);
-                               }}};
-    float x = 116;
-    for (const Action& a : actions) {
-      button(*left, name + " " + a.caption, at({0, 1}, {x, -y}, {a.width, 30}, {0, 1}), "rounded",
-             kButton, a.caption, 13, kWhite)
-          ->onClick()
-          .addListener(a.run);
-      x += a.width + 8;
-    }
-    y += 38;
-  }
-  heading(*left, "Log", y + 6);
-  logText_ = block(*left, "Log lines", y + 30, 12 * 16);
-
-  heading(*right, "Preferences", 0);
-  prefsText_ = block(*right, "Preference values", 24, 270);
-  heading(*right, "Remote flags", 300);
-  flagsText_ = block(*right, "Flag values", 324, 220);
   eng::Ref<DebugConsole> self(this);
-  button(*right, "Push message", at({0, 0}, {0, 0}, {200, 34}), "rounded", kButton,
-         "Deliver a push message", 13, kWhite)
-      ->onClick()
-      .addListener([self] {
-        if (!self) return;
-        if (auto* c = controls(*self)) c->deliverTestMessage();
-      });
-  button(*right, "Caught exception", at({0, 0}, {210, 0}, {200, 34}), "rounded", kButton,
-         "Raise a caught exception", 13, kWhite)
-      ->onClick()
-      .addListener([] {
-        if (AdsManager* ads = AdsManager::Instance()) ads->LogCaughtException();
-      });
-  panel->setActive(false);
+  auto onClick = [panel](std::string_view path, std::function<void()> run) {
+    if (auto* b = find<eng::Button>(panel, path)) b->onClick().addListener(std::move(run));
+  };
+  for (eng::AdNetworkKind n : eng::kAdNetworks) {
+    const std::string name = "Frame/Left/" + std::string(eng::adNetworkName(n));
+    onClick(name + " Fill", [self, n] {
+      if (self) setFill(controls(*self), n, 1.0);
+    });
+    onClick(name + " No fill", [self, n] {
+      if (self) setFill(controls(*self), n, 0.0);
+    });
+    onClick(name + " Fail next load", [self, n] {
+      if (!self) return;
+      if (auto* c = controls(*self)) c->failNextLoad(n);
+    });
+  }
+  onClick("Frame/Right/Push message", [self] {
+    if (!self) return;
+    if (auto* c = controls(*self)) c->deliverTestMessage();
+  });
+  onClick("Frame/Right/Caught exception", [] {
+    if (AdsManager* ads = AdsManager::Instance()) ads->LogCaughtException();
+  });
 }
 
 void DebugConsole::refresh() {
@@ -200,9 +138,9 @@ void DebugConsole::refresh() {
   if (eng::Text* t = placementsText_.get()) t->setText(lines(out));
 
   out.clear();
-  {
-    std::lock_guard lock(tail_->mutex);
-    out.assign(tail_->lines.begin(), tail_->lines.end());
+  for (const eng::LogEntry& e : eng::Log::recent(kLogLines)) {
+    static constexpr const char* kLevels[] = {"", "E ", "X "};
+    out.push_back(kLevels[static_cast<int>(e.level)] + eng::logText(e.text, 110));
   }
   if (eng::Text* t = logText_.get()) t->setText(lines(out));
 

@@ -2,12 +2,11 @@
 /// tail of the log, the preferences, the remote flags and each ad placement of the sandbox
 /// networks (loading, ready, retry in N s), with buttons that force fill or no fill, fail the
 /// next load, deliver a push message and raise a caught exception. It reads the sandbox through
-/// SandboxControls and shows less when that is not provided. Lives in the surviving scene.
+/// SandboxControls and shows less when that is not provided. Its look is the prefab
+/// assets/prefabs/ads/debug_console.json. Lives in the surviving scene.
 #pragma once
 
-#include <deque>
-#include <memory>
-#include <mutex>
+#include <cstddef>
 #include <string>
 
 #include "platform/component.h"
@@ -28,21 +27,13 @@ class DebugConsole : public eng::Component {
   bool isOpen() const;
 
  protected:
-  void awake() override;
+  void awake() override { build(); }
   void update() override;
-  void onDestroy() override;
 
  private:
-  /// The log lines the sink collects; the sink may run on any thread.
-  struct Tail {
-    std::mutex mutex;
-    std::deque<std::string> lines;
-  };
   void build();
   void refresh();
 
-  std::shared_ptr<Tail> tail_ = std::make_shared<Tail>();
-  int sink_ = -1;
   eng::Ref<eng::GameObject> panel_;
   eng::Ref<eng::Text> logText_, prefsText_, flagsText_, placementsText_;
   double nextRefresh_ = 0.0;

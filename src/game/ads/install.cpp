@@ -4,16 +4,17 @@
 #include "game/ads/debug_console.h"
 #include "game/ads/video_ad_components.h"
 #include "platform/engine.h"
+#include "platform/reflect.h"
 
 namespace game::ads {
 
-void registerComponents(eng::Registry& r) {
-  r.add<AdsManager>("AdsManager");
-  r.add<AdsInitializer>("AdsInitializer");
-  r.add<RewardedAdsButton>("RewardedAdsButton");
-  r.add<IntialiazeRewardedVideo>("IntialiazeRewardedVideo");
-  r.add<InterstitialAdExample>("InterstitialAdExample");
-  r.add<DebugConsole>("DebugConsole");
+void registerComponents(eng::Registry& registry) {
+  registry.add<AdsManager>("AdsManager");
+  registry.add<AdsInitializer>("AdsInitializer");
+  registry.add<RewardedAdsButton>("RewardedAdsButton");
+  registry.add<IntialiazeRewardedVideo>("IntialiazeRewardedVideo");
+  registry.add<InterstitialAdExample>("InterstitialAdExample");
+  registry.add<DebugConsole>("DebugConsole");
 }
 
 void install(eng::Engine& engine) {

@@ -1,6 +1,6 @@
-/// The ads folder's part of the game's start: registers its components under the names scene
-/// files use and creates the long-lived AdsManager (and the debug console when the settings
-/// switch it on) in the scene that survives loads.
+/// The ads folder's part of game::install: its components, registered under the names scene
+/// files use, and what lives for the run in the scene that survives loads: the ads manager, and
+/// the debug console when the settings switch it on.
 #pragma once
 
 namespace eng {
@@ -10,8 +10,8 @@ class Registry;
 
 namespace game::ads {
 
-void install(eng::Engine& engine);
-/// The registration part alone, for tests that create their own AdsManager.
 void registerComponents(eng::Registry& registry);
+/// registerComponents, then what the folder creates.
+void install(eng::Engine& engine);
 
 }  // namespace game::ads

@@ -1,6 +1,6 @@
 #include "game/ads/video_ad_components.h"
 
-#include "game/ads/reward_coins.h"
+#include "game/shared/coins.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -111,7 +111,7 @@ void RewardedAdsButton::onVideoAdShowComplete(const std::string& placement,
 
 void RewardedAdsButton::Free_Coins() {
   if (!freeCoins) return;
-  game::payRewardCoins(engine().prefs(), kRewardCoins);
+  game::addCoins(engine().prefs(), kRewardCoins);
   freeCoins = false;
 }
 

@@ -3,11 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ads_manager.h"
-#include "game/ads/install.h"
-#include "game/game_components.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/install.h"
 #include "game/support/garage_select_stand_in.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -187,14 +186,12 @@ Harness& GameTest::open(int memoryMB, bool sandbox,
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
-    game::registerGameComponents(r);
-    game::ads::registerComponents(r);
+    game::registerComponents(r);
     r.add<GarageSelectStandIn>("GarageSelectStandIn");
-    if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));
-    e.device().setSystemMemoryMB(memoryMB);
+    eng::host(e).device().setSystemMemoryMB(memoryMB);
     eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
     EXPECT_TRUE(shipped.settings) << shipped.error;
     settings = std::make_shared<eng::Settings>(shipped.settings.value_or(eng::Settings{}));

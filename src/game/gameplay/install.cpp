@@ -1,15 +1,15 @@
-#include "game/game_components.h"
+#include "game/gameplay/install.h"
 
 #include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
-#include "game/vehicle/ui_dashboard_button.h"
+#include "platform/engine.h"
 #include "platform/reflect.h"
 
-namespace game {
+namespace game::gameplay {
 
-void registerGameComponents(eng::Registry& registry) {
+void registerComponents(eng::Registry& registry) {
   registry.add<Managers::GameManager>("Managers::GameManager");
   registry.add<Managers::Timer>("Managers::Timer");
   registry.add<CheckCompletion>("CheckCompletion");
@@ -18,8 +18,11 @@ void registerGameComponents(eng::Registry& registry) {
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
-  registry.add<UIDashboardButton>("UIDashboardButton");
   registry.add<DashboardInputs>("DashboardInputs");
 }
 
-}  // namespace game
+void install(eng::Engine& engine) {
+  registerComponents(engine.registry());
+}
+
+}  // namespace game::gameplay

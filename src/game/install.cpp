@@ -1,0 +1,40 @@
+#include "game/install.h"
+
+#include "game/ads/install.h"
+#include "game/gameplay/install.h"
+#include "game/shared/first_start.h"
+#include "game/shared/scene_names.h"
+#include "game/vehicle/install.h"
+#include "platform/engine.h"
+
+namespace game {
+namespace {
+
+struct Folder {
+  void (*registerComponents)(eng::Registry&);
+  void (*install)(eng::Engine&);
+};
+
+// Each folder's install registers its components first, then creates what it needs.
+constexpr Folder kFolders[] = {
+    {gameplay::registerComponents, gameplay::install},
+    {vehicle::registerComponents, vehicle::install},
+    {ads::registerComponents, ads::install},
+};
+
+}  // namespace
+
+const char* firstScene() {
+  return scenes::kDriveAround;
+}
+
+void install(eng::Engine& engine) {
+  applyFirstStartDefaults(engine.prefs());
+  for (const Folder& folder : kFolders) folder.install(engine);
+}
+
+void registerComponents(eng::Registry& registry) {
+  for (const Folder& folder : kFolders) folder.registerComponents(registry);
+}
+
+}  // namespace game
