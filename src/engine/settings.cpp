@@ -212,9 +212,14 @@ class ObjectReader {
 
  private:
   static std::string range(const char* what, double min, double max, const json& got) {
+    return std::string("expects ") + what + " from " + shown(min) + " to " + shown(max) + ", got " +
+           logText(got.dump(), 40);
+  }
+  // Whole bounds in full ("4294967295"), others as written ("0.05").
+  static std::string shown(double v) {
+    if (v == std::floor(v) && std::abs(v) < 1e15) return std::to_string(std::int64_t(v));
     std::ostringstream s;
-    s << "expects " << what << " from " << min << " to " << max << ", got "
-      << logText(got.dump(), 40);
+    s << v;
     return s.str();
   }
 
