@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_format.h"
 #include "platform/log_text.h"
-#include "services/json_limits.h"
 
 namespace eng {
 namespace {

@@ -5,7 +5,6 @@
 
 #include "platform/json_format.h"
 #include "platform/log.h"
-#include "services/json_limits.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {

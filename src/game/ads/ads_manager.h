@@ -140,6 +140,10 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   void LoadRewardedAd();
   /// Counts a failed load and schedules `reload` after the back-off, in scaled time.
   void retryLater(int& attempts, double& retryAt, void (AdsManager::*reload)());
+  /// Shows a video placement with `handler` for its result if the network has it ready; else
+  /// logs `notReadyLine`. Nothing on a small device.
+  void showVideo(const char* placement, void (AdsManager::*handler)(eng::VideoShowResult),
+                 const char* notReadyLine);
   void AdCallbackhandler_videoAds(eng::VideoShowResult result);
   void AdCallbackhandlerRewarded(eng::VideoShowResult result);
   void splashHandleOnAdClosed();

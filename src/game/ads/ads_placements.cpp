@@ -275,13 +275,18 @@ void AdsManager::InitializeVideoAds() {
 }
 
 void AdsManager::ShowVideoAd() {
+  showVideo(kVideoInterstitialPlacement, &AdsManager::AdCallbackhandler_videoAds, "ad not ready");
+}
+
+void AdsManager::showVideo(const char* placement, void (AdsManager::*handler)(eng::VideoShowResult),
+                           const char* notReadyLine) {
   if (lowMemory()) return;
   auto* v = video();
   contained([&] {
-    if (v && v->isReady(kVideoInterstitialPlacement)) {
-      v->show(kVideoInterstitialPlacement, once(this, &AdsManager::AdCallbackhandler_videoAds));
+    if (v && v->isReady(placement)) {
+      v->show(placement, once(this, handler));
     } else {
-      eng::Log::info("ad not ready");
+      eng::Log::info(notReadyLine);
     }
   });
 }
@@ -308,15 +313,8 @@ bool AdsManager::IsCheckVideoRewardedReady() const {
 }
 
 void AdsManager::ShowVideoAd_Rewarded() {
-  if (lowMemory()) return;
-  auto* v = video();
-  contained([&] {
-    if (v && v->isReady(kVideoRewardedPlacement)) {
-      v->show(kVideoRewardedPlacement, once(this, &AdsManager::AdCallbackhandlerRewarded));
-    } else {
-      eng::Log::info("hello it's bad ad unit");
-    }
-  });
+  showVideo(kVideoRewardedPlacement, &AdsManager::AdCallbackhandlerRewarded,
+            "hello it's bad ad unit");
 }
 
 void AdsManager::AdCallbackhandlerRewarded(eng::VideoShowResult result) {

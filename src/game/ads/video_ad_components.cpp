@@ -13,32 +13,54 @@ namespace {
 constexpr int kRewardCoins = 1000;
 constexpr const char* kRewardedPlacement = "Rewarded_Android";
 
-eng::VideoNetwork* network(const eng::Component& c) {
+eng::VideoNetwork* videoNetwork(const eng::Component& c) {
   return c.engine().services().get<eng::VideoNetwork>();
 }
 
-void logLoadFailure(const std::string& placement, const std::string& error,
-                    const std::string& message) {
-  eng::Log::info("Error loading Ad Unit " + placement + ": " + error + " - " + message);
-}
-void logShowFailure(const std::string& placement, const std::string& error,
-                    const std::string& message) {
-  eng::Log::info("Error showing Ad Unit " + placement + ": " + error + " - " + message);
+/// `iPhone` on the iPhone platform, `android` everywhere else.
+const std::string& forPlatform(const eng::Component& c, const std::string& android,
+                               const std::string& iPhone) {
+  return c.engine().device().platform() == game::kIPhonePlatform ? iPhone : android;
 }
 
 }  // namespace
 
-std::string game::forPlatform(const eng::Component& c, const std::string& android,
-                              const std::string& iPhone) {
-  return c.engine().device().platform() == kIPhonePlatform ? iPhone : android;
+// ---- VideoPlacementComponent
+
+void VideoPlacementComponent::awake() {
+  _adUnitId = forPlatform(*this, _androidAdUnitId, _iOsAdUnitId);
+}
+
+eng::VideoNetwork* VideoPlacementComponent::network() const {
+  return videoNetwork(*this);
+}
+
+void VideoPlacementComponent::loadPlacement() {
+  eng::Log::info("Loading Ad: " + _adUnitId);
+  if (eng::VideoNetwork* v = network()) v->load(_adUnitId, this);
+}
+
+void VideoPlacementComponent::showPlacement() {
+  if (eng::VideoNetwork* v = network()) v->showWithListener(_adUnitId, this);
+}
+
+void VideoPlacementComponent::onVideoAdFailedToLoad(const std::string& placement,
+                                                    const std::string& error,
+                                                    const std::string& message) {
+  eng::Log::info("Error loading Ad Unit " + placement + ": " + error + " - " + message);
+}
+
+void VideoPlacementComponent::onVideoAdShowFailure(const std::string& placement,
+                                                   const std::string& error,
+                                                   const std::string& message) {
+  eng::Log::info("Error showing Ad Unit " + placement + ": " + error + " - " + message);
 }
 
 // ---- RewardedAdsButton
 
 void RewardedAdsButton::reflect(eng::TypeBuilder<RewardedAdsButton>& t) {
+  reflectPlacements(t);
   t.field("_showAdButton", &RewardedAdsButton::_showAdButton)
-      .field("_androidAdUnitId", &RewardedAdsButton::_androidAdUnitId)
-      .field("_iOsAdUnitId", &RewardedAdsButton::_iOsAdUnitId)
       .field("freeCoins", &RewardedAdsButton::freeCoins)
       .op("LoadAd", &RewardedAdsButton::LoadAd)
       .op("ShowAd", &RewardedAdsButton::ShowAd)
@@ -51,13 +73,13 @@ void RewardedAdsButton::setInteractable(bool on) {
 }
 
 void RewardedAdsButton::awake() {
-  _adUnitId = game::forPlatform(*this, _androidAdUnitId, _iOsAdUnitId);
+  VideoPlacementComponent::awake();
   setInteractable(false);
 }
 
 void RewardedAdsButton::onEnable() {
   // The fixed name, not _adUnitId: the network's own rewarded placement decides.
-  eng::VideoNetwork* v = network(*this);
+  eng::VideoNetwork* v = network();
   setInteractable(v && v->isReady(kRewardedPlacement));
 }
 
@@ -77,11 +99,6 @@ void RewardedAdsButton::TaskOnClick() {
   onVideoAdLoaded(_adUnitId);
 }
 
-void RewardedAdsButton::LoadAd() {
-  eng::Log::info("Loading Ad: " + _adUnitId);
-  if (eng::VideoNetwork* v = network(*this)) v->load(_adUnitId, this);
-}
-
 void RewardedAdsButton::onVideoAdLoaded(const std::string& placement) {
   eng::Log::info("Ad Loaded: " + placement);
   if (placement != _adUnitId) return;
@@ -96,7 +113,7 @@ void RewardedAdsButton::onVideoAdLoaded(const std::string& placement) {
 
 void RewardedAdsButton::ShowAd() {
   setInteractable(false);
-  if (eng::VideoNetwork* v = network(*this)) v->showWithListener(_adUnitId, this);
+  showPlacement();
 }
 
 void RewardedAdsButton::onVideoAdShowComplete(const std::string& placement,
@@ -106,23 +123,13 @@ void RewardedAdsButton::onVideoAdShowComplete(const std::string& placement,
   freeCoins = true;
   eng::Log::info("hello");
   Free_Coins();
-  if (eng::VideoNetwork* v = network(*this)) v->load(_adUnitId, this);
+  loadPlacement();
 }
 
 void RewardedAdsButton::Free_Coins() {
   if (!freeCoins) return;
   game::addCoins(engine().prefs(), kRewardCoins);
   freeCoins = false;
-}
-
-void RewardedAdsButton::onVideoAdFailedToLoad(const std::string& placement,
-                                              const std::string& error,
-                                              const std::string& message) {
-  logLoadFailure(placement, error, message);
-}
-void RewardedAdsButton::onVideoAdShowFailure(const std::string& placement, const std::string& error,
-                                             const std::string& message) {
-  logShowFailure(placement, error, message);
 }
 
 // ---- AdsInitializer
@@ -143,13 +150,13 @@ void AdsInitializer::awake() {
 }
 
 void AdsInitializer::InitializeVideoNetwork() {
-  if (eng::VideoNetwork* v = network(*this))
+  if (eng::VideoNetwork* v = videoNetwork(*this))
     v->initialize(_androidGameId, _testMode, false, nullptr);
 }
 
 void AdsInitializer::InitializeAds() {
-  _gameId = game::forPlatform(*this, _androidGameId, _iOsGameId);
-  if (eng::VideoNetwork* v = network(*this))
+  _gameId = forPlatform(*this, _androidGameId, _iOsGameId);
+  if (eng::VideoNetwork* v = videoNetwork(*this))
     v->initialize(_gameId, _testMode, _enablePerPlacementMode, this);
   onInitializationComplete();
 }
@@ -166,23 +173,8 @@ void AdsInitializer::onInitializationFailed(const std::string& error, const std:
 // ---- IntialiazeRewardedVideo
 
 void IntialiazeRewardedVideo::reflect(eng::TypeBuilder<IntialiazeRewardedVideo>& t) {
-  t.field("_androidAdUnitId", &IntialiazeRewardedVideo::_androidAdUnitId)
-      .field("_iOsAdUnitId", &IntialiazeRewardedVideo::_iOsAdUnitId)
-      .op("LoadAd", &IntialiazeRewardedVideo::LoadAd)
-      .op("ShowAd", &IntialiazeRewardedVideo::ShowAd);
-}
-
-void IntialiazeRewardedVideo::awake() {
-  _adUnitId = game::forPlatform(*this, _androidAdUnitId, _iOsAdUnitId);
-}
-
-void IntialiazeRewardedVideo::LoadAd() {
-  eng::Log::info("Loading Ad: " + _adUnitId);
-  if (eng::VideoNetwork* v = network(*this)) v->load(_adUnitId, this);
-}
-
-void IntialiazeRewardedVideo::ShowAd() {
-  if (eng::VideoNetwork* v = network(*this)) v->showWithListener(_adUnitId, this);
+  reflectPlacements(t);
+  t.op("LoadAd", &IntialiazeRewardedVideo::LoadAd).op("ShowAd", &IntialiazeRewardedVideo::ShowAd);
 }
 
 void IntialiazeRewardedVideo::onVideoAdLoaded(const std::string& placement) {
@@ -193,18 +185,7 @@ void IntialiazeRewardedVideo::onVideoAdShowComplete(const std::string& placement
                                                     eng::VideoCompletionState state) {
   if (placement != _adUnitId || state != eng::VideoCompletionState::Completed) return;
   eng::Log::info("Tarvo Ads Rewarded Ad Completed");
-  if (eng::VideoNetwork* v = network(*this)) v->load(_adUnitId, this);
-}
-
-void IntialiazeRewardedVideo::onVideoAdFailedToLoad(const std::string& placement,
-                                                    const std::string& error,
-                                                    const std::string& message) {
-  logLoadFailure(placement, error, message);
-}
-void IntialiazeRewardedVideo::onVideoAdShowFailure(const std::string& placement,
-                                                   const std::string& error,
-                                                   const std::string& message) {
-  logShowFailure(placement, error, message);
+  LoadAd();
 }
 
 // ---- InterstitialAdExample
@@ -212,9 +193,8 @@ void IntialiazeRewardedVideo::onVideoAdShowFailure(const std::string& placement,
 eng::Ref<InterstitialAdExample> InterstitialAdExample::instance_;
 
 void InterstitialAdExample::reflect(eng::TypeBuilder<InterstitialAdExample>& t) {
-  t.field("_androidAdUnitId", &InterstitialAdExample::_androidAdUnitId)
-      .field("_iOsAdUnitId", &InterstitialAdExample::_iOsAdUnitId)
-      .op("LoadInterestitial_Video", &InterstitialAdExample::LoadInterestitial_Video)
+  reflectPlacements(t);
+  t.op("LoadInterestitial_Video", &InterstitialAdExample::LoadInterestitial_Video)
       .op("ShowAd", &InterstitialAdExample::ShowAd);
 }
 
@@ -226,32 +206,22 @@ InterstitialAdExample& InterstitialAdExample::Instance(eng::Engine& engine) {
   return *made;
 }
 
-void InterstitialAdExample::awake() {
-  _adUnitId = game::forPlatform(*this, _androidAdUnitId, _iOsAdUnitId);
-}
-
 void InterstitialAdExample::onDestroy() {
   if (instance_.get() == this) instance_ = nullptr;
 }
 
 void InterstitialAdExample::LoadInterestitial_Video() {
-  eng::Log::info("Loading Ad: " + _adUnitId);
-  if (eng::VideoNetwork* v = network(*this)) v->load(_adUnitId, this);
+  loadPlacement();
   eng::Log::info("ad loadeddddd");
 }
 
 void InterstitialAdExample::ShowAd() {
   eng::Log::info("Showing Ad: " + _adUnitId);
-  if (eng::VideoNetwork* v = network(*this)) v->showWithListener(_adUnitId, this);
+  showPlacement();
 }
 
 void InterstitialAdExample::onVideoAdFailedToLoad(const std::string& placement,
                                                   const std::string& error,
                                                   const std::string& message) {
   eng::Log::info("Error loading Ad Unit: " + placement + " - " + error + " - " + message);
-}
-void InterstitialAdExample::onVideoAdShowFailure(const std::string& placement,
-                                                 const std::string& error,
-                                                 const std::string& message) {
-  logShowFailure(placement, error, message);
 }

@@ -20,31 +20,50 @@ class VideoNetwork;
 namespace game {
 /// The platform name Device::platform() reports on an iPhone.
 inline constexpr const char* kIPhonePlatform = "iOS";
-/// `iPhone` on the iPhone platform, `android` everywhere else.
-std::string forPlatform(const eng::Component& c, const std::string& android,
-                        const std::string& iPhone);
 }  // namespace game
 
-class RewardedAdsButton : public eng::Component, public eng::VideoAdListener {
+/// What the placement components share: the placement of each platform, the one in use (chosen
+/// at creation), the load with its log line, and the failure lines.
+class VideoPlacementComponent : public eng::Component, public eng::VideoAdListener {
  public:
+  std::string _androidAdUnitId;
+  std::string _iOsAdUnitId;
+  std::string _adUnitId;
+
+  void onVideoAdFailedToLoad(const std::string& placement, const std::string& error,
+                             const std::string& message) override;
+  void onVideoAdShowFailure(const std::string& placement, const std::string& error,
+                            const std::string& message) override;
+
+ protected:
+  VideoPlacementComponent(std::string android, std::string iPhone)
+      : _androidAdUnitId(std::move(android)), _iOsAdUnitId(std::move(iPhone)) {}
+  template <class C>
+  static void reflectPlacements(eng::TypeBuilder<C>& t) {
+    t.field("_androidAdUnitId", &VideoPlacementComponent::_androidAdUnitId)
+        .field("_iOsAdUnitId", &VideoPlacementComponent::_iOsAdUnitId);
+  }
+  void awake() override;
+  /// Logs "Loading Ad: <placement>" and asks the network to load it, with this as listener.
+  void loadPlacement();
+  void showPlacement();
+  eng::VideoNetwork* network() const;
+};
+
+class RewardedAdsButton : public VideoPlacementComponent {
+ public:
+  RewardedAdsButton() : VideoPlacementComponent("Rewarded_Android", "Rewarded_iOS") {}
   static void reflect(eng::TypeBuilder<RewardedAdsButton>& t);
 
-  void LoadAd();
+  void LoadAd() { loadPlacement(); }
   void ShowAd();
   void TaskOnClick();
   void Free_Coins();
 
   eng::Ref<eng::Button> _showAdButton;
-  std::string _androidAdUnitId = "Rewarded_Android";
-  std::string _iOsAdUnitId = "Rewarded_iOS";
-  std::string _adUnitId;
   bool freeCoins = false;
 
   void onVideoAdLoaded(const std::string& placement) override;
-  void onVideoAdFailedToLoad(const std::string& placement, const std::string& error,
-                             const std::string& message) override;
-  void onVideoAdShowFailure(const std::string& placement, const std::string& error,
-                            const std::string& message) override;
   void onVideoAdShowComplete(const std::string& placement,
                              eng::VideoCompletionState state) override;
 
@@ -79,32 +98,25 @@ class AdsInitializer : public eng::Component, public eng::VideoInitListener {
   void start() override { InitializeVideoNetwork(); }
 };
 
-class IntialiazeRewardedVideo : public eng::Component, public eng::VideoAdListener {
+class IntialiazeRewardedVideo : public VideoPlacementComponent {
  public:
+  IntialiazeRewardedVideo() : VideoPlacementComponent("Rewarded_Android", "Rewarded_iOS") {}
   static void reflect(eng::TypeBuilder<IntialiazeRewardedVideo>& t);
 
-  void LoadAd();
-  void ShowAd();
-
-  std::string _androidAdUnitId = "Rewarded_Android";
-  std::string _iOsAdUnitId = "Rewarded_iOS";
-  std::string _adUnitId;
+  void LoadAd() { loadPlacement(); }
+  void ShowAd() { showPlacement(); }
 
   void onVideoAdLoaded(const std::string& placement) override;
-  void onVideoAdFailedToLoad(const std::string& placement, const std::string& error,
-                             const std::string& message) override;
-  void onVideoAdShowFailure(const std::string& placement, const std::string& error,
-                            const std::string& message) override;
   void onVideoAdShowComplete(const std::string& placement,
                              eng::VideoCompletionState state) override;
 
  protected:
-  void awake() override;
   void start() override { LoadAd(); }
 };
 
-class InterstitialAdExample : public eng::Component, public eng::VideoAdListener {
+class InterstitialAdExample : public VideoPlacementComponent {
  public:
+  InterstitialAdExample() : VideoPlacementComponent("Interstitial_Android", "Interstitial_iOS") {}
   static void reflect(eng::TypeBuilder<InterstitialAdExample>& t);
 
   /// The held instance; without one, a new object "InterstitialAdExample" in the active scene
@@ -114,17 +126,10 @@ class InterstitialAdExample : public eng::Component, public eng::VideoAdListener
   void LoadInterestitial_Video();
   void ShowAd();
 
-  std::string _androidAdUnitId = "Interstitial_Android";
-  std::string _iOsAdUnitId = "Interstitial_iOS";
-  std::string _adUnitId;
-
   void onVideoAdFailedToLoad(const std::string& placement, const std::string& error,
                              const std::string& message) override;
-  void onVideoAdShowFailure(const std::string& placement, const std::string& error,
-                            const std::string& message) override;
 
  protected:
-  void awake() override;
   void start() override { LoadInterestitial_Video(); }
   void onDestroy() override;
 

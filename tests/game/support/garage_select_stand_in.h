@@ -27,26 +27,11 @@ class GarageSelectStandIn : public eng::Component {
     if (fetchIsCompleted)
       interestial_loading =
           game::readRemoteFlag(engine(), game::remote_keys::kInterstitialGameplayLoading);
-    AdsManager* ads = AdsManager::Instance();
-    ads->HideBanner_Mediation();
-    if (!interestial_loading) return;
-    if (ads->IsDisplayInterstitialLoaded())
-      ads->display_ShowInterstitial();
-    else if (ads->IsMediationInterstitialReady())
-      ads->ShowInterstitial_Mediation();
-    else
-      ads->ShowVideoAd();
+    AdsManager::Instance()->HideBanner_Mediation();
+    if (interestial_loading) showFirstOr(&AdsManager::ShowVideoAd);
   }
 
-  void OnClickWatchAD() {
-    AdsManager* ads = AdsManager::Instance();
-    if (ads->IsDisplayInterstitialLoaded())
-      ads->display_ShowInterstitial();
-    else if (ads->IsMediationInterstitialReady())
-      ads->ShowInterstitial_Mediation();
-    else
-      ads->ShowVideoAd_Rewarded();
-  }
+  void OnClickWatchAD() { showFirstOr(&AdsManager::ShowVideoAd_Rewarded); }
 
   void GiveReward() {
     AdsManager* ads = AdsManager::Instance();
@@ -54,6 +39,18 @@ class GarageSelectStandIn : public eng::Component {
     ads->isRewardedFinished = false;
     eng::PreferencesStore& prefs = engine().prefs();
     prefs.setInt(game::keys::kTotalScore, prefs.getInt(game::keys::kTotalScore) + 2500);
+  }
+
+ private:
+  // The display interstitial if loaded, else the mediation one if ready, else `last`.
+  static void showFirstOr(void (AdsManager::*last)()) {
+    AdsManager* ads = AdsManager::Instance();
+    if (ads->IsDisplayInterstitialLoaded())
+      ads->display_ShowInterstitial();
+    else if (ads->IsMediationInterstitialReady())
+      ads->ShowInterstitial_Mediation();
+    else
+      (ads->*last)();
   }
 
  protected:
