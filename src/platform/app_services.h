@@ -36,9 +36,8 @@ inline std::string_view dependencyStatusName(DependencyStatus status) {
   return kDependencyStatusNames[static_cast<std::size_t>(status)];
 }
 
-/// Error events of analytics and crash reports are the caller's: logEvent throws
-/// std::invalid_argument for a name that is not 1 to 40 letters, digits or '_' starting with a
-/// letter, and the caller decides what to do with it.
+/// Events by name. logEvent throws std::invalid_argument for a name that is not 1 to 40 letters,
+/// digits or '_' starting with a letter; what to do about it is the caller's choice.
 class Analytics {
  public:
   virtual ~Analytics() = default;

@@ -35,7 +35,7 @@ class SandboxControls {
   virtual SandboxAdBehaviour behaviour(AdNetworkKind network) const = 0;
   /// Takes effect for the next load; a new seed restarts the network's sequence of fills.
   virtual void setBehaviour(AdNetworkKind network, const SandboxAdBehaviour& behaviour) = 0;
-  /// The network's next load fails, whatever its fill rate, with its first failure code.
+  /// The network's next load fails, whatever its fill rate, with its next failure code in turn.
   virtual void failNextLoad(AdNetworkKind network) = 0;
   /// Drops a sample message into the messaging inbox, as a push service would.
   virtual void deliverTestMessage() = 0;

@@ -118,7 +118,7 @@ void AdsManager::IntializeMediationSdk() {
   m->setListener(this);  // its SDK-initialised event does nothing here
   m->setTestDeviceAdvertisingIds(s.testDeviceIds);
   m->setSdkKey(s.sdkKey);
-  m->setUserId(kUserId);
+  m->setUserId(s.userId);
   m->initialize();
 }
 

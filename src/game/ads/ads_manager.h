@@ -27,7 +27,6 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   static constexpr int kLowMemoryLimitMB = 1001;  ///< below this: no ads
   static constexpr const char* kVideoInterstitialPlacement = "Interstitial_Android";
   static constexpr const char* kVideoRewardedPlacement = "Rewarded_Android";
-  static constexpr const char* kUserId = "USER_ID";
 
   AdsManager() = default;
   static void reflect(eng::TypeBuilder<AdsManager>& t);
