@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <chrono>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/frame_bench.h"
 #include "platform/log.h"
@@ -26,13 +28,18 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     ~Detach() { host.setRenderOutput(nullptr); }
   } detach{host};
   auto last = Clock::now();
+  const auto firstFrame = last;
+  // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
+  FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
     if (!window.pollEvents()) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     host.frame(dt);
-    if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
+    // Wall-clock seconds: a paused game or a finished level (time scale 0) must still be captured.
+    if (!options.screenshot.empty() &&
+        std::chrono::duration<double>(Clock::now() - firstFrame).count() >= options.afterSeconds) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;
@@ -42,6 +49,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
     }
+    if (!window.vsync()) std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
   return 0;
 }

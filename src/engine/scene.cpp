@@ -31,9 +31,10 @@ GameObject* Scene::instantiate(std::string_view entryJson, GameObject* parent,
 
 GameObject* Scene::createObject(std::string name, GameObject* parent) {
   if (parent && (parent->destroyed_ || parent->scene_ != this)) {
-    Log::error("SCENE: cannot create \"" + name + "\" under \"" + parent->path() + "\": " +
-               (parent->destroyed_ ? "that object is being destroyed" : "it belongs to another scene") +
-               "; created as a root instead");
+    Log::error(
+        "SCENE: cannot create \"" + name + "\" under \"" + parent->path() + "\": " +
+        (parent->destroyed_ ? "that object is being destroyed" : "it belongs to another scene") +
+        "; created as a root instead");
     parent = nullptr;
   }
   auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -41,6 +42,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   objects_.push_back(std::move(object));
   raw->transform_.parent_ = parent;
   (parent ? parent->transform_.children_ : rootOrder_).push_back(raw);
+  raw->refreshActiveInHierarchy();
   return raw;
 }
 
@@ -139,7 +141,8 @@ void Scene::flushDestroyed() {
         // Marked first: while the hooks run, nothing can be parented into or out of the subtree.
         for (GameObject* g : subtree) g->destroyed_ = true;
         for (GameObject* g : subtree)
-          for (std::size_t j = 0; j < g->components_.size(); ++j) Lifecycle::destroy(*g->components_[j]);
+          for (std::size_t j = 0; j < g->components_.size(); ++j)
+            Lifecycle::destroy(*g->components_[j]);
         Scene& owning = o->scene();
         auto& siblings =
             o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : owning.rootOrder_;
@@ -170,7 +173,8 @@ void Scene::discardUnstarted(const std::vector<GameObject*>& created) {
   // None of these ran a hook; they leave without any, children before parents.
   for (auto it = created.rbegin(); it != created.rend(); ++it) {
     GameObject* o = *it;
-    auto& siblings = o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : rootOrder_;
+    auto& siblings =
+        o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : rootOrder_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
     for (auto& c : o->components_) c->destroyed_ = true;
     o->destroyed_ = true;

@@ -1,10 +1,9 @@
 #include "platform/scene_manager.h"
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "engine/scene_loader.h"
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -49,14 +48,14 @@ std::optional<std::string> SceneManager::readSource(const std::string& name, std
     return it->second;
   }
   origin = sceneFile(name).string();
-  std::ifstream in(origin, std::ios::binary);
-  if (!in) {
+  auto file = assetFile(engine_.assetsDir() / "scenes", name, ".json", error);
+  if (!file) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(*file, ec)) {
     error = origin + ": no scene named \"" + name + "\" (expected this file)";
     return std::nullopt;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return readAssetText(*file, error);
 }
 
 bool SceneManager::activate(const std::string& name, const std::string& jsonText,
@@ -156,7 +155,8 @@ void SceneManager::applyPendingLoads() {
       continue;
     }
     p.worker.join();
-    Log::info("SCENE: the background load of \"" + p.load->name_ + "\" was replaced by a later load");
+    Log::info("SCENE: the background load of \"" + p.load->name_ +
+              "\" was replaced by a later load");
     p.load->failed_ = true;
     p.load->done_ = true;
     it = async_.erase(it);
@@ -170,7 +170,8 @@ void SceneManager::applyPendingLoads() {
   Pending& p = *async_.front();
   // Headless runs wait for the parse one frame after the request, so the frame in which the scene
   // changes never depends on thread timing; a windowed run switches once the parse is done.
-  bool ready = engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
+  bool ready =
+      engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
   if (!ready) return;
   p.worker.join();
   bool ok = false;

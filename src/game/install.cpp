@@ -2,6 +2,7 @@
 
 #include "game/ads/install.h"
 #include "game/gameplay/install.h"
+#include "game/garage/install.h"
 #include "game/shared/first_start.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
@@ -20,6 +21,7 @@ constexpr Folder kFolders[] = {
     {gameplay::registerComponents, gameplay::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
+    {garage::registerComponents, garage::install},
 };
 
 }  // namespace

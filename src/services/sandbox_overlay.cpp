@@ -35,38 +35,45 @@ GameObject* AdOverlay::root() const {
   return root_.get();
 }
 
+// A view's widgets are made the first time it shows, so an ad that is never shown puts nothing
+// in the scene (and runs that never show one keep the same objects whenever the ads load).
 AdOverlay::ViewId AdOverlay::addView(const Label& label, Shape shape, AdPosition position) {
-  GameObject* root = root_.get();
-  if (!root) return 0;
-  GameObject* view = views::makeAdView(*root, label, shape);
-  if (view) views::place(*view, position);
   const ViewId id = nextView_++;
-  views_[id] = view;
+  views_[id] = View{label, shape, position, {}};
   return id;
 }
 
 void AdOverlay::setVisible(ViewId view, bool visible) {
   auto it = views_.find(view);
-  if (it == views_.end()) return;
-  if (GameObject* o = it->second.get()) o->setActive(visible);
+  GameObject* root = root_.get();
+  if (it == views_.end() || !root) return;
+  View& v = it->second;
+  GameObject* o = v.object.get();
+  if (!o && visible) {
+    o = views::makeAdView(*root, v.label, v.shape);
+    if (o) views::place(*o, v.position);
+    v.object = o;
+  }
+  if (o) o->setActive(visible);
 }
 
 void AdOverlay::move(ViewId view, AdPosition position) {
   auto it = views_.find(view);
   if (it == views_.end()) return;
-  if (GameObject* o = it->second.get()) views::place(*o, position);
+  it->second.position = position;
+  if (GameObject* o = it->second.object.get()) views::place(*o, position);
 }
 
 void AdOverlay::remove(ViewId view) {
   auto it = views_.find(view);
   if (it == views_.end()) return;
-  if (GameObject* o = it->second.get()) o->scene().destroy(o);
+  if (GameObject* o = it->second.object.get()) o->scene().destroy(o);
   views_.erase(it);
 }
 
 bool AdOverlay::visible(ViewId view) const {
   auto it = views_.find(view);
-  GameObject* o = it == views_.end() ? nullptr : it->second.get();
+  GameObject* o = it == views_.end() ? nullptr : it->second.object.get();
   return o && o->activeSelf();
 }
 

@@ -50,7 +50,7 @@ class AdOverlay {
   AdOverlay(const AdOverlay&) = delete;
   AdOverlay& operator=(const AdOverlay&) = delete;
 
-  /// A banner-like view, hidden until shown.
+  /// A banner-like view, hidden until shown; its widgets are made when it first shows.
   ViewId addView(const Label& label, Shape shape, AdPosition position);
   void setVisible(ViewId view, bool visible);
   void move(ViewId view, AdPosition position);
@@ -72,7 +72,13 @@ class AdOverlay {
 
   Engine& engine_;
   Ref<GameObject> root_;
-  std::map<ViewId, Ref<GameObject>> views_;
+  struct View {
+    Label label;
+    Shape shape;
+    AdPosition position;
+    Ref<GameObject> object;
+  };
+  std::map<ViewId, View> views_;
   ViewId nextView_ = 1;
   std::unique_ptr<FullScreen> fullScreen_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);

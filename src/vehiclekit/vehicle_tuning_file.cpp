@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/asset_file.h"
 #include "platform/log.h"
 #include "vehiclekit/package_assets.h"
 #include "vehiclekit/vehicle_tuning.h"
@@ -104,7 +103,8 @@ bool readVec3(const json& v, const Range& r, Vec3f& out, std::string& err) {
   if (!v.is_array() || v.size() != 3) return err = "expected an array of 3 numbers", false;
   float* parts[] = {&out.x, &out.y, &out.z};
   for (int i = 0; i < 3; ++i)
-    if (!readNumber(v[i], r, *parts[i], err)) return err = "item " + std::to_string(i) + ": " + err, false;
+    if (!readNumber(v[i], r, *parts[i], err))
+      return err = "item " + std::to_string(i) + ": " + err, false;
   return true;
 }
 
@@ -136,7 +136,8 @@ bool readField(const std::string& key, const json& v, VehicleTuning& t, std::str
     if (!v.is_array()) return err = "expected an array of wheels", false;
     std::vector<WheelDef> wheels(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readWheel(v[i], wheels[i], err)) return err = "wheel " + std::to_string(i) + ": " + err, false;
+      if (!readWheel(v[i], wheels[i], err))
+        return err = "wheel " + std::to_string(i) + ": " + err, false;
     t.wheels = std::move(wheels);
     return true;
   }
@@ -158,7 +159,8 @@ bool readField(const std::string& key, const json& v, VehicleTuning& t, std::str
     if (!v.is_array()) return err = "expected an array of gear ratios", false;
     std::vector<float> ratios(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readNumber(v[i], kRatio, ratios[i], err)) return err = "gear " + std::to_string(i) + ": " + err, false;
+      if (!readNumber(v[i], kRatio, ratios[i], err))
+        return err = "gear " + std::to_string(i) + ": " + err, false;
     t.forwardRatios = std::move(ratios);
     return true;
   }
@@ -176,13 +178,11 @@ bool plainName(std::string_view name) {
 
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error) {
   const std::string origin = file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return error = origin + ": cannot open file", false;
-  std::stringstream text;
-  text << in.rdbuf();
+  auto text = eng::readAssetText(file, error);
+  if (!text) return false;
   json doc;
   try {
-    doc = json::parse(text.str());
+    doc = json::parse(*text);
   } catch (const json::exception& e) {
     return error = origin + ": malformed JSON: " + e.what(), false;
   }

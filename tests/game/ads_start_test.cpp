@@ -185,9 +185,10 @@ TEST_F(DisplayBanners, EachOperationMovesItsViewWhereItSays) {
     return test::findAnyObject(h().engine().scenes().persistent(),
                                std::string("SandboxAds/") + name);
   };
-  EXPECT_FALSE(view("Display banner")->activeSelf()) << "hidden until shown";
+  EXPECT_EQ(view("Display banner"), nullptr) << "nothing on screen until shown";
   for (const Case& c : cases) {
     (ads.*c.show)();
+    ASSERT_NE(view(c.view), nullptr) << c.view;
     EXPECT_TRUE(view(c.view)->activeSelf()) << c.view;
     EXPECT_EQ(eng::uiScreenRect(*view(c.view), {1280, 720}), c.rect) << c.view;
   }

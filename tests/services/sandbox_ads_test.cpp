@@ -85,6 +85,11 @@ class SandboxAds : public SandboxTest {
   eng::sandbox::SandboxMediation& mediation() { return unit->mediation(); }
   eng::sandbox::AdOverlay& overlay() { return unit->overlay(); }
   eng::GameObject* fullScreen() { return h().object("SandboxAds/FullScreen"); }
+  /// A view is on screen; one never shown has no widgets yet.
+  bool shown(const std::string& path) {
+    eng::GameObject* o = h().object(path);
+    return o && o->activeInHierarchy();
+  }
   UiRect rectOf(const std::string& path) {
     eng::GameObject* o = h().object(path);
     EXPECT_NE(o, nullptr) << path;
@@ -222,13 +227,12 @@ TEST_F(SandboxAds, BannersAndMediumRectanglesSitWhereTheyWereCreated) {
   mediation().showBanner(banner);
   h().stepSeconds(1.f);
   EXPECT_EQ(rectOf("SandboxAds/Mediation banner"), (UiRect{{480, 670}, {800, 720}}));
-  EXPECT_TRUE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
-  EXPECT_FALSE(h().object("SandboxAds/Mediation medium rectangle")->activeInHierarchy())
-      << "loaded but not shown";
+  EXPECT_TRUE(shown("SandboxAds/Mediation banner"));
+  EXPECT_FALSE(shown("SandboxAds/Mediation medium rectangle")) << "loaded but not shown";
   mediation().showMRec(mrec);
   mediation().hideBanner(banner);
   EXPECT_EQ(rectOf("SandboxAds/Mediation medium rectangle"), (UiRect{{0, 0}, {300, 250}}));
-  EXPECT_FALSE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
+  EXPECT_FALSE(shown("SandboxAds/Mediation banner"));
   const auto texts =
       h().object("SandboxAds/Mediation medium rectangle")->getComponentsInChildren<eng::Text>();
   std::string shown;
@@ -246,14 +250,14 @@ TEST_F(SandboxAds, ABannerThatDidNotFillAsksAgainLater) {
   mediation().createBanner(banner, AdPosition::TopCenter);
   mediation().showBanner(banner);
   h().stepSeconds(1.f);
-  EXPECT_FALSE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
+  EXPECT_FALSE(shown("SandboxAds/Mediation banner"));
   eng::SandboxAdBehaviour b = unit->behaviour(eng::AdNetworkKind::Mediation);
   b.fillRate = 1.0;
   unit->setBehaviour(eng::AdNetworkKind::Mediation, b);
   h().stepSeconds(float(eng::sandbox::SandboxMediation::kBannerRetrySeconds) - 1.f);
-  EXPECT_FALSE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
+  EXPECT_FALSE(shown("SandboxAds/Mediation banner"));
   h().stepSeconds(2.f);  // the retry, then its latency
-  EXPECT_TRUE(h().object("SandboxAds/Mediation banner")->activeInHierarchy());
+  EXPECT_TRUE(shown("SandboxAds/Mediation banner"));
 }
 
 TEST_F(SandboxAds, DisplayObjectsLoadShowCloseAndMayGoAtAnyTime) {

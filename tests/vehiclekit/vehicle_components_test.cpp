@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/asset_file.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "vehiclekit/vehicle_physics.h"
@@ -602,6 +603,8 @@ struct TempDir {
 };
 
 TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
+  static const std::string tooLarge =
+      R"({"controllerType": "keyboard"})" + std::string(eng::kMaxAssetFileBytes, ' ');
   const struct {
     const char* text;  // null: no file
     bool ok;
@@ -619,6 +622,7 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
        false},
       {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {tooLarge.c_str(), false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},
   };
   for (const auto& k : cases) {
@@ -630,7 +634,7 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
     o.assetsDir = tmp.dir;
     test::Harness h(o);
     VehicleSettings& s = VehicleSettings::instance(h.engine());
-    const std::string what = k.text ? k.text : "(missing)";
+    const std::string what = k.text ? std::string(k.text).substr(0, 80) : "(missing)";
     EXPECT_EQ(s.controllerType, k.controller) << what;
     EXPECT_EQ(s.interfaceType, k.ui) << what;
     EXPECT_EQ(s.tiltSteering, k.tilt) << what;
@@ -739,7 +743,8 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
       {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
       {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
       {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
-      {with("torqueCurve", {{750, 150}, {2000}}), "field torqueCurve: point 1: expected [rpm, torque N m]"},
+      {with("torqueCurve", {{750, 150}, {2000}}),
+       "field torqueCurve: point 1: expected [rpm, torque N m]"},
       {with("masKg", 1450), "field masKg: no such field"},
       {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
       {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
@@ -776,7 +781,8 @@ TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
   std::string error;
   EXPECT_FALSE(loadStockTuning(tmp.dir, "../vehicles/sedan", t, error));
   EXPECT_NE(error.find("is not a plain name"), std::string::npos) << error;
-  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error)) << "a folder without it uses the stock one";
+  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error))
+      << "a folder without it uses the stock one";
   EXPECT_EQ(t.name, "suv");
 }
 

@@ -7,7 +7,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/install.h"
-#include "game/support/garage_select_stand_in.h"
+#include "game/support/scene_entries.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -25,17 +25,8 @@ using nlohmann::json;
 
 namespace {
 
-json object(const std::string& name, json components = json::array(), json children = json::array(),
-            bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
-  if (!active) o["active"] = false;
-  return o;
-}
-
-json component(const std::string& type, json fields = json::object()) {
-  return {{"type", type}, {"fields", std::move(fields)}};
-}
+using entries::component;
+using entries::object;
 
 json text(const std::string& name, bool active = true) {
   return object(name, json::array({component("Text")}), json::array(), active);
@@ -187,7 +178,6 @@ Harness& GameTest::open(int memoryMB, bool sandbox,
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerComponents(r);
-    r.add<GarageSelectStandIn>("GarageSelectStandIn");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));
