@@ -194,6 +194,17 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
                           w.radius, bt, w.steered);
     info.m_rollInfluence = tuning.rollInfluence;
   }
+  // Bullet leaves a new wheel's ray results (suspension length, contact) unset until the first
+  // step casts its ray, so a transform read before then would be made of stack garbage: start every
+  // wheel at rest length, touching nothing.
+  action_->resetSuspension();
+  for (int i = 0; i < action_->getNumWheels(); ++i) {
+    btWheelInfo::RaycastInfo& ray = action_->getWheelInfo(i).m_raycastInfo;
+    ray.m_isInContact = false;
+    ray.m_contactPointWS = ray.m_hardPointWS;
+    ray.m_groundObject = nullptr;
+    action_->updateWheelTransform(i, false);
+  }
   wheels_.resize(tuning.wheels.size());
   espBrake_.resize(tuning.wheels.size());
   const auto& front = tuning.wheels.front().connection;
