@@ -28,6 +28,10 @@ if(CL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
   # Target names resolve when the build is generated, so the harnesses may name libraries that are
   # defined further down.
+  # Testing is switched on first, so the replays of fuzz/regressions are registered.
+  if(CL_BUILD_TESTS)
+    enable_testing()
+  endif()
   add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
 endif()
 

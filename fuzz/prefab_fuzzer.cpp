@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzGame& game = fuzz::FuzzGame::instance();
   {
-    std::ofstream out(game.assetsDir() / "prefabs" / "fuzz.json", std::ios::binary | std::ios::trunc);
+    std::ofstream out(game.assetsDir() / "prefabs" / "fuzz.json",
+                      std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const char* scene = R"({"objects": [

@@ -30,7 +30,7 @@ class FullDisk : public ::testing::Test {
   }
 
   struct Run {
-    std::vector<std::string> reports;  ///< every stdout line
+    std::vector<std::string> reports;    ///< every stdout line
     std::vector<std::string> saveLines;  ///< stderr lines about saving
   };
   // Runs the scripted game to its end, or kills it after the report of frame `killAfter`.

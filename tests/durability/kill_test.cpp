@@ -97,8 +97,8 @@ TEST_F(ScriptedGameKills, EveryRestartFindsWhatTheKilledFramesCommitted) {
         << "on disk: " << onDisk << "; last reported: " << committed;
     for (test::Progress p = found.value(); p != committed; p = test::afterCompletion(p)) {
       ++completions;
-      ASSERT_LT(completions, 100000) << "reported progress " << committed
-                                     << " does not follow from the script";
+      ASSERT_LT(completions, 100000)
+          << "reported progress " << committed << " does not follow from the script";
     }
     completions += oneMore;
     expected = onDisk;

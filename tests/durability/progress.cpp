@@ -58,9 +58,12 @@ Progress readPreferencesFile(const std::filesystem::path& file, std::string& int
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       const int value = sqlite3_column_int(stmt, 1);
-      if (key == "CurrentLevel") p.level = value;
-      else if (key == "TotalScore") p.coins = value;
-      else if (value == 1 && key != "UnlockedLevel0") ++p.unlocked;
+      if (key == "CurrentLevel")
+        p.level = value;
+      else if (key == "TotalScore")
+        p.coins = value;
+      else if (value == 1 && key != "UnlockedLevel0")
+        ++p.unlocked;
     }
   }
   sqlite3_finalize(stmt);

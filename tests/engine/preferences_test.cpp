@@ -258,8 +258,8 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
       // Found by fuzz_preferences: SQLite's quick check passes it, the full check does not.
       {"keys out of order in the table's b-tree",
        [](const fs::path& f) {
-         fs::copy_file(fs::path(CL_SOURCE_DIR) / "fuzz/regressions/preferences/keys-out-of-order.db",
-                       f);
+         fs::copy_file(
+             fs::path(CL_SOURCE_DIR) / "fuzz/regressions/preferences/keys-out-of-order.db", f);
        }},
       {"corrupt pages",
        [](const fs::path& f) {

@@ -40,7 +40,8 @@ void report(const std::string& line) {
 
 std::string progress(const eng::PreferencesStore& prefs) {
   int unlocked = 0;
-  for (int level = 1; level <= 14; ++level) unlocked += prefs.getInt(keys::unlockedLevel(level)) == 1;
+  for (int level = 1; level <= 14; ++level)
+    unlocked += prefs.getInt(keys::unlockedLevel(level)) == 1;
   return std::to_string(prefs.getInt(keys::kCurrentLevel)) + " " +
          std::to_string(prefs.getInt(keys::kTotalScore)) + " " + std::to_string(unlocked);
 }
@@ -86,17 +87,21 @@ class Player {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: scripted_game DATA_DIR [--frames N] [--fill-disk-at F] [--free-disk-at F]\n");
+    std::fprintf(
+        stderr,
+        "usage: scripted_game DATA_DIR [--frames N] [--fill-disk-at F] [--free-disk-at F]\n");
     return 2;
   }
   long frames = 100000, fillAt = -1, freeAt = -1;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
-    if (flag == "--frames") frames = value;
-    else if (flag == "--fill-disk-at") fillAt = value;
-    else if (flag == "--free-disk-at") freeAt = value;
+    if (flag == "--frames")
+      frames = value;
+    else if (flag == "--fill-disk-at")
+      fillAt = value;
+    else if (flag == "--free-disk-at")
+      freeAt = value;
     else {
       std::fprintf(stderr, "scripted_game: unknown option %s\n", argv[i]);
       return 2;

@@ -100,9 +100,10 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
   std::error_code ec;
   fs::remove_all(root, ec);
 
-  std::printf("%d scene loads soaked: peak RSS %ld kB after ten, %ld kB after all; %d -> %d file "
-              "descriptors, %d -> %d threads\n",
-              loads, warm.peakKb, end.peakKb, warm.fds, end.fds, warm.threads, end.threads);
+  std::printf(
+      "%d scene loads soaked: peak RSS %ld kB after ten, %ld kB after all; %d -> %d file "
+      "descriptors, %d -> %d threads\n",
+      loads, warm.peakKb, end.peakKb, warm.fds, end.fds, warm.threads, end.threads);
   RecordProperty("loads", loads);
   EXPECT_LE(end.fds, warm.fds) << "file descriptors left behind";
   EXPECT_LE(end.threads, warm.threads) << "threads left behind";

@@ -550,8 +550,8 @@ TEST(VehicleCreate, WheelsStandAtRestLengthBeforeTheFirstStep) {
     const btVector3 expected =
         body(btVector3(def.connection.x, def.connection.y - rest, def.connection.z));
     const btVector3 at = v->wheelTransform(i).getOrigin();
-    EXPECT_LT((at - expected).length(), 1e-4f) << "wheel " << i << " at " << at.x() << " "
-                                                << at.y() << " " << at.z();
+    EXPECT_LT((at - expected).length(), 1e-4f)
+        << "wheel " << i << " at " << at.x() << " " << at.y() << " " << at.z();
     EXPECT_FALSE(v->wheel(i).grounded) << i;
   }
 }
