@@ -3,7 +3,6 @@
 // there for the next start, and the file left behind must pass SQLite's integrity check.
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,18 +12,14 @@
 #include <string>
 
 #include "platform/preferences.h"
-#include "support/fuzz_game.h"
+#include "support/harness_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& dataDir() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "curbline-fuzz-prefs-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern) / "data";
-  }();
+  static const fs::path dir = fuzz::makeWorkDir("prefs") / "data";
   return dir;
 }
 

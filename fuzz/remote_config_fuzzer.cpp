@@ -2,8 +2,6 @@
 // active values a start reads. A document that is fetched and activated must be read back the
 // same by the next start, and reading any of its values as a boolean must give an answer.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +17,14 @@
 #include "platform/remote_config.h"
 #include "services/remote_config_client.h"
 #include "services/remote_config_internal.h"
-#include "support/fuzz_game.h"
+#include "support/harness_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& workDir() {
-  static const fs::path dir = [] {
-    std::string pattern = (fs::temp_directory_path() / "curbline-fuzz-remote-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
+  static const fs::path dir = fuzz::makeWorkDir("remote");
   return dir;
 }
 

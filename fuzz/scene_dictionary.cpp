@@ -53,7 +53,5 @@ int main(int argc, char** argv) {
   }
   std::cout << "# registered component types, fields and operations\n";
   for (const auto& w : words) std::cout << entry(w) << "\n";
-  std::cout.flush();
-  // The game stays up to the end, as in the harnesses; nothing is left to tear down.
-  std::_Exit(std::cout ? 0 : 1);
+  return std::cout.flush() ? 0 : 1;
 }

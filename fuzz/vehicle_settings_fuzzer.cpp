@@ -1,8 +1,6 @@
 // The vehicle package's settings file (assets/vehicle-settings.json): any bytes. A file that
 // parses must hold only values the package can use.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +10,10 @@
 #include <string>
 
 #include "platform/vehicle.h"
+#include "support/harness_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path file =
-      std::filesystem::temp_directory_path() /
-      ("curbline-fuzz-settings-" + std::to_string(getpid()) + ".json");
+  static const std::filesystem::path file = fuzz::makeWorkDir("settings") / "vehicle-settings.json";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -10,19 +10,11 @@
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/time.h"
+#include "support/harness_support.h"
 
 namespace fs = std::filesystem;
 
 namespace fuzz {
-
-struct FuzzGame::App {
-  app::GameApp game;
-  explicit App(const app::Options& o) : game(o) {}
-};
-
-void silenceLog() {
-  if (!std::getenv("CURBLINE_FUZZ_LOG")) eng::Log::setEcho(false);
-}
 
 FuzzGame& FuzzGame::instance() {
   // Never destroyed: libFuzzer leaves through exit(), and a crash report must not run teardown.
@@ -32,22 +24,22 @@ FuzzGame& FuzzGame::instance() {
 
 FuzzGame::FuzzGame() {
   silenceLog();
-  std::string pattern = (fs::temp_directory_path() / "curbline-fuzz-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  root_ = pattern;
-  assetsDir_ = root_ / "assets";
+  const fs::path root = makeWorkDir("game");
+  assetsDir_ = root / "assets";
   fs::copy(fs::path(CL_SOURCE_DIR) / "assets", assetsDir_, fs::copy_options::recursive);
 
   app::Options options;
   options.headless = true;
   options.assetsDir = assetsDir_.string();
-  options.dataDir = (root_ / "data").string();
-  app_ = std::make_shared<App>(options);
+  options.dataDir = (root / "data").string();
+  app_ = std::make_unique<app::GameApp>(options);
   survivorsAtStart_ = engine().scenes().persistent().roots().size();
 }
 
+FuzzGame::~FuzzGame() = default;
+
 eng::Engine& FuzzGame::engine() {
-  return app_->game.engine();
+  return app_->engine();
 }
 
 bool FuzzGame::loadScene(const std::string& name, const std::string& jsonText) {

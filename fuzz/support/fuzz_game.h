@@ -11,6 +11,10 @@
 
 #include "platform/engine.h"
 
+namespace app {
+class GameApp;
+}
+
 namespace fuzz {
 
 class FuzzGame {
@@ -32,13 +36,10 @@ class FuzzGame {
 
  private:
   FuzzGame();
-  struct App;
-  std::filesystem::path root_, assetsDir_;
-  std::shared_ptr<App> app_;
+  ~FuzzGame();
+  std::filesystem::path assetsDir_;
+  std::unique_ptr<app::GameApp> app_;
   std::size_t survivorsAtStart_ = 0;
 };
-
-/// Quiet log: harnesses run millions of inputs, and every refused scene logs a line.
-void silenceLog();
 
 }  // namespace fuzz
