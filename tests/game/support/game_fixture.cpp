@@ -149,6 +149,12 @@ eng::AudioClip makeClip(const std::string& name, float seconds) {
 
 }  // namespace
 
+void addTestClips(eng::Engine& engine) {
+  engine.audio().addClip(makeClip("test_win", kWinClipSeconds));
+  engine.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
+  engine.audio().addClip(makeClip("test_click", 0.1f));
+}
+
 void GameTest::SetUp() {
   Managers::Timer::resetProcessStateForTests();
   CheckCompletion::resetParkedForTests();
@@ -178,9 +184,7 @@ Harness& GameTest::open(int memoryMB, bool sandbox,
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerComponents(r);
-    e.audio().addClip(makeClip("test_win", kWinClipSeconds));
-    e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
-    e.audio().addClip(makeClip("test_click", 0.1f));
+    addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
     eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
     EXPECT_TRUE(shipped.settings) << shipped.error;
