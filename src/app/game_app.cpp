@@ -4,6 +4,7 @@
 #include "audio/openal_output.h"
 #include "game/ads/ads_manager.h"
 #include "game/game_components.h"
+#include "game/presentation/install.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -25,6 +26,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
 
   vehiclekit::registerVehicleComponents(e.registry());
   game::registerGameComponents(e.registry());
+  game::presentation::install(e);
   game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
   e.audio().setOutput(eng::makeOpenAlOutput(options.headless));

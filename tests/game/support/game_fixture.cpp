@@ -7,6 +7,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/presentation/install.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -174,6 +175,7 @@ Harness& GameTest::start(int memoryMB) {
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerGameComponents(r);
+    game::presentation::install(e);
     if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
