@@ -4,6 +4,7 @@
 #include "audio/openal_output.h"
 #include "game/ads/ads_manager.h"
 #include "game/game_components.h"
+#include "game/gameplay/install.h"
 #include "game/presentation/install.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio.h"
@@ -27,6 +28,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
   vehiclekit::registerVehicleComponents(e.registry());
   game::registerGameComponents(e.registry());
   game::presentation::install(e);
+  game::gameplay::install(e);
   game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
   e.audio().setOutput(eng::makeOpenAlOutput(options.headless));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_data.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -29,22 +30,18 @@ std::string Timer::clockText(float t) {
   return fmt::format("{:02}:{:02}", minutes, seconds);
 }
 
-bool Timer::limitFor(int level, float& seconds) {
-  switch (level) {
-    case 10:
-      seconds = 30.f;
-      return true;
-    case 11:
-      seconds = 35.f;
-      return true;
-    case 12:
-    case 13:
-    case 14:
-      seconds = 45.f;
-      return true;
-    default:
-      return false;
+bool Timer::limitFor(int level, float& seconds) const {
+  GameManager* gm = gameManager.get();
+  if (!gm || level < 0 || level >= static_cast<int>(gm->levelsArray.size())) return false;
+  eng::GameObject* root = gm->levelsArray[level].get();
+  const LevelData* data = root ? root->getComponent<LevelData>() : nullptr;
+  if (!data || data->timeLimit <= 0.f) {
+    eng::Log::error("GAME: Managers::Timer: level " + std::to_string(level) +
+                    " has no time limit in its LevelData; the clock keeps its last limit");
+    return false;
   }
+  seconds = data->timeLimit;
+  return true;
 }
 
 void Timer::awake() {

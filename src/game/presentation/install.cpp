@@ -11,8 +11,7 @@
 
 namespace game::presentation {
 
-void install(eng::Engine& engine) {
-  eng::Registry& r = engine.registry();
+void registerComponents(eng::Registry& r) {
   r.add<CamManager>("CamManager");
   r.add<CustomCamOrbit>("CustomCamOrbit");
   r.add<SwitchCamera>("SwitchCamera");
@@ -26,6 +25,10 @@ void install(eng::Engine& engine) {
   r.add<scrollTexture>("scrollTexture");
   r.add<Blob>("Blob");
   r.add<AudioManager>("AudioManager");
+}
+
+void install(eng::Engine& engine) {
+  registerComponents(engine.registry());
 }
 
 }  // namespace game::presentation
