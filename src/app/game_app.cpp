@@ -50,7 +50,11 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::loadFirstScene() {
-  return engine_->scenes().loadImmediately(options_.scene.empty() ? kFirstScene : options_.scene);
+  std::string scene = options_.scene;
+  const bool playsLevel = options_.level || options_.car || options_.autopilot;
+  if (scene.empty()) scene = playsLevel ? kGamePlayScene : kFirstScene;
+  game::gameplay::chooseLevel(*engine_, options_.level, options_.car);
+  return engine_->scenes().loadImmediately(scene);
 }
 
 }  // namespace app

@@ -35,6 +35,11 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       when to take the screenshot (default 1)\n"
          "  --bench-frames N        render N frames and print frame-time percentiles\n"
+         "  --level N               play level N (0 to 14) in the GamePlay scene\n"
+         "  --car K                 drive garage vehicle K (0 to 4)\n"
+         "  --view V                start on camera view V (0 chase, 1 inside, 2 top, 3 orbit)\n"
+         "  --autopilot             drive the level's reference route; headless, print one line:\n"
+         "                          level, result, time, final transform hash\n"
          "  --help                  show this text\n";
 }
 
@@ -52,6 +57,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   };
   float seconds = 0.f;
   int memory = 0, frames = 0;
+  auto inRange = [](std::optional<int>& target, int last, const char* what) -> Setter {
+    return [&target, last, what](const std::string& v) -> std::string {
+      int n = 0;
+      if (!toInt(v, n) || n < 0 || n > last)
+        return std::string("expects ") + what + " from 0 to " + std::to_string(last);
+      target = n;
+      return {};
+    };
+  };
   const std::map<std::string, Setter> withValue = {
       {"--scene",
        [&](const std::string& v) {
@@ -97,6 +111,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          return std::string();
        }},
       {"--after-seconds", positive(o.afterSeconds)},
+      {"--level", inRange(o.level, 14, "a level")},
+      {"--car", inRange(o.car, 4, "a vehicle")},
+      {"--view", inRange(o.view, 3, "a view")},
       {"--bench-frames",
        [&](const std::string& v) {
          if (!toInt(v, frames) || frames <= 0)
@@ -109,6 +126,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (auto it = withValue.find(a); it != withValue.end()) {

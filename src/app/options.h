@@ -20,6 +20,10 @@ struct Options {
   std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
   float afterSeconds = 1.f;
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
+  std::optional<int> level;        ///< start this level (0..14) of the gameplay scene
+  std::optional<int> car;          ///< with this garage vehicle (0..4)
+  std::optional<int> view;         ///< with this camera view live (0..3)
+  bool autopilot = false;          ///< drive the level's reference route and report the result
   bool help = false;
 };
 

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 #include <chrono>
+#include <optional>
 
+#include "app/autopilot_run.h"
+#include "game/presentation/install.h"
 #include "platform/log.h"
 #include "render/frame_bench.h"
 
@@ -18,14 +21,19 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   }
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  std::optional<AutopilotRun> autopilot;
+  if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
   while (!e.quitRequested()) {
     if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     e.frame(dt);
+    if (e.time().frameCount() == 1 && options.view) game::presentation::selectView(e, *options.view);
     window.render(e);
-    if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
+    // With the autopilot, the screenshot shows the moment its level ends.
+    const bool shoot = autopilot ? autopilot->poll() : e.time().time() >= options.afterSeconds;
+    if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;

@@ -2,6 +2,8 @@
 /// files use, and the "GamePlay" scene, assembled from its scene file and the level files.
 #pragma once
 
+#include <optional>
+
 namespace eng {
 class Engine;
 class Registry;
@@ -12,5 +14,9 @@ namespace game::gameplay {
 void registerComponents(eng::Registry& registry);
 /// registerComponents, then what the folder creates.
 void install(eng::Engine& engine);
+
+/// Stores the level (0..14) and the garage vehicle (0..4) that the next gameplay scene plays, as
+/// the menus and the garage would; an index left empty keeps the stored one.
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car);
 
 }  // namespace game::gameplay

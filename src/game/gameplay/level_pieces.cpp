@@ -379,8 +379,12 @@ bool crossing(Build& b) {
   add(line, "MeshRenderer", {{"size", json::array({road, 1, 0.4})}, {"color", kWhitePaint}});
   kids.push_back(line);
 
-  json mover = entry("Traffic", train ? "train" : "ai_car",
-                     {-from, train ? 0.35f : 0.7f, train ? 0.f : road / 4}, 90.f);
+  // The traffic glides on a frictionless body kept just clear of the road, so the velocity change
+  // of the sequence carries it across at an even speed.
+  json mover = entry("Traffic", train ? "train" : "parked_car",
+                     {-from, train ? 0.35f : 0.62f, train ? 0.f : road / 4}, 90.f);
+  if (!train)
+    add(mover, "Rigidbody", {{"mass", 1200}, {"useGravity", false}, {"freezeRotation", true}});
   add(mover, "Orlu::EventHandler", {{"gameFailEvent", fail}});
   kids.push_back(mover);
 

@@ -31,4 +31,13 @@ void install(eng::Engine& engine) {
   registerComponents(engine.registry());
 }
 
+bool selectView(eng::Engine& engine, int view) {
+  CamManager* cams = engine.findObjectOfType<CamManager>();
+  if (!cams) return false;
+  cams->reset();
+  for (std::size_t i = 0; i < cams->allCameras.size() && cams->currentCamIndex != view; ++i)
+    cams->switchCam();
+  return cams->currentCamIndex == view;
+}
+
 }  // namespace game::presentation

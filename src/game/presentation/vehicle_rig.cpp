@@ -10,19 +10,25 @@
 #include "platform/preferences.h"
 
 void VehicleRig::reflect(eng::TypeBuilder<VehicleRig>& t) {
-  t.field("cars", &VehicleRig::cars).field("offset", &VehicleRig::offset).field("yawOnly", &VehicleRig::yawOnly);
+  t.field("cars", &VehicleRig::cars)
+      .field("anchor", &VehicleRig::anchor)
+      .field("offset", &VehicleRig::offset)
+      .field("yawOnly", &VehicleRig::yawOnly);
 }
 
 void VehicleRig::start() {
   const int index = engine().prefs().getInt(game::keys::kPlayerCarSelected);
+  eng::GameObject* car = nullptr;
   if (index >= 0 && index < static_cast<int>(cars.size())) {
-    target_ = cars[index];
-    return;
+    car = cars[index].get();
+  } else {
+    eng::Log::error("GAME: VehicleRig: \"" + gameObject().path() + "\": \"PlayerCarSelected\" is " +
+                    std::to_string(index) + ", outside cars (" + std::to_string(cars.size()) +
+                    " entries); following entry 0");
+    if (!cars.empty()) car = cars[0].get();
   }
-  eng::Log::error("GAME: VehicleRig: \"" + gameObject().path() + "\": \"PlayerCarSelected\" is " +
-                  std::to_string(index) + ", outside cars (" + std::to_string(cars.size()) +
-                  " entries); following entry 0");
-  if (!cars.empty()) target_ = cars[0];
+  eng::GameObject* spot = car && !anchor.empty() ? car->findChild(anchor) : nullptr;
+  target_ = spot ? spot : car;
 }
 
 void VehicleRig::lateUpdate() {

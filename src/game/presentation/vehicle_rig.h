@@ -5,6 +5,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <string>
 #include <vector>
 
 #include "platform/component.h"
@@ -22,7 +23,10 @@ class VehicleRig : public eng::Component {
   eng::GameObject* target() const { return target_.get(); }
 
   std::vector<eng::Ref<eng::GameObject>> cars;
-  glm::vec3 offset{0.f};  ///< in the car's frame (its heading only, with yawOnly)
+  /// A child of the car to ride on instead of the car itself ("Seat"), for spots that differ
+  /// from car to car; empty: the car. A car without that child is followed itself.
+  std::string anchor;
+  glm::vec3 offset{0.f};  ///< in the followed frame (its heading only, with yawOnly)
   /// Follow the car's heading but stay level, so pitch and roll do not rock the view.
   bool yawOnly = false;
 
