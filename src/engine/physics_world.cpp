@@ -717,11 +717,23 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
 void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self;
+    const PhysicsBodySlot* selfBody;
     const PhysicsWorld* world;
     std::vector<Collider*> found;
+    // Pairs that could never report are turned away before the narrow phase: parts of the
+    // trigger's own body, and anything static when the trigger is static itself.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o != self && (o->getUserIndex() == kTagCollider || o->getUserIndex() == kTagBody);
+      if (o == self) return false;
+      const PhysicsBodySlot* otherBody = nullptr;
+      if (o->getUserIndex() == kTagBody)
+        otherBody = static_cast<const PhysicsBodySlot*>(o->getUserPointer());
+      else if (o->getUserIndex() == kTagCollider)
+        otherBody = static_cast<const PhysicsColliderSlot*>(o->getUserPointer())->body;
+      else
+        return false;
+      if (otherBody ? otherBody == selfBody : !selfBody) return false;
+      return true;
     }
     btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
                              const btCollisionObjectWrapper* w1, int, int i1) override {
@@ -740,6 +752,7 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
     if (!slot.object || !slot.collider->isTrigger()) continue;
     Overlaps overlaps;
     overlaps.self = slot.object.get();
+    overlaps.selfBody = slot.body;
     overlaps.world = this;
     world_->contactTest(slot.object.get(), overlaps);
     for (Collider* other : overlaps.found) {

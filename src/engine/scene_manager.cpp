@@ -12,7 +12,7 @@ namespace eng {
 
 namespace {
 
-// A generator may run on the loading thread, where an escaping exception would end the process.
+// A generator's failure, exception included, refuses the load and leaves the running scene.
 bool runGenerator(const SceneGenerator& generator, nlohmann::json& doc, std::string& error) {
   try {
     return generator(doc, error);
@@ -154,14 +154,19 @@ std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
   auto pending = std::make_unique<Pending>();
   pending->load = std::make_shared<SceneLoad>();
   pending->load->name_ = name;
-  // A generated scene is built on the worker; a file or source is read here and parsed there.
+  // A generated scene is built here, on the main thread; a file or source is read here and
+  // parsed on the worker.
   std::function<bool(nlohmann::json&, std::string&)> prepare;
   if (auto it = generators_.find(name); it != generators_.end()) {
     pending->origin = "scene \"" + name + "\"";
-    prepare = [generator = it->second, name](nlohmann::json& doc, std::string& error) {
-      if (runGenerator(generator, doc, error)) return true;
-      error = "scene \"" + name + "\": " + error;
-      return false;
+    auto built = std::make_shared<nlohmann::json>();
+    std::string error;
+    const bool ok = runGenerator(it->second, *built, error);
+    prepare = [built, ok, error = "scene \"" + name + "\": " + error](nlohmann::json& doc,
+                                                                       std::string& out) {
+      if (!ok) return out = error, false;
+      doc = std::move(*built);
+      return true;
     };
   } else {
     std::string readError;

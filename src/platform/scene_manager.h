@@ -37,8 +37,8 @@ class SceneLoad {
 };
 
 /// Builds a scene's document in code, at each load of that name, in place of reading its file: for
-/// scenes assembled from several files. For a background load it runs on the loading thread, so
-/// it may read files but must not touch the engine. False, with `error` set, refuses the load.
+/// scenes assembled from several files or shaped by the game's state. It runs on the main thread
+/// when the load is asked for (also for a background load). False, with `error` set, refuses it.
 using SceneGenerator = std::function<bool(nlohmann::json& doc, std::string& error)>;
 
 class SceneManager {

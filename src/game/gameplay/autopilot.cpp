@@ -1,5 +1,6 @@
 #include "game/gameplay/autopilot.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,8 +59,9 @@ void Autopilot::start() {
     finish(Result::Stuck);
     return;
   }
+  level_ = engine().findObjectOfType<LevelData>();
   if (!ownRoute_)
-    if (const LevelData* data = engine().findObjectOfType<LevelData>()) route_ = data->worldRoute();
+    if (const LevelData* data = level_.get()) route_ = data->worldRoute();
   if (route_.empty()) eng::Log::error("GAME: Autopilot: the level has no reference route");
   // The autopilot takes the wheel: the on-screen controls no longer feed the car.
   if (auto* controls = engine().findObjectOfType<vehiclekit::MobileButtons>(true))
@@ -80,7 +82,7 @@ void Autopilot::start() {
 
 void Autopilot::finish(Result r) {
   result_ = r;
-  const LevelData* data = engine().findObjectOfType<LevelData>();
+  const LevelData* data = level_.get();
   seconds_ = data ? data->elapsed() : 0.f;
   if (vehiclekit::VehicleController* car = car_.get()) car->setInput(0.f, 1.f, 0.f, 0.f);
 }
@@ -154,7 +156,7 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
     const float along = length > 1e-3f ? glm::dot(position - a, (b - a) / length) : length;
     if (index_ < end && along >= length) {
       segmentStart_ = b;
-      ++index_;
+      advance();
       continue;
     }
     break;
@@ -163,8 +165,7 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
     car.setInput(0.f, 1.f, 0.f, 0.f);
     if (std::fabs(car.forwardSpeed()) < kStill) {
       segmentStart_ = flat(route_[index_].at);
-      ++index_;
-      stepTime_ = 0.f;
+      advance();
     }
     return;
   }
@@ -191,7 +192,7 @@ void Autopilot::update() {
   vehiclekit::VehicleController* car = car_.get();
   if (!gm || !car) return finish(Result::Stuck);
   if (gm->levelEnded()) return finish(parkPressed_ ? Result::Completed : Result::Failed);
-  const LevelData* data = engine().findObjectOfType<LevelData>();
+  const LevelData* data = level_.get();
   if (data && data->elapsed() > giveUpAfter) {
     eng::Log::error("GAME: Autopilot: gave up at route step " + std::to_string(index_));
     return finish(Result::Stuck);
@@ -210,10 +211,7 @@ void Autopilot::update() {
       break;
     case Kind::Wait:
       car->setInput(0.f, 1.f, 0.f, 0.f);
-      if (stepTime_ >= step.value) {
-        ++index_;
-        stepTime_ = 0.f;
-      }
+      if (stepTime_ >= step.value) advance();
       break;
     case Kind::Park:
       car->setInput(0.f, 1.f, 0.f, 0.f);
@@ -232,6 +230,15 @@ void Autopilot::update() {
       }
       break;
   }
+}
+
+void Autopilot::advance() {
+  ++index_;
+  stepTime_ = 0.f;
+  const glm::vec3 p = car_ ? car_->transform().position() : glm::vec3(0.f);
+  const float t = level_ ? level_->elapsed() : 0.f;
+  eng::Log::info(fmt::format("AUTOPILOT: step {} of {} at {:.1f} s, car at ({:.2f}, {:.2f})", index_,
+                             route_.size(), t, p.x, p.z));
 }
 
 Autopilot* startAutopilot(eng::Engine& engine) {

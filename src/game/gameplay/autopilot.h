@@ -47,6 +47,7 @@ class Autopilot : public eng::Component {
 
  private:
   void finish(Result r);
+  void advance();
   void drive(vehiclekit::VehicleController& car, const RouteStep& step);
   bool shiftTo(vehiclekit::VehicleController& car, int direction);
   /// Along the run of steps of one direction from index_: the point `ahead` metres on from the
@@ -56,6 +57,7 @@ class Autopilot : public eng::Component {
 
   eng::Ref<Managers::GameManager> gameManager_;
   eng::Ref<vehiclekit::VehicleController> car_;
+  eng::Ref<LevelData> level_;
   std::vector<RouteStep> route_;
   bool ownRoute_ = false;
   std::size_t index_ = 0;

@@ -22,10 +22,14 @@ void registerComponents(eng::Registry& registry) {
 void install(eng::Engine& engine) {
   registerComponents(engine.registry());
   const char* scene = "GamePlay";
+  // The level and vehicle the controller will switch on are the stored ones, read as the load is
+  // asked for.
   engine.scenes().addGenerator(
-      scene, [assets = engine.assetsDir(), file = engine.scenes().sceneFile(scene)](
-                 nlohmann::json& doc, std::string& error) {
-        return levels::composeScene(assets, file, doc, error);
+      scene, [&engine, file = engine.scenes().sceneFile(scene)](nlohmann::json& doc,
+                                                                 std::string& error) {
+        return levels::composeScene(engine.assetsDir(), file,
+                                    engine.prefs().getInt(keys::kCurrentLevel),
+                                    engine.prefs().getInt(keys::kPlayerCarSelected), doc, error);
       });
 }
 

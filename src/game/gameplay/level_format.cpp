@@ -228,27 +228,45 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
 
 namespace {
 
-bool replaceLevels(const std::filesystem::path& levelsDir, json& list, const std::string& parentPath,
-                   const EventTable& events, std::string& error) {
+struct Composition {
+  std::filesystem::path levelsDir;
+  EventTable events;
+  int fullLevel;
+  int fullVehicle;
+  int next = 0;  // ordinal of the next level entry
+};
+
+bool replaceLevels(Composition& c, json& list, const std::string& parentPath, std::string& error) {
   if (!list.is_array()) return true;  // the scene loader reports a malformed list itself
   for (json& object : list) {
     if (!object.is_object() || !object.contains("name") || !object["name"].is_string()) continue;
     const std::string name = object["name"].get<std::string>();
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    if (object.contains("vehicle")) {
+      if (!object["vehicle"].is_number_integer())
+        return error = "object \"" + path + "\": \"vehicle\" must be the garage index", false;
+      // A vehicle that is not the chosen one is only a name the lists can point at.
+      if (object["vehicle"].get<int>() == c.fullVehicle)
+        object.erase("vehicle");
+      else
+        object = {{"name", name}, {"active", false}};
+      continue;
+    }
     if (object.contains("level")) {
       if (!object["level"].is_string())
         return error = "object \"" + path + "\": \"level\" must name a file of assets/levels", false;
       json expanded;
-      if (!expandLevel(levelsDir / (object["level"].get<std::string>() + ".json"), name, path,
-                       events, expanded, error))
+      if (!expandLevel(c.levelsDir / (object["level"].get<std::string>() + ".json"), name, path,
+                       c.events, expanded, error))
         return false;
+      // Only the level that will be played is built; the others keep their numbers.
+      if (c.next++ != c.fullLevel) expanded["children"] = json::array();
       for (auto& [key, value] : object.items())
         if (key != "level" && key != "name") expanded[key] = value;
       object = std::move(expanded);
       continue;
     }
-    if (object.contains("children") &&
-        !replaceLevels(levelsDir, object["children"], path, events, error))
+    if (object.contains("children") && !replaceLevels(c, object["children"], path, error))
       return false;
   }
   return true;
@@ -257,10 +275,11 @@ bool replaceLevels(const std::filesystem::path& levelsDir, json& list, const std
 }  // namespace
 
 bool composeScene(const std::filesystem::path& assetsDir, const std::filesystem::path& sceneFile,
-                  json& doc, std::string& error) {
+                  int fullLevel, int fullVehicle, json& doc, std::string& error) {
   std::string why;
   if (!readFile(sceneFile, doc, why)) return error = sceneFile.string() + ": " + why, false;
-  EventTable events;
+  Composition c{assetsDir / "levels", {}, fullLevel, fullVehicle};
+  EventTable& events = c.events;
   if (doc.contains("levelEvents")) {
     const json& table = doc["levelEvents"];
     if (!table.is_object())
@@ -272,8 +291,7 @@ bool composeScene(const std::filesystem::path& assetsDir, const std::filesystem:
     }
     doc.erase("levelEvents");
   }
-  if (doc.contains("objects"))
-    return replaceLevels(assetsDir / "levels", doc["objects"], "", events, error);
+  if (doc.contains("objects")) return replaceLevels(c, doc["objects"], "", error);
   return true;
 }
 

@@ -23,9 +23,13 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
                  std::string& error);
 
 /// Reads the scene file `sceneFile` and replaces every object entry with a "level" key by the
-/// expansion of assets/levels/<level>.json (the entry's name and active flag are kept). The
-/// scene's top-level "levelEvents" object gives the EventTable and is removed.
+/// expansion of assets/levels/<level>.json (the entry's own keys, name and active flag included,
+/// are kept). Level entries are numbered in file order; only number `fullLevel` gets its pieces,
+/// the others keep their LevelData alone. An entry with "vehicle": <garage index> is kept only
+/// for `fullVehicle` and is a bare inactive object otherwise. So the scene holds the one level and
+/// the one vehicle it plays. The top-level "levelEvents" object gives the EventTable; it is
+/// removed.
 bool composeScene(const std::filesystem::path& assetsDir, const std::filesystem::path& sceneFile,
-                  nlohmann::json& doc, std::string& error);
+                  int fullLevel, int fullVehicle, nlohmann::json& doc, std::string& error);
 
 }  // namespace game::levels

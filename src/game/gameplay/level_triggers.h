@@ -15,6 +15,9 @@
 namespace Managers {
 class GameManager;
 }
+namespace vehiclekit {
+class VehicleController;
+}
 
 /// Parameterless events raised by the triggers; the scenes wire their listeners.
 class FailedEvent : public eng::Event {};
@@ -39,6 +42,10 @@ class CheckCompletion : public eng::Component {
  protected:
   void start() override;
   void update() override;
+
+ private:
+  eng::Ref<eng::GameObject> watched_;
+  eng::Ref<vehiclekit::VehicleController> controller_;
 };
 
 /// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it.
