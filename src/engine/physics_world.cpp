@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 
@@ -892,6 +893,9 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
   };
   Nearest nearest(from, to);
   nearest.triggers = hitTriggers;
+  // Bullet's default convex ray test misses by centimetres on large boxes (a ground slab), which
+  // would let the ground "win" over a thin pad lying on it; the GJK ray test is exact.
+  nearest.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_->rayTest(from, to, nearest);
   if (!nearest.hasHit()) return false;
   Collider* collider = colliderOf(nearest.m_collisionObject, nearest.child);

@@ -143,7 +143,7 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
   const eng::Transform& t = car.transform();
   const glm::vec3 position = flat(t.position());
   const float speed = car.forwardSpeed() * float(direction);
-  const float ahead = std::clamp(2.5f + 0.5f * std::fabs(speed), 2.5f, 8.f);
+  const float ahead = std::clamp(2.f + 0.6f * std::fabs(speed), 2.f, 8.f);
   glm::vec3 target;
   float toEnd = 0.f;
   bool passed = false;
@@ -169,10 +169,11 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
     }
     return;
   }
-  // Pure pursuit: the arc from the car to the target point, as a steering angle.
+  // Pure pursuit: the arc that takes the rear axle (the point that moves along the heading, in
+  // either direction) to the target point, as a steering angle.
   const glm::vec3 forward = glm::normalize(flat(t.forward()) + glm::vec3(0.f, 0.f, 1e-6f));
   const glm::vec3 right{forward.z, 0.f, -forward.x};
-  const glm::vec3 toTarget = target - position;
+  const glm::vec3 toTarget = target - (position + forward * rearAxle_);
   const float x = glm::dot(toTarget, right);
   const float d2 = std::max(glm::dot(toTarget, toTarget), 0.25f);
   const float angle = std::atan(wheelbase_ * 2.f * x / d2);
@@ -224,8 +225,17 @@ void Autopilot::update() {
         gm->gear_UI->GearDir(UIDashboardButton::kPark);
         if (gm->levelEnded()) return finish(Result::Completed);
       } else if (stepTime_ > 2.f) {
-        eng::Log::error("GAME: Autopilot: stopped at the end of the route but the finish pad does "
-                        "not report the car parked");
+        glm::vec3 p = car->transform().position();
+        if (level_) p = level_->transform().inverseTransformPoint(p);
+        std::string off;
+        for (const vehiclekit::VehicleWheel* w : car->wheels())
+          if (w && !w->isParked)
+            off += (off.empty() ? "" : ", ") + w->gameObject().name() + " on " +
+                   (w->contactObject() ? w->contactObject()->name() : "nothing");
+        eng::Log::error(fmt::format(
+            "GAME: Autopilot: stopped at [{:.2f}, {:.2f}] at the end of the route, but the "
+            "finish pad does not report the car parked (not on the base: {})",
+            p.x, p.z, off.empty() ? "none" : off));
         return finish(Result::Stuck);
       }
       break;
@@ -235,10 +245,12 @@ void Autopilot::update() {
 void Autopilot::advance() {
   ++index_;
   stepTime_ = 0.f;
-  const glm::vec3 p = car_ ? car_->transform().position() : glm::vec3(0.f);
+  // In the level's own frame, where its route is written.
+  glm::vec3 p = car_ ? car_->transform().position() : glm::vec3(0.f);
+  if (level_) p = level_->transform().inverseTransformPoint(p);
   const float t = level_ ? level_->elapsed() : 0.f;
-  eng::Log::info(fmt::format("AUTOPILOT: step {} of {} at {:.1f} s, car at ({:.2f}, {:.2f})", index_,
-                             route_.size(), t, p.x, p.z));
+  eng::Log::info(fmt::format("AUTOPILOT: step {} of {} at {:.1f} s, car at [{:.2f}, {:.2f}]",
+                             index_, route_.size(), t, p.x, p.z));
 }
 
 Autopilot* startAutopilot(eng::Engine& engine) {

@@ -247,9 +247,11 @@ bool bay(Build& b) {
   if (!b.keys.vec("size", 2, size, 1.f, 50.f, true) || !b.keys.text("text", text)) return b.fail();
   const float w = size.x, l = size.z, line = 0.15f;
   json g = group(b.c.name, b.c);
-  json base = entry("Base", "bay_base", {0, 0.02f, 0});
-  add(base, "BoxCollider", {{"size", json::array({w, 0.04, l})}});
-  add(base, "MeshRenderer", {{"size", json::array({w, 0.04, l})}});
+  // The slab's top stands 4 cm proud of the road; its body reaches well below, because a box
+  // thinner than the physics engine's collision margin does not stop a wheel's ray reliably.
+  json base = entry("Base", "bay_base", {0, -0.11f, 0});
+  add(base, "BoxCollider", {{"size", json::array({w, 0.3, l})}});
+  add(base, "MeshRenderer", {{"size", json::array({w, 0.3, l})}});
   g["children"].push_back(base);
   const struct {
     const char* name;
