@@ -33,7 +33,8 @@ std::string usage() {
          "  --remote-config SRC     remote-config document: a file path or an http(s) URL\n"
          "  --memory-mb N           report N MB of system memory to the game\n"
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
-         "  --after-seconds S       when to take the screenshot (default 1)\n"
+         "  --after-seconds S       when to take the screenshot (default 1; with --autopilot, when\n"
+         "                          the level ends)\n"
          "  --bench-frames N        render N frames and print frame-time percentiles\n"
          "  --level N               play level N (0 to 14) in the GamePlay scene\n"
          "  --car K                 drive garage vehicle K (0 to 4)\n"
@@ -110,7 +111,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
          o.screenshot = v;
          return std::string();
        }},
-      {"--after-seconds", positive(o.afterSeconds)},
+      {"--after-seconds",
+       [&](const std::string& v) {
+         std::string e = positive(o.afterSeconds)(v);
+         o.afterSecondsGiven = e.empty();
+         return e;
+       }},
       {"--level", inRange(o.level, 14, "a level")},
       {"--car", inRange(o.car, 4, "a vehicle")},
       {"--view", inRange(o.view, 3, "a view")},

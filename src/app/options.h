@@ -19,6 +19,7 @@ struct Options {
   std::optional<int> memoryMB;   ///< overrides the device's reported memory
   std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
   float afterSeconds = 1.f;
+  bool afterSecondsGiven = false;  ///< with --autopilot the shot waits for the level's end unless given
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
   std::optional<int> level;        ///< start this level (0..14) of the gameplay scene
   std::optional<int> car;          ///< with this garage vehicle (0..4)

@@ -31,8 +31,11 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     e.frame(dt);
     if (e.time().frameCount() == 1 && options.view) game::presentation::selectView(e, *options.view);
     window.render(e);
-    // With the autopilot, the screenshot shows the moment its level ends.
-    const bool shoot = autopilot ? autopilot->poll() : e.time().time() >= options.afterSeconds;
+    // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
+    const bool ended = autopilot && autopilot->poll();
+    const bool shoot = autopilot && !options.afterSecondsGiven
+                           ? ended
+                           : e.time().time() >= options.afterSeconds;
     if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
