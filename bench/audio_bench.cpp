@@ -3,6 +3,8 @@
 
 #include "audio/clip_synth.h"
 #include "platform/audio.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace {
@@ -15,7 +17,7 @@ void BM_SynthesizeClip(benchmark::State& state) {
 BENCHMARK(BM_SynthesizeClip)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 void BM_InstallAllClips(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   for (auto _ : state) {
     eng::Audio audio;
     eng::installClips(audio);
@@ -29,7 +31,7 @@ BENCHMARK(BM_InstallAllClips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Until every piece of music is there too.
 void BM_InstallAndWaitForAll(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   for (auto _ : state) {
     eng::Audio audio;
     eng::installClips(audio);

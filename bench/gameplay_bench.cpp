@@ -9,18 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "audio/clip_synth.h"
-#include "game/ads/ads_manager.h"
-#include "game/game_components.h"
-#include "game/gameplay/autopilot.h"
-#include "game/gameplay/install.h"
-#include "game/presentation/install.h"
-#include "game/vehicle/vehicle_adaptations.h"
+#include "game/install.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/host/service_backends.h"
 #include "platform/vehicle.h"
-#include "services/unstarted_ad_networks.h"
 
 namespace {
 
@@ -31,14 +27,10 @@ std::unique_ptr<eng::Engine> gameEngine(const std::filesystem::path& dataDir) {
   config.dataDir = dataDir;
   auto e = std::make_unique<eng::Engine>(config);
   vehiclekit::registerVehicleComponents(e->registry());
-  game::registerGameComponents(e->registry());
-  game::presentation::install(*e);
-  game::gameplay::install(*e);
-  game::installVehicleAdaptations(*e);
   eng::installClips(e->audio());
   e->audio().waitForClips();
   eng::provideUnstartedAdNetworks(e->services());
-  game::ensureAdsManager(*e);
+  game::install(*e);
   return e;
 }
 
@@ -53,35 +45,35 @@ std::filesystem::path scratch(const char* name) {
 }
 
 void LoadGamePlayToFirstFrame(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   auto e = gameEngine(scratch("load"));
-  game::gameplay::chooseLevel(*e, static_cast<int>(state.range(0)), 0);
+  game::chooseLevel(*e, static_cast<int>(state.range(0)), 0);
   for (auto _ : state) {
     if (!e->scenes().loadImmediately("GamePlay")) state.SkipWithError("GamePlay did not load");
-    e->frame(kFrame);
+    eng::host(*e).frame(kFrame);
   }
 }
 BENCHMARK(LoadGamePlayToFirstFrame)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void AutopilotLevel(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   const int level = static_cast<int>(state.range(0));
   double simulated = 0, cpu = 0;
   for (auto _ : state) {
     auto e = gameEngine(scratch("autopilot"));
-    game::gameplay::chooseLevel(*e, level, 0);
+    game::chooseLevel(*e, level, 0);
     if (!e->scenes().loadImmediately("GamePlay")) state.SkipWithError("GamePlay did not load");
-    Autopilot* pilot = startAutopilot(*e);
+    auto pilot = game::startAutopilot(*e);
     const double before = cpuSeconds();
     long frames = 0;
-    while (pilot->result() == Autopilot::Result::Driving && frames < 60 * 300) {
-      e->input().beginFrame();
-      e->frame(kFrame);
+    game::AutopilotStatus status;
+    while ((status = pilot()).result.empty() && frames < 60 * 300) {
+      eng::host(*e).frame(kFrame);
       ++frames;
     }
     cpu += cpuSeconds() - before;
     simulated += frames * kFrame;
-    if (pilot->result() != Autopilot::Result::Completed) state.SkipWithError("not completed");
+    if (!status.completed()) state.SkipWithError("not completed");
   }
   state.counters["simSecondsPerCpuSecond"] = simulated / cpu;
 }

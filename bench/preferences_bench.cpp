@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -19,7 +20,7 @@ namespace {
 class StoreFixture {
  public:
   StoreFixture() {
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     char tmpl[] = "/tmp/prefs-bench-XXXXXX";
     dir_ = mkdtemp(tmpl);
     store_ = PreferencesStore::open(dir_);

@@ -6,12 +6,14 @@
 #include <filesystem>
 
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
+#include "platform/host/window.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "render/frame_data.h"
+#include "render/gl_renderer.h"
 #include "render/textures.h"
-#include "render/window_sdl.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ using eng::Primitive;
 using eng::TextureKind;
 
 std::unique_ptr<eng::Engine> makeEngine() {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   eng::EngineConfig cfg;
   cfg.dataDir = std::filesystem::temp_directory_path() / "cl-render-bench";
   cfg.headless = false;

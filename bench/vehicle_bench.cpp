@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
 #include "vehiclekit/vehicle_physics.h"
@@ -60,7 +62,7 @@ struct BenchWorld {
 };
 
 void stepVehicles(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   BenchWorld w;
   w.addVehicles(static_cast<int>(state.range(0)));
   int step = 0;
@@ -103,10 +105,10 @@ struct BenchScene {
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       const float phase = static_cast<float>(step++) * kDt;
-      engine->input().beginFrame();
-      engine->input().setAxis("Vertical", std::sin(phase * 0.7f) > -0.6f ? 0.6f : -1.f);
-      engine->input().setAxis("Horizontal", std::sin(phase));
-      engine->frame(kDt);
+      eng::EngineHost host(*engine);
+      host.input().setAxis("Vertical", std::sin(phase * 0.7f) > -0.6f ? 0.6f : -1.f);
+      host.input().setAxis("Horizontal", std::sin(phase));
+      host.frame(kDt);
     }
   }
   std::filesystem::path dataDir;
@@ -115,7 +117,7 @@ struct BenchScene {
 };
 
 void frameWithVehicleComponents(benchmark::State& state) {
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   BenchScene s(state.range(0) != 0);
   for (auto _ : state) s.frames(1);
 }

@@ -3,35 +3,37 @@
 #include <fmt/format.h>
 #include <cstdio>
 
-#include "game/gameplay/autopilot.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace app {
 
 AutopilotRun::AutopilotRun(GameApp& game, int level)
-    : game_(game), level_(level), autopilot_(startAutopilot(game.engine())) {}
+    : game_(game), level_(level), status_(game::startAutopilot(game.engine())) {}
 
 bool AutopilotRun::poll() {
   if (!line_.empty()) return true;
-  if (autopilot_->result() == Autopilot::Result::Driving) return false;
-  line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_,
-                      Autopilot::resultName(autopilot_->result()), autopilot_->seconds(),
-                      transformHash(game_.engine().scene()));
+  const game::AutopilotStatus status = status_();
+  if (status.result.empty()) return false;
+  completed_ = status.completed();
+  line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_, status.result, status.seconds,
+                      game::sceneTransformHash(game_.engine()));
   std::printf("%s\n", line_.c_str());
   std::fflush(stdout);
   return true;
 }
 
 bool AutopilotRun::completed() const {
-  return autopilot_->result() == Autopilot::Result::Completed;
+  return completed_;
 }
 
 void quietLogForAutopilot() {
   static bool quiet = false;
   if (quiet) return;
   quiet = true;
-  eng::Log::setEcho(false);
-  eng::Log::addSink([](const eng::LogEntry& entry) {
+  eng::setLogEcho(false);
+  eng::addLogSink([](const eng::LogEntry& entry) {
     if (entry.level != eng::LogLevel::Info) std::fprintf(stderr, "%s\n", entry.text.c_str());
   });
 }
@@ -41,10 +43,8 @@ int runAutopilotHeadless(GameApp& game, const Options& options) {
   quietLogForAutopilot();
   AutopilotRun run(game, options.level.value_or(0));
   const long limit = std::lround(300.f / options.frameDt);
-  for (long i = 0; i < limit && !run.poll(); ++i) {
-    e.input().beginFrame();
-    e.frame(options.frameDt);
-  }
+  eng::EngineHost host(e);
+  for (long i = 0; i < limit && !run.poll(); ++i) host.frame(options.frameDt);
   if (run.line().empty()) std::printf("level %d stuck\n", options.level.value_or(0));
   return run.completed() ? 0 : 3;
 }

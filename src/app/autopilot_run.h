@@ -3,12 +3,12 @@
 /// after each frame; it lives as long as the run and owns nothing of the engine.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/game_app.h"
 #include "app/options.h"
-
-class Autopilot;
+#include "game/install.h"
 
 namespace app {
 
@@ -24,7 +24,8 @@ class AutopilotRun {
  private:
   GameApp& game_;
   int level_;
-  Autopilot* autopilot_;
+  std::function<game::AutopilotStatus()> status_;
+  bool completed_ = false;
   std::string line_;
 };
 

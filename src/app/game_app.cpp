@@ -1,18 +1,12 @@
 #include "app/game_app.h"
 
-#include "audio/clip_synth.h"
-#include "audio/openal_output.h"
-#include "game/ads/ads_manager.h"
-#include "game/game_components.h"
-#include "game/gameplay/install.h"
-#include "game/presentation/install.h"
-#include "game/vehicle/vehicle_adaptations.h"
+#include "game/install.h"
 #include "platform/audio.h"
-#include "platform/log.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/service_backends.h"
 #include "platform/remote_config.h"
 #include "platform/vehicle.h"
-#include "services/remote_config_client.h"
-#include "services/unstarted_ad_networks.h"
 
 namespace app {
 
@@ -23,24 +17,21 @@ GameApp::GameApp(const Options& options) : options_(options) {
   config.headless = options.headless;
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
-  if (options.memoryMB) e.device().setSystemMemoryMB(*options.memoryMB);
+  eng::EngineHost host(e);
+  if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
 
   vehiclekit::registerVehicleComponents(e.registry());
-  game::registerGameComponents(e.registry());
-  game::presentation::install(e);
-  game::gameplay::install(e);
-  game::installVehicleAdaptations(e);
   eng::installClips(e.audio());
-  e.audio().setOutput(eng::makeOpenAlOutput(options.headless));
+  host.setAudioOutput(eng::makeOpenAlOutput(options.headless));
 
   std::string remoteSource = options.remoteConfig.empty()
                                  ? (e.assetsDir() / "remote-config.json").string()
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
-      std::make_shared<eng::RemoteConfigClient>(remoteSource, e.config().dataDir, e.mainThread()));
+      eng::makeRemoteConfigClient(remoteSource, e.config().dataDir, e.mainThread()));
   eng::provideUnstartedAdNetworks(e.services());
-  // Every scene controller reaches the ads object at once, so it exists before the first scene.
-  game::ensureAdsManager(e);
+  // The game's long-lived objects reach the services as they are made.
+  game::install(e);
 }
 
 GameApp::~GameApp() {
@@ -52,8 +43,8 @@ GameApp::~GameApp() {
 bool GameApp::loadFirstScene() {
   std::string scene = options_.scene;
   const bool playsLevel = options_.level || options_.car || options_.autopilot;
-  if (scene.empty()) scene = playsLevel ? kGamePlayScene : kFirstScene;
-  game::gameplay::chooseLevel(*engine_, options_.level, options_.car);
+  if (scene.empty()) scene = playsLevel ? game::gameplayScene() : game::firstScene();
+  game::chooseLevel(*engine_, options_.level, options_.car);
   return engine_->scenes().loadImmediately(scene);
 }
 

@@ -10,11 +10,6 @@
 
 namespace app {
 
-/// The scene the game starts in when --scene is not given.
-inline constexpr const char* kFirstScene = "DriveAround";
-/// The scene --level, --car and --autopilot play when --scene is not given.
-inline constexpr const char* kGamePlayScene = "GamePlay";
-
 class GameApp {
  public:
   explicit GameApp(const Options& options);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <cmath>
 
+#include "platform/host/engine_host.h"
 #include "platform/log.h"
 
 namespace app {
@@ -11,10 +12,8 @@ int runHeadless(GameApp& game, const Options& options) {
   eng::Engine& e = game.engine();
   const float seconds = options.seconds.value_or(10.f);
   const long frames = std::lround(seconds / options.frameDt);
-  for (long i = 0; i < frames && !e.quitRequested(); ++i) {
-    e.input().beginFrame();
-    e.frame(options.frameDt);
-  }
+  eng::EngineHost host(e);
+  for (long i = 0; i < frames && !e.quitRequested(); ++i) host.frame(options.frameDt);
   eng::Log::info(fmt::format("headless: {} frames, {:.2f} s of game time, scene \"{}\"",
                              e.time().frameCount(), e.time().realtimeSinceStartup(),
                              e.scene().name()));

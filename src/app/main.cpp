@@ -9,8 +9,8 @@
 #include "app/headless_runtime.h"
 #include "app/options.h"
 #include "app/window_runtime.h"
+#include "platform/host/window.h"
 #include "platform/log.h"
-#include "render/window_sdl.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
@@ -29,7 +29,12 @@ int main(int argc, char** argv) {
   app::GameApp game(options);
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
-  if (!options.headless) window = render::makeWindow(game.engine());
+  if (!options.headless) {
+    render::WindowOptions windowOptions;
+    windowOptions.width = options.windowWidth;
+    windowOptions.height = options.windowHeight;
+    window = render::makeWindow(game.engine(), windowOptions);
+  }
   if (!window && (!options.screenshot.empty() || options.benchFrames)) {
     std::fprintf(stderr, "curbline: --screenshot and --bench-frames need a display\n");
     return 1;

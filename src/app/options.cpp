@@ -41,6 +41,7 @@ std::string usage() {
          "  --view V                start on camera view V (0 chase, 1 inside, 2 top, 3 orbit)\n"
          "  --autopilot             drive the level's reference route; headless, print one line:\n"
          "                          level, result, time, final transform hash\n"
+         "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
          "  --help                  show this text\n";
 }
 
@@ -120,6 +121,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       {"--level", inRange(o.level, 14, "a level")},
       {"--car", inRange(o.car, 4, "a vehicle")},
       {"--view", inRange(o.view, 3, "a view")},
+      {"--window",
+       [&](const std::string& v) {
+         const std::size_t x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !toInt(v.substr(0, x), w) || !toInt(v.substr(x + 1), h) ||
+             w < 64 || h < 64 || w > 16384 || h > 16384)
+           return std::string("expects WIDTHxHEIGHT, each 64 to 16384 pixels");
+         o.windowWidth = w, o.windowHeight = h;
+         return std::string();
+       }},
       {"--bench-frames",
        [&](const std::string& v) {
          if (!toInt(v, frames) || frames <= 0)

@@ -25,6 +25,7 @@ struct Options {
   std::optional<int> car;          ///< with this garage vehicle (0..4)
   std::optional<int> view;         ///< with this camera view live (0..3)
   bool autopilot = false;          ///< drive the level's reference route and report the result
+  int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
   bool help = false;
 };
 

@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "app/autopilot_run.h"
-#include "game/presentation/install.h"
+#include "game/install.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/frame_bench.h"
 #include "platform/log.h"
-#include "render/frame_bench.h"
 
 namespace app {
 
@@ -20,17 +21,23 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     return 0;
   }
   using Clock = std::chrono::steady_clock;
+  eng::EngineHost host(e);
+  host.setRenderOutput(&window);
+  // The window goes before the engine does; the engine must not render to it afterwards.
+  struct Detach {
+    eng::EngineHost& host;
+    ~Detach() { host.setRenderOutput(nullptr); }
+  } detach{host};
   auto last = Clock::now();
   std::optional<AutopilotRun> autopilot;
   if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
   while (!e.quitRequested()) {
-    if (!window.pollEvents(e.input())) break;  // starts the input's frame itself
+    if (!window.pollEvents()) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
-    e.frame(dt);
-    if (e.time().frameCount() == 1 && options.view) game::presentation::selectView(e, *options.view);
-    window.render(e);
+    host.frame(dt);
+    if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
     // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
     const bool ended = autopilot && autopilot->poll();
     const bool shoot = autopilot && !options.afterSecondsGiven

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/game_app.h"
-#include "render/window_sdl.h"
+#include "platform/host/window.h"
 
 namespace app {
 

@@ -1,4 +1,5 @@
 #include "audio/clip_synth.h"
+#include "platform/host/audio_backends.h"
 
 #include <chrono>
 #include <cmath>

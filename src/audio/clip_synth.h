@@ -1,6 +1,7 @@
 /// Procedural clips: one function per family of sounds, and the catalog that installClips()
-/// synthesizes at start-up. Every function is deterministic and thread-safe (no shared state), so
-/// installClips() renders the catalog in parallel. The clips returned are immutable and shared.
+/// (platform/host/audio_backends.h) synthesizes at start-up. Every function is deterministic and
+/// thread-safe (no shared state), so installClips() renders the catalog in parallel. The clips
+/// returned are immutable and shared.
 #pragma once
 
 #include <span>
@@ -9,8 +10,6 @@
 #include "platform/audio_clip.h"
 
 namespace eng {
-
-class Audio;
 
 /// Every clip is rendered at this rate: half the CD rate halves the start-up cost, and nothing
 /// in the catalog needs content above 11 kHz.
@@ -24,10 +23,6 @@ struct ClipSpec {
 
 /// All clips of the game, in a stable order; names are those of clip_names in platform/audio.h.
 std::span<const ClipSpec> clipCatalog();
-
-/// Synthesizes the whole catalog (in parallel where threads are available) and adds it to the
-/// clip library. Logs one line with the time it took.
-void installClips(Audio& audio);
 
 namespace synth {
 

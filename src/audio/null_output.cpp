@@ -1,4 +1,4 @@
-#include "audio/null_output.h"
+#include "platform/host/audio_backends.h"
 
 namespace eng {
 namespace {

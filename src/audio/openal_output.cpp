@@ -1,4 +1,4 @@
-#include "audio/openal_output.h"
+#include "platform/host/audio_backends.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/null_output.h"
 #include "platform/log.h"
 
 namespace eng {

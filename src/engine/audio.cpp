@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/audio_output.h"
 #include "platform/audio_source.h"
+#include "platform/host/audio_output.h"
 #include "platform/log.h"
 
 namespace eng {

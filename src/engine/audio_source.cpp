@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio_output.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/host/audio_output.h"
 #include "platform/object.h"
 
 namespace eng {

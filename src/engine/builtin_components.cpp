@@ -1,5 +1,6 @@
 #include "engine/builtin_components.h"
 
+#include "platform/animator.h"
 #include "platform/audio_source.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -14,6 +15,7 @@ void registerBuiltinComponents(Registry& registry) {
   registerUiComponents(registry);
   registerAudioComponents(registry);
   registerRenderComponents(registry);
+  registerAnimationComponents(registry);
 }
 
 }  // namespace eng

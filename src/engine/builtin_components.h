@@ -1,4 +1,5 @@
-/// Registers every component type the engine itself provides (physics, UI, audio, rendering).
+/// Registers every component type the engine itself provides (physics, UI, audio, rendering,
+/// animation).
 #pragma once
 
 namespace eng {

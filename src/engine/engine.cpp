@@ -5,6 +5,8 @@
 
 #include "engine/builtin_components.h"
 #include "platform/audio.h"
+#include "platform/host/audio_output.h"
+#include "platform/host/engine_host.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -46,6 +48,10 @@ Engine::~Engine() {
   scenes_->unloadAll();
   scenes_.reset();
   prefs_->commit();
+}
+
+void EngineHost::setAudioOutput(std::unique_ptr<AudioOutput> output) {
+  engine_.audio().setOutput(std::move(output));
 }
 
 void Engine::openUrl(const std::string& url) {

@@ -10,7 +10,10 @@
 //   6. routine resumption (timed sequences whose wait is over)
 //   7. late update
 //   8. end of frame: audio output update, deferred destruction, pending scene loads,
-//      preferences commit, render
+//      preferences commit
+//   9. render to the host's output (none when headless)
+//  10. input: the per-frame edges are cleared, so what the host writes before the next call is
+//      that frame's input
 //
 // Every pass walks the surviving scene, then the active scene, in creation order. Components
 // created during a pass take part from the next frame on (after their start). Creation and
@@ -25,6 +28,7 @@
 #include "engine/ui_input.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/preferences.h"
 
 namespace eng {
@@ -113,7 +117,8 @@ void Engine::frame(float unscaledDelta) {
   scenes_->applyPendingLoads();
   prefs_->commit();
   inFrame_ = false;
-  if (frameObserver_) frameObserver_();
+  if (renderOutput_) renderOutput_->render(*this);
+  input_.endFrame();
 }
 
 }  // namespace eng

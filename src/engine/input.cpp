@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/host/engine_host.h"
+
 namespace eng {
 
 namespace {
@@ -11,28 +13,38 @@ float Input::axis(const std::string& name) const {
   return it == axes_.end() ? 0.f : it->second;
 }
 
-void Input::beginFrame() {
+void Input::endFrame() {
   pressed_ = released_ = false;
   keysPressed_.clear();
   axes_["Mouse X"] = 0.f;
   axes_["Mouse Y"] = 0.f;
 }
 
-void Input::setPointer(glm::vec2 position, bool held) {
-  axes_["Mouse X"] += (position.x - pointer_.x) * kPointerAxisScale;
-  axes_["Mouse Y"] += (position.y - pointer_.y) * kPointerAxisScale;
-  pointer_ = position;
-  if (held && !held_) pressed_ = true;
-  if (!held && held_) released_ = true;
-  held_ = held;
+void InputWriter::setPointer(glm::vec2 position, bool held) {
+  Input& in = input_;
+  in.axes_["Mouse X"] += (position.x - in.pointer_.x) * kPointerAxisScale;
+  in.axes_["Mouse Y"] += (position.y - in.pointer_.y) * kPointerAxisScale;
+  in.pointer_ = position;
+  if (held && !in.held_) in.pressed_ = true;
+  if (!held && in.held_) in.released_ = true;
+  in.held_ = held;
 }
 
-void Input::setKey(const std::string& name, bool down) {
-  if (down && !keys_.count(name)) keysPressed_.insert(name);
+void InputWriter::setAxis(const std::string& name, float value) {
+  input_.axes_[name] = value;
+}
+
+void InputWriter::setKey(const std::string& name, bool down) {
+  Input& in = input_;
+  if (down && !in.keys_.count(name)) in.keysPressed_.insert(name);
   if (down)
-    keys_.insert(name);
+    in.keys_.insert(name);
   else
-    keys_.erase(name);
+    in.keys_.erase(name);
+}
+
+void InputWriter::setAcceleration(glm::vec3 a) {
+  input_.acceleration_ = a;
 }
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/host/log_capture.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,7 +12,7 @@ struct LogState {
   std::mutex mutex;
   bool echo = true;
   int nextId = 1;
-  std::vector<std::pair<int, Log::Sink>> sinks;
+  std::vector<std::pair<int, LogSink>> sinks;
 };
 
 LogState& state() {
@@ -43,19 +45,19 @@ void Log::exception(std::string_view what) {
   write(LogLevel::Exception, what);
 }
 
-void Log::setEcho(bool on) {
+void setLogEcho(bool on) {
   std::lock_guard lock(state().mutex);
   state().echo = on;
 }
 
-int Log::addSink(Sink sink) {
+int addLogSink(LogSink sink) {
   std::lock_guard lock(state().mutex);
   int id = state().nextId++;
   state().sinks.emplace_back(id, std::move(sink));
   return id;
 }
 
-void Log::removeSink(int id) {
+void removeLogSink(int id) {
   std::lock_guard lock(state().mutex);
   auto& sinks = state().sinks;
   sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [id](auto& p) { return p.first == id; }),
@@ -63,13 +65,13 @@ void Log::removeSink(int id) {
 }
 
 LogCapture::LogCapture()
-    : sinkId_(Log::addSink([this](const LogEntry& e) {
+    : sinkId_(addLogSink([this](const LogEntry& e) {
         std::lock_guard lock(mutex_);
         entries_.push_back(e);
       })) {}
 
 LogCapture::~LogCapture() {
-  Log::removeSink(sinkId_);
+  removeLogSink(sinkId_);
 }
 
 std::vector<LogEntry> LogCapture::entries() const {

@@ -1,5 +1,5 @@
 #define STB_TRUETYPE_IMPLEMENTATION
-#include "engine/render_font.h"
+#include "platform/host/render_font.h"
 
 #include <algorithm>
 #include <fstream>

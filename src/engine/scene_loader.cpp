@@ -1,6 +1,7 @@
 #include "engine/scene_loader.h"
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/lifecycle.h"
@@ -52,9 +53,11 @@ class Builder : public ResolveContext {
   Builder(Engine& engine, Scene& scene, std::vector<GameObject*>& created)
       : engine_(engine), scene_(scene), created_(created) {}
 
+  /// Builds `entry` under `parent`, or with `overlaid` set applies it to that object, a child a
+  /// prefab built, instead of creating one.
   GameObject* buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
                           const std::string& origin, std::string& error, bool& survive,
-                          bool anchorsPaths = false);
+                          bool anchorsPaths = false, GameObject* overlaid = nullptr);
   bool applyFields(std::string& error);
   /// Runs each built component's data check, after every field is in place.
   bool validate(std::string& error);
@@ -62,6 +65,7 @@ class Builder : public ResolveContext {
   GameObject* findObject(std::string_view path) override;
   AudioClip findClip(std::string_view name) override { return engine_.audio().clip(name); }
   const TypeInfo* findType(std::string_view name) override { return engine_.registry().find(name); }
+  const json* themeValue(std::string_view group, std::string_view name, std::string& err) override;
 
  private:
   bool addComponents(const json& list, GameObject* object, GameObject* prefabRoot,
@@ -75,6 +79,8 @@ class Builder : public ResolveContext {
   std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
   std::vector<std::string> prefabStack_;            // prefabs being expanded, to refuse cycles
   GameObject* currentPrefabRoot_ = nullptr;
+  std::optional<json> theme_;  // read at the first theme name of this build
+  std::string themeError_;
 };
 
 std::string objectContext(const std::string& origin, GameObject* object) {
@@ -93,12 +99,32 @@ bool readVec3(const json& entry, const char* key, glm::vec3& out, std::string& e
   return true;
 }
 
+// A theme: {"colors": {name: [r, g, b(, a)] each 0..1}, "sizes": {name: int}}.
+std::string checkTheme(json& doc) {
+  if (!doc.is_object()) return "a theme is an object with \"colors\" and \"sizes\"";
+  for (auto& [key, value] : doc.items()) {
+    if (key != "colors" && key != "sizes") return "unknown key \"" + key + "\"";
+    if (!value.is_object()) return "\"" + key + "\" must be an object of names";
+  }
+  for (auto& [name, c] : doc["colors"].items()) {
+    const bool ok = c.is_array() && c.size() >= 3 && c.size() <= 4 &&
+                    std::all_of(c.begin(), c.end(), [](const json& e) {
+                      return e.is_number() && e.get<double>() >= 0 && e.get<double>() <= 1;
+                    });
+    if (!ok) return "colour \"" + name + "\": expected [r, g, b] or [r, g, b, a], each 0 to 1";
+  }
+  for (auto& [name, n] : doc["sizes"].items())
+    if (!n.is_number_integer() || n.get<long long>() < 0 || n.get<long long>() > 10000)
+      return "size \"" + name + "\": expected a whole number from 0 to 10000";
+  return {};
+}
+
 const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
                                    "scale", "components", "children", "prefab",   "surviveLoad"};
 
 GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
                                  const std::string& origin, std::string& error, bool& survive,
-                                 bool anchorsPaths) {
+                                 bool anchorsPaths, GameObject* overlaid) {
   std::string where =
       origin + ": object under \"" + (parent ? parent->path() : std::string("<root>")) + "\"";
   if (!entry.is_object()) return error = where + ": expected an object entry", nullptr;
@@ -106,8 +132,13 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
       return error = where + ": unknown key \"" + key + "\"", nullptr;
 
-  GameObject* object = nullptr;
-  if (entry.contains("prefab")) {
+  GameObject* object = overlaid;
+  if (overlaid) {
+    if (entry.contains("prefab"))
+      return error = where + ": \"" + overlaid->name() +
+                     "\" is a child of the prefab; it cannot be replaced by another prefab",
+             nullptr;
+  } else if (entry.contains("prefab")) {
     // The prefab's own paths resolve from its root; this entry's overlays resolve like its
     // container.
     if (!entry["prefab"].is_string()) return error = where + ": \"prefab\" must be a name", nullptr;
@@ -176,9 +207,18 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
   if (entry.contains("children")) {
     const json& children = entry["children"];
     if (!children.is_array()) return error = here + ": \"children\" must be an array", nullptr;
+    // Over a prefab, an entry named like one of the children it built overlays that child.
+    const bool overPrefab = overlaid || entry.contains("prefab");
+    const std::size_t builtChildren = object->transform().children().size();
     for (const json& child : children) {
       bool childSurvive = false;
-      if (!buildObject(child, object, pathRoot, origin, error, childSurvive)) return nullptr;
+      GameObject* target = nullptr;
+      if (overPrefab && child.is_object() && child.contains("name") && child["name"].is_string())
+        for (std::size_t i = 0; i < builtChildren && !target; ++i)
+          if (GameObject* c = object->transform().child(i); c->name() == child["name"])
+            target = c;
+      if (!buildObject(child, object, pathRoot, origin, error, childSurvive, false, target))
+        return nullptr;
     }
   }
   return object;
@@ -242,6 +282,30 @@ bool Builder::validate(std::string& error) {
              false;
   }
   return true;
+}
+
+// The theme is small and read once per load, so a changed theme.json shows on the next load.
+const json* Builder::themeValue(std::string_view group, std::string_view name, std::string& err) {
+  if (!theme_) {
+    theme_ = json::object();
+    const std::string path = (engine_.assetsDir() / "ui" / "theme.json").string();
+    json doc;
+    if (SceneLoader::readJson(path, doc, themeError_)) {
+      if (std::string problem = checkTheme(doc); !problem.empty())
+        themeError_ = path + ": " + problem;
+      else
+        theme_ = std::move(doc);
+    }
+  }
+  if (!themeError_.empty()) return err = "the theme cannot be used: " + themeError_, nullptr;
+  const json& theme = *theme_;
+  const auto groupIt = theme.find(std::string(group));
+  const auto it = groupIt == theme.end() ? groupIt : groupIt->find(std::string(name));
+  if (groupIt == theme.end() || it == groupIt->end())
+    return err = "no theme " + std::string(group == "colors" ? "colour" : "size") + " named \"" +
+                 std::string(name) + "\" (assets/ui/theme.json)",
+           nullptr;
+  return &*it;
 }
 
 GameObject* Builder::findObject(std::string_view path) {

@@ -1,4 +1,4 @@
-#include "engine/ui_draw_list.h"
+#include "platform/host/ui_draw_list.h"
 
 #include <array>
 

@@ -69,9 +69,6 @@ class Audio {
   /// Waits for every pending clip; returns how many clips the library holds.
   std::size_t waitForClips();
 
-  /// Replaces the backend; null means silent. Sources move to the new backend: looping ones that
-  /// were playing start again from the beginning, one-shots in flight are dropped.
-  void setOutput(std::unique_ptr<AudioOutput> output);
   AudioOutput* output() const { return output_.get(); }
 
   /// A one-shot that belongs to no source (interface clicks): plays at `volume` x listener volume,
@@ -87,6 +84,7 @@ class Audio {
   const AudioListener* listener() const { return listener_; }
 
  private:
+  friend class EngineHost;
   friend class AudioSource;
   friend class AudioListener;
   void attach(AudioSource* source);
@@ -95,6 +93,9 @@ class Audio {
   void clearListener(AudioListener* listener);
   void setListenerPose(glm::vec3 position, glm::vec3 forward, glm::vec3 up);
   void pushListener();
+  /// Replaces the backend; null means silent. Sources move to the new backend: looping ones that
+  /// were playing start again from the beginning, one-shots in flight are dropped.
+  void setOutput(std::unique_ptr<AudioOutput> output);
 
   float listenerVolume_ = 1.f;
   std::map<std::string, AudioClip, std::less<>> clips_;

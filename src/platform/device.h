@@ -1,5 +1,6 @@
-/// Facts about the device the game runs on. Tests and the command line override them
-/// (`--memory-mb 1000`); the default reads the real machine. Main thread only.
+/// Facts about the device the game runs on. The host overrides them through DeviceOverrides
+/// (platform/host/engine_host.h): tests, the window and `--memory-mb 1000`; the default reads the
+/// real machine. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +27,8 @@ class Device {
   /// Uniform integer in [minInclusive, maxExclusive); returns minInclusive for an empty range.
   int randomRange(int minInclusive, int maxExclusive);
 
-  void setSystemMemoryMB(int mb) { memoryMB_ = mb; }
-  void setScreenSize(int width, int height) {
-    width_ = width;
-    height_ = height;
-  }
-  void setPlatform(std::string name) { platform_ = std::move(name); }
-  void setNow(LocalDateTime t) { fixedNow_ = t; }
-  void clearNow() { fixedNow_.reset(); }
-  void seedRandom(std::uint32_t seed) { rng_.seed(seed); }
-
  private:
+  friend class DeviceOverrides;
   int memoryMB_;
   int width_ = 1280, height_ = 720;
   std::string platform_ = "Linux";

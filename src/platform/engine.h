@@ -1,7 +1,8 @@
-/// The engine: one instance per run (tests may make several, one after another). It owns the
-/// clocks, input, device facts, quality state, preferences, the component registry, the scenes,
-/// the audio model and the service table, and runs the frame function. Main thread only, except
-/// mainThread().post(), which any thread may call.
+/// The engine as game code sees it: one instance per run (tests may make several, one after
+/// another). It owns the clocks, input, device facts, quality state, preferences, the component
+/// registry, the scenes, the audio model and the service table. The host runs its frames through
+/// EngineHost (platform/host/engine_host.h). Main thread only, except mainThread().post(), which
+/// any thread may call.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace eng {
 
 class PreferencesStore;
 class Audio;
+class RenderOutput;
 
 struct EngineConfig {
   std::filesystem::path assetsDir;  ///< empty: the build's assets folder
@@ -51,9 +53,6 @@ class Engine {
   const EngineConfig& config() const { return config_; }
   const std::filesystem::path& assetsDir() const { return config_.assetsDir; }
 
-  /// Runs one frame of `unscaledDelta` seconds (clamped to Time::kMaxDeltaTime).
-  void frame(float unscaledDelta);
-
   /// True while frame() runs (hooks, passes and end-of-frame work).
   bool inFrame() const { return inFrame_; }
 
@@ -61,9 +60,6 @@ class Engine {
   bool quitRequested() const { return quitRequested_; }
   /// Opens a web address with the platform's handler (logs it when headless).
   void openUrl(const std::string& url);
-  void setUrlOpener(std::function<void(const std::string&)> opener) {
-    urlOpener_ = std::move(opener);
-  }
 
   /// The objects of the active scene and of the surviving scene, in that order.
   template <class T>
@@ -71,10 +67,10 @@ class Engine {
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
 
-  /// Called after each frame's late update, before rendering (the renderer hooks in here).
-  void setFrameObserver(std::function<void()> fn) { frameObserver_ = std::move(fn); }
-
  private:
+  friend class EngineHost;
+  void frame(float unscaledDelta);
+
   EngineConfig config_;
   Time time_;
   Input input_;
@@ -87,7 +83,7 @@ class Engine {
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<SceneManager> scenes_;
   std::function<void(const std::string&)> urlOpener_;
-  std::function<void()> frameObserver_;
+  RenderOutput* renderOutput_ = nullptr;
   bool quitRequested_ = false;
   bool inFrame_ = false;
 };

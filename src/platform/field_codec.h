@@ -34,6 +34,13 @@ class ResolveContext {
   virtual GameObject* findObject(std::string_view path) = 0;
   virtual AudioClip findClip(std::string_view name) = 0;
   virtual const TypeInfo* findType(std::string_view name) = 0;
+  /// The interface theme's value `name` of `group` ("colors" or "sizes", assets/ui/theme.json);
+  /// null with `err` set when there is none.
+  virtual const FieldValue* themeValue(std::string_view group, std::string_view name,
+                                       std::string& err) {
+    err = "no theme here for \"" + std::string(group) + "/" + std::string(name) + "\"";
+    return nullptr;
+  }
 };
 
 namespace detail {
@@ -58,8 +65,12 @@ struct FieldCodec<bool> {
 
 template <>
 struct FieldCodec<int> {
-  static const char* kind() { return "int"; }
-  static bool decode(const FieldValue& v, int& out, ResolveContext&, std::string& err) {
+  static const char* kind() { return "int or theme size name"; }
+  static bool decode(const FieldValue& given, int& out, ResolveContext& ctx, std::string& err) {
+    const FieldValue* found = &given;
+    if (given.is_string() && !(found = ctx.themeValue("sizes", given.get<std::string>(), err)))
+      return err = "expected an integer or a theme size name; " + err, false;
+    const FieldValue& v = *found;
     if (!v.is_number_integer()) return err = "expected an integer", false;
     if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX)
       return err = "integer out of 32-bit range", false;
@@ -128,10 +139,13 @@ struct FieldCodec<glm::vec3> {
 
 template <>
 struct FieldCodec<Color> {
-  static const char* kind() { return "colour"; }
-  static bool decode(const FieldValue& v, Color& out, ResolveContext&, std::string& err) {
+  static const char* kind() { return "colour or theme colour name"; }
+  static bool decode(const FieldValue& given, Color& out, ResolveContext& ctx, std::string& err) {
+    const FieldValue* v = &given;
+    if (given.is_string() && !(v = ctx.themeValue("colors", given.get<std::string>(), err)))
+      return err = "expected a colour or a theme colour name; " + err, false;
     float f[4] = {1.f, 1.f, 1.f, 1.f};
-    if (!detail::decodeFloats(v, f, 3, 4, err)) return false;
+    if (!detail::decodeFloats(*v, f, 3, 4, err)) return false;
     out = {f[0], f[1], f[2], f[3]};
     return true;
   }

@@ -1,6 +1,7 @@
 /// Player input for one frame: the pointer (mouse, or the first touch), named axes, keys and the
-/// device acceleration. The window backend writes it before each frame; headless runs and tests
-/// write it directly. Main thread only.
+/// device acceleration. Game code reads it; the host writes it between frames through InputWriter
+/// (platform/host/engine_host.h), and the frame function clears its per-frame edges once the frame
+/// has run. Main thread only.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -28,14 +29,13 @@ class Input {
   /// Device acceleration in g, as a phone reports it (x sideways for tilt steering).
   glm::vec3 acceleration() const { return acceleration_; }
 
-  // Writers: the backend, the autopilot and tests.
-  void beginFrame();  ///< clears the per-frame edges (pressed, released, key presses, drag)
-  void setPointer(glm::vec2 position, bool held);
-  void setAxis(const std::string& name, float value) { axes_[name] = value; }
-  void setKey(const std::string& name, bool down);
-  void setAcceleration(glm::vec3 a) { acceleration_ = a; }
-
  private:
+  friend class InputWriter;
+  friend class Engine;
+  /// Clears the per-frame edges (pressed, released, key presses, drag); the frame function's last
+  /// step.
+  void endFrame();
+
   glm::vec2 pointer_{0.f};
   bool held_ = false, pressed_ = false, released_ = false;
   std::map<std::string, float> axes_;

@@ -64,12 +64,13 @@ class SceneManager {
   Scene& active() const { return *active_; }
   Scene& persistent() const { return *persistent_; }
 
+ private:
+  friend class Engine;
   /// Called by the frame function after late update.
   void applyPendingLoads();
   /// Engine shutdown: runs the teardown hooks of both scenes while the engine is still whole.
   void unloadAll();
 
- private:
   struct Pending;
   bool loadNow(const std::string& name);
   bool activate(const std::string& name, const std::string& jsonText, const std::string& origin);

@@ -1,4 +1,4 @@
-#include "render/frame_bench.h"
+#include "platform/host/frame_bench.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -7,7 +7,8 @@
 #include <numeric>
 
 #include "platform/engine.h"
-#include "render/window_sdl.h"
+#include "platform/host/window.h"
+#include "render/gl_renderer.h"
 
 namespace render {
 
@@ -38,18 +39,20 @@ FrameTimeReport summarizeFrameTimes(std::vector<double> millis) {
 
 FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
   using Clock = std::chrono::steady_clock;
+  eng::EngineHost host(engine);
+  host.setRenderOutput(&window);
   window.setVsync(false);
   std::vector<double> times;
   times.reserve(std::size_t(std::max(frames, 0)));
   for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
     auto t0 = Clock::now();
-    if (!window.pollEvents(engine.input())) break;
-    engine.frame(1.f / 60.f);
-    window.render(engine);
+    if (!window.pollEvents()) break;
+    host.frame(1.f / 60.f);
     window.swap();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   window.setVsync(true);
+  host.setRenderOutput(nullptr);
   FrameTimeReport r = summarizeFrameTimes(std::move(times));
   r.drawCalls = window.renderer().stats().drawCalls;
   r.triangles = window.renderer().stats().triangles;

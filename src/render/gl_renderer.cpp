@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "engine/ui_draw_list.h"
 #include "platform/engine.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "render/screenshot.h"
 #include "render/shaders.h"

@@ -154,7 +154,8 @@ void main() {
 
 // UI: pixel coordinates, origin bottom-left. aShape.x selects the shape:
 // 0 plain, 1 rounded rectangle (aShape.yz size, w radius), 2 ellipse, 3 SDF text (aShape.y is
-// screen pixels per atlas pixel, aShape.z outline width; aExtra is the outline colour).
+// screen pixels per atlas pixel, aShape.z outline width; aExtra is the outline colour), 4 the
+// outline of a rounded rectangle (aExtra.x its width in pixels).
 // A radial fill (aExtra for shapes 0..2: x amount, y origin quarter, z clockwise, w 1 = on).
 const char* const kUiVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -202,11 +203,12 @@ void main() {
   float coverage = 1.0;
   vec2 size = vShape.yz;
   vec2 p = vUv * size;  // pixels from the quad's lower-left corner
-  if (shape == 1) {
+  if (shape == 1 || shape == 4) {
     float r = min(vShape.w, 0.5 * min(size.x, size.y));
     vec2 q = abs(p - 0.5 * size) - (0.5 * size - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     coverage = clamp(0.5 - d, 0.0, 1.0);
+    if (shape == 4 && vExtra.w < 0.5) coverage *= clamp(d + vExtra.x + 0.5, 0.0, 1.0);
   } else if (shape == 2) {
     vec2 q = (p - 0.5 * size) / (0.5 * size);
     float d = (length(q) - 1.0) * 0.5 * min(size.x, size.y);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render_font.h"
+#include "platform/host/render_font.h"
 
 namespace render {
 namespace {

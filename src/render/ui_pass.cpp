@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render_font.h"
-#include "engine/ui_draw_list.h"
+#include "platform/host/render_font.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "render/shaders.h"
 
@@ -157,6 +157,8 @@ void UiPass::quad(const eng::UiQuad& q) {
     shapeKind = 1.f;
   } else if (q.sprite == "circle") {
     shapeKind = 2.f;
+  } else if (q.sprite == "ring") {
+    shapeKind = 4.f;
   } else if (q.sprite.rfind("icon:", 0) == 0) {
     int cp = iconCodepoint(std::string_view(q.sprite).substr(5));
     if (cp) return icon(q, cp);
@@ -195,6 +197,9 @@ void UiPass::quad(const eng::UiQuad& q) {
       extra[3] = 1.f;
       break;
   }
+  // A ring is the rounded outline alone, as thick as a fixed share of the screen height.
+  if (shapeKind == 4.f && q.fillMethod != eng::FillMethod::Radial360)
+    extra[0] = std::max(2.f, float(screenHeight_) * 0.005f);
   if (x1 <= x0 || y1 <= y0) return;
   push(x0, y0, x1, y1, u0, v0, u1, v1, color, shape, extra);
 }

@@ -1,4 +1,4 @@
-#include "render/window_sdl.h"
+#include "platform/host/window.h"
 
 #include <SDL.h>
 
@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "render/gl_renderer.h"
 #include "render/screenshot.h"
 
 namespace render {
@@ -90,8 +91,8 @@ class SdlWindow final : public Window {
     return true;
   }
 
-  bool pollEvents(eng::Input& input) override {
-    input.beginFrame();
+  bool pollEvents() override {
+    eng::InputWriter input = eng::host(engine_).input();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, input);
     updateAxes(input);
@@ -151,10 +152,10 @@ class SdlWindow final : public Window {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     renderer_->setTargetSize(w, h);
-    engine_.device().setScreenSize(std::max(w, 1), std::max(h, 1));
+    eng::host(engine_).device().setScreenSize(std::max(w, 1), std::max(h, 1));
   }
 
-  void key(eng::Input& input, const std::string& name, bool down) {
+  void key(eng::InputWriter& input, const std::string& name, bool down) {
     input.setKey(name, down);
     if (down)
       held_.insert(name);
@@ -162,7 +163,7 @@ class SdlWindow final : public Window {
       held_.erase(name);
   }
 
-  void handle(const SDL_Event& e, eng::Input& input) {
+  void handle(const SDL_Event& e, eng::InputWriter& input) {
     switch (e.type) {
       case SDL_QUIT:
         closed_ = true;
@@ -191,7 +192,8 @@ class SdlWindow final : public Window {
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // touches arrive as finger events
-        input.setPointer(toPixels(float(e.motion.x), float(e.motion.y)), input.pointerHeld());
+        input.setPointer(toPixels(float(e.motion.x), float(e.motion.y)),
+                         engine_.input().pointerHeld());
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -231,8 +233,8 @@ class SdlWindow final : public Window {
     }
   }
 
-  void updateAxes(eng::Input& input) {
-    auto down = [&](const char* n) { return input.key(n) ? 1.f : 0.f; };
+  void updateAxes(eng::InputWriter& input) {
+    auto down = [&](const char* n) { return engine_.input().key(n) ? 1.f : 0.f; };
     float steer = std::max(down("right"), down("d")) - std::max(down("left"), down("a"));
     float throttle = std::max(down("up"), down("w")) - std::max(down("down"), down("s"));
     float handbrake = down("space");

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/host/service_backends.h"
 #include "platform/log.h"
 #include "services/remote_config_internal.h"
 
@@ -170,6 +171,12 @@ void RemoteConfigClient::deliver(Done onDone, TaskResult result) {
   queue_.post([liveness = liveness_, onDone = std::move(onDone), result = std::move(result)] {
     if (liveness->alive) onDone(result);
   });
+}
+
+std::shared_ptr<RemoteConfig> makeRemoteConfigClient(std::string source,
+                                                     std::filesystem::path dataDir,
+                                                     MainThreadQueue& queue) {
+  return std::make_shared<RemoteConfigClient>(std::move(source), std::move(dataDir), queue);
 }
 
 }  // namespace eng

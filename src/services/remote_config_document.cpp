@@ -3,6 +3,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_format.h"
 #include "platform/log.h"
 #include "services/remote_config_internal.h"
 
@@ -105,7 +106,7 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
 std::string serializeDocument(const RemoteConfigValues& values) {
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [key, value] : values) doc[key] = value;
-  return doc.dump(2) + "\n";
+  return formatJson(doc);
 }
 
 }  // namespace remote_config

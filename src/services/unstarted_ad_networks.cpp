@@ -1,5 +1,6 @@
 #include "services/unstarted_ad_networks.h"
 
+#include "platform/host/service_backends.h"
 #include "platform/services.h"
 
 namespace eng {

@@ -46,8 +46,4 @@ class UnstartedVideoNetwork final : public VideoNetwork {
   void showWithListener(const std::string&, VideoAdListener*) override {}
 };
 
-class Services;
-/// Provides the three unstarted networks under their interface types.
-void provideUnstartedAdNetworks(Services& services);
-
 }  // namespace eng

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics_world.h"
 #include "platform/engine.h"
+#include "platform/host/physics_access.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
@@ -59,10 +59,9 @@ void VehicleController::reflect(eng::TypeBuilder<VehicleController>& t) {
 
 bool VehicleController::validate(const VehicleController& c, std::string& error) {
   VehicleTuning stock;
-  if (!stockTuning(c.tuning_, stock))
-    return error = "field tuning: unknown tuning \"" + c.tuning_ +
-                   "\" (hatchback, sedan, suv, pickup, sports_car)",
-           false;
+  std::string tuningError;
+  if (!loadStockTuning(c.engine().assetsDir(), c.tuning_, stock, tuningError))
+    return error = "field tuning: " + tuningError, false;
   const struct {
     const char* name;
     float value;
@@ -155,14 +154,17 @@ bool VehicleController::build() {
     fail("field Rigidbody: the Rigidbody must be enabled");
     return false;
   }
-  eng::PhysicsWorld& world = scene().physics();
-  btRigidBody* body = world.bulletBody(*rb);
+  btRigidBody* body = eng::physics_access::bulletBody(*rb);
   if (!body) {
     fail("field Rigidbody: the Rigidbody has no body in the physics world");
     return false;
   }
   VehicleTuning stock, t;
-  stockTuning(tuning_, stock);
+  std::string tuningError;
+  if (!loadStockTuning(engine().assetsDir(), tuning_, stock, tuningError)) {
+    fail("field tuning: " + tuningError);
+    return false;
+  }
   t = stock;
   t.massKg = rb->mass();
   t.wheels.clear();
@@ -196,7 +198,7 @@ bool VehicleController::build() {
     t.maxSteerHighDeg = std::min(t.maxSteerHighDeg, maxSteerDeg_);
     t.maxSteerLowDeg = maxSteerDeg_;
   }
-  physics_ = VehiclePhysics::attach(world.bulletWorld(), *body, t);
+  physics_ = VehiclePhysics::attach(eng::physics_access::bulletWorld(scene()), *body, t);
   if (!physics_) {
     fail("the tuning was refused (see the line above)");
     return false;
@@ -205,9 +207,9 @@ bool VehicleController::build() {
   rb_ = rb;
   contacts_.assign(wheelList_.size(), nullptr);
   // Bullet's object under a wheel is only safe to look at inside the step that found it.
-  physics_->setContactListener([this, w = &world](int wheel, const btCollisionObject* object) {
+  physics_->setContactListener([this, s = &scene()](int wheel, const btCollisionObject* object) {
     if (wheel < 0 || wheel >= static_cast<int>(contacts_.size())) return;
-    contacts_[wheel] = object ? w->colliderOf(object) : nullptr;
+    contacts_[wheel] = object ? eng::physics_access::colliderOf(*s, object) : nullptr;
   });
   physics_->setCanControl(canControl_);
   physics_->setAiDriven(aiDriven_);
@@ -267,7 +269,7 @@ void VehicleController::start() {
 VehiclePhysics* VehicleController::alive() const {
   if (!physics_) return nullptr;
   eng::Rigidbody* rb = rb_.get();
-  if (!rb || !rb->isActiveAndEnabled() || scene().physics().bulletBody(*rb) != body_)
+  if (!rb || !rb->isActiveAndEnabled() || eng::physics_access::bulletBody(*rb) != body_)
     return nullptr;
   return physics_.get();
 }
@@ -383,12 +385,16 @@ void VehicleController::setSemiAutomatic(bool on) {
 
 void VehicleController::startGearChange(int target) {
   if (!physics_) return;
-  startRoutine(ChangingGear(target));
+  startRoutine(ChangingGear(target, false));
 }
 
-eng::Routine VehicleController::ChangingGear(int target) {
-  // Drive asked while already in a forward gear keeps that gear: no drop back to first.
-  if (!(target == 0 && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
+void VehicleController::startDrive() {
+  if (!physics_) return;
+  startRoutine(ChangingGear(0, true));
+}
+
+eng::Routine VehicleController::ChangingGear(int target, bool keepForward) {
+  if (!(keepForward && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
   while (physics_ && physics_->changingGear()) co_await eng::NextFrame{};
 }
 

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
+#include "vehiclekit/package_assets.h"
 
 namespace vehiclekit {
 
@@ -26,16 +27,16 @@ float gateVolume(const eng::Engine& engine, float volume) {
   return hooks && hooks->soundVolumeGate ? hooks->soundVolumeGate(volume) : volume;
 }
 
+std::filesystem::path buildAssetsDir() {
+  if (const char* env = std::getenv("CURBLINE_ASSETS"); env && *env) return env;
+  return std::filesystem::path(CL_SOURCE_DIR) / "assets";
+}
+
 namespace {
 
 std::optional<VehicleSettings>& loaded() {
   static std::optional<VehicleSettings> settings;
   return settings;
-}
-
-std::filesystem::path buildAssetsDir() {
-  if (const char* env = std::getenv("CURBLINE_ASSETS"); env && *env) return env;
-  return std::filesystem::path(CL_SOURCE_DIR) / "assets";
 }
 
 VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {

@@ -1,8 +1,9 @@
 /// Plain data that describes one vehicle: body, wheels, suspension, tyres, engine, gears, brakes,
-/// steering and the performance bands the tuning promises. Copied by value; no Bullet types, so a
-/// prefab loader can fill it. Chassis frame: x right, y up, +z forward; SI units unless named.
+/// steering and the performance bands the tuning promises. Copied by value; no Bullet types. The
+/// stock tunings are files, assets/vehicles/<name>.json. Chassis frame: x right, y up, +z forward.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,16 +110,27 @@ std::string validateTuning(const VehicleTuning& tuning);
 /// Engine torque at `rpm` from the curve, clamped to its end points; 0 for an empty curve.
 float torqueAt(const VehicleTuning& tuning, float rpm);
 
+/// Reads one tuning file: an object of the fields above, each range-checked, then validateTuning.
+/// Fields left out keep the defaults of VehicleTuning; the name is the file's stem. False, with
+/// "<file>: field <name>: <problem>" in `error`, for a file that cannot be read or is refused.
+bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error);
+
+/// The tuning called `name` (lower-case letters, digits and '_') from <assetsDir>/vehicles/, or
+/// from the build's assets folder when that file is not there.
+bool loadStockTuning(const std::filesystem::path& assetsDir, std::string_view name,
+                     VehicleTuning& out, std::string& error);
+/// Every tuning file of <assetsDir>/vehicles/, by name; a refused file is logged and left out.
+std::vector<VehicleTuning> loadStockTunings(const std::filesystem::path& assetsDir);
+
+/// The same from the build's assets folder (CURBLINE_ASSETS overrides it), for code without an
+/// engine. A refused file logs its "VEHICLE:" line: stockTuning returns false, and the named
+/// getters return a tuning with that name that validateTuning refuses.
+bool stockTuning(std::string_view name, VehicleTuning& out);
+std::vector<VehicleTuning> stockTunings();
 VehicleTuning hatchbackTuning();
 VehicleTuning sedanTuning();
 VehicleTuning suvTuning();
 VehicleTuning pickupTuning();
 VehicleTuning sportsCarTuning();
-/// The five stock tunings, slowest first is not implied; order: hatchback, sedan, SUV, pickup,
-/// sports.
-std::vector<VehicleTuning> stockTunings();
-/// A stock tuning by the name prefabs use: "hatchback", "sedan", "suv", "pickup", "sports_car"
-/// (also "sports"). False for any other name.
-bool stockTuning(std::string_view name, VehicleTuning& out);
 
 }  // namespace vehiclekit

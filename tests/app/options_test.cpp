@@ -25,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
                                            BadArgs{{"--frame-dt", "1"}, "at most"},
                                            BadArgs{{"--memory-mb", "1e3"}, "--memory-mb"},
                                            BadArgs{{"--seconds", "nan"}, "--seconds"},
-                                           BadArgs{{"--bench-frames", "0"}, "--bench-frames"}));
+                                           BadArgs{{"--bench-frames", "0"}, "--bench-frames"},
+                                           BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"},
+                                           BadArgs{{"--window", "800x-600"}, "--window"},
+                                           BadArgs{{"--window", "32x600"}, "64 to 16384"}));
 
 TEST(CommandLine, EveryOptionIsRead) {
   auto r = app::parseOptions({"--headless",
@@ -48,7 +51,9 @@ TEST(CommandLine, EveryOptionIsRead) {
                               "--bench-frames",
                               "100",
                               "--assets",
-                              "/a"});
+                              "/a",
+                              "--window",
+                              "800x600"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -62,6 +67,8 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.screenshot, "a.png");
   EXPECT_FLOAT_EQ(o.afterSeconds, 3.f);
   EXPECT_EQ(*o.benchFrames, 100);
+  EXPECT_EQ(o.windowWidth, 800);
+  EXPECT_EQ(o.windowHeight, 600);
 }
 
 }  // namespace

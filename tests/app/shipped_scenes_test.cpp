@@ -1,34 +1,74 @@
-// Every scene the game ships loads with the game's component types and runs a few frames.
+// Every scene and prefab the game ships (whatever lies under assets/scenes and assets/prefabs)
+// loads with the game's component types and runs 10 s of game time without a single error line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/game_app.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace {
 
-TEST(ShippedScenes, EveryFileUnderAssetsScenesLoadsAndRuns) {
-  eng::Log::setEcho(false);
-  auto dataDir =
-      std::filesystem::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
-  int scenes = 0;
-  for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CL_SOURCE_DIR) /
-                                                         "assets" / "scenes")) {
-    if (entry.path().extension() != ".json") continue;
-    ++scenes;
+namespace fs = std::filesystem;
+
+constexpr float kFrameDt = 1.f / 60.f;
+constexpr int kFrames = 10 * 60;
+
+struct Shipped {
+  std::string scene;   ///< the scene to load
+  std::string prefab;  ///< empty for a scene file; else the prefab the scene places alone
+  std::string label() const { return prefab.empty() ? scene : "prefab " + prefab; }
+};
+
+std::vector<Shipped> shippedContent() {
+  const fs::path assets = fs::path(CL_SOURCE_DIR) / "assets";
+  std::vector<Shipped> out;
+  for (const auto& e : fs::directory_iterator(assets / "scenes"))
+    if (e.path().extension() == ".json") out.push_back({e.path().stem().string(), {}});
+  for (const auto& e : fs::directory_iterator(assets / "prefabs"))
+    if (e.path().extension() == ".json")
+      out.push_back({"PrefabAlone_" + e.path().stem().string(), e.path().stem().string()});
+  return out;
+}
+
+TEST(ShippedScenes, EveryShippedSceneAndPrefabRunsTenSecondsWithoutAnErrorLine) {
+  eng::setLogEcho(false);
+  const auto dataDir =
+      fs::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
+  const std::vector<Shipped> content = shippedContent();
+  int scenes = 0, prefabs = 0;
+  for (const Shipped& item : content) {
+    SCOPED_TRACE(item.label());
+    (item.prefab.empty() ? scenes : prefabs) += 1;
+    fs::remove_all(dataDir);
     eng::LogCapture log;
     app::Options o;
     o.headless = true;
-    o.scene = entry.path().stem().string();
+    o.scene = item.scene;
     o.dataDir = dataDir.string();
     app::GameApp game(o);
-    ASSERT_TRUE(game.loadFirstScene())
-        << o.scene << ": " << (log.lines().empty() ? "" : log.lines().back());
-    for (int i = 0; i < 30; ++i) game.engine().frame(1.f / 60.f);
-    for (auto& e : log.entries())
-      EXPECT_NE(e.level, eng::LogLevel::Exception) << o.scene << ": " << e.text;
+    // A prefab stands alone on a floor, so that a vehicle has something to rest on.
+    if (!item.prefab.empty())
+      game.engine().scenes().addSource(item.scene, R"({"objects": [
+            {"name": "Floor", "position": [0, -0.5, 0], "components": [
+              {"type": "BoxCollider", "fields": {"size": [200, 1, 200]}}]},
+            {"name": "Item", "prefab": ")" + item.prefab +
+                                                       R"(", "position": [0, 1, 0]}]})");
+    ASSERT_TRUE(game.loadFirstScene()) << (log.lines().empty() ? "" : log.lines().back());
+    eng::EngineHost host(game.engine());
+    for (int i = 0; i < kFrames; ++i) host.frame(kFrameDt);
+    for (const eng::LogEntry& e : log.entries())
+      if (e.level != eng::LogLevel::Info)
+        ADD_FAILURE() << (e.level == eng::LogLevel::Error ? "error: " : "exception: ") << e.text;
   }
-  EXPECT_GT(scenes, 0);
-  std::filesystem::remove_all(dataDir);
+  fs::remove_all(dataDir);
+  EXPECT_GE(scenes, 2) << "DriveAround and Sandbox ship";
+  EXPECT_GE(prefabs, 5) << "the five vehicles ship";
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/null_output.h"
-#include "engine/audio_output.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/audio_output.h"
 #include "support/harness.h"
 
 namespace {
@@ -112,7 +112,7 @@ struct Fixture {
   Fixture() : h(options()) {
     auto out = std::make_unique<RecordingOutput>();
     rec = out.get();
-    h.engine().audio().setOutput(std::move(out));
+    h.host().setAudioOutput(std::move(out));
   }
   static test::HarnessOptions options() {
     test::HarnessOptions o;
@@ -211,7 +211,7 @@ TEST(AudioSource, PlayOnAwakeStartsWhenEnabledAndAgainOnReEnable) {
   test::Harness h(Fixture::options());
   auto out = std::make_unique<RecordingOutput>();
   RecordingOutput* rec = out.get();
-  h.engine().audio().setOutput(std::move(out));
+  h.host().setAudioOutput(std::move(out));
   ASSERT_TRUE(h.loadJson("Sounds", R"({"objects": [
     {"name": "Music", "components": [{"type": "AudioSource", "fields":
       {"clip": "second", "volume": 0.5, "pitch": 1.25, "loop": true, "playOnAwake": true,
@@ -265,7 +265,7 @@ TEST(Audio, ListenerVolumeReachesTheOutputAndANewOutput) {
   f.h.engine().audio().setListenerVolume(0.f);
   auto next = std::make_unique<RecordingOutput>();
   RecordingOutput* rec = next.get();
-  f.h.engine().audio().setOutput(std::move(next));
+  f.h.host().setAudioOutput(std::move(next));
   EXPECT_FLOAT_EQ(rec->listenerVolume, 0.f);
 }
 
@@ -280,7 +280,7 @@ TEST(Audio, SwitchingOutputsRestartsLoopsOnTheNewOne) {
   f.rec->onDestroy = [&](RecordingOutput& old) { liveOnOldOutput = old.liveVoices(); };
   auto next = std::make_unique<RecordingOutput>();
   RecordingOutput* rec = next.get();
-  f.h.engine().audio().setOutput(std::move(next));
+  f.h.host().setAudioOutput(std::move(next));
   EXPECT_EQ(liveOnOldOutput, 0) << "old voices are released before the old output goes";
   ASSERT_EQ(rec->voices.size(), 1u);
   EXPECT_EQ(rec->voices.begin()->second.clip, "second");
@@ -352,7 +352,7 @@ TEST_P(PlayingState, FollowsTheClock) {
   test::HarnessOptions o = Fixture::options();
   o.frameDt = 0.05f;
   test::Harness h(o);
-  if (backend == Backend::Null) h.engine().audio().setOutput(eng::makeNullOutput());
+  if (backend == Backend::Null) h.host().setAudioOutput(eng::makeNullOutput());
   h.engine().time().setTimeScale(0.f);  // paused games still play their sounds
   eng::GameObject* obj = h.scene().createObject("S");
   auto* s = obj->addComponent<AudioSource>();

@@ -10,6 +10,8 @@
 
 #include "audio/clip_synth.h"
 #include "platform/audio.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace {

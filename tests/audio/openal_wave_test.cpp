@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "audio/openal_output.h"
-#include "engine/audio_output.h"
 #include "platform/audio.h"
 #include "platform/audio_source.h"
+#include "platform/host/audio_backends.h"
+#include "platform/host/audio_output.h"
 #include "support/harness.h"
 
 namespace {
@@ -169,7 +169,7 @@ class WaveRun {
  public:
   WaveRun() : h(options()) {
     wavePath();
-    h.engine().audio().setOutput(eng::makeOpenAlOutput());
+    h.host().setAudioOutput(eng::makeOpenAlOutput());
     opened = h.log().contains("AUDIO: OpenAL output on");
   }
   static test::HarnessOptions options() {
@@ -187,7 +187,7 @@ class WaveRun {
   }
   static void wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   Recording record() {
-    h.engine().audio().setOutput(nullptr);
+    h.host().setAudioOutput(nullptr);
     return readWave(wavePath());
   }
 

@@ -16,6 +16,8 @@
 
 #include "engine/physics_world.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/harness.h"
 
@@ -77,7 +79,7 @@ class PhysicsTest : public ::testing::Test {
 
   eng::Scene& scene() { return engine_.scene(); }
   void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine_.frame(eng::Time::kFixedDeltaTime);
+    for (int i = 0; i < frames; ++i) eng::host(engine_).frame(eng::Time::kFixedDeltaTime);
   }
 
   GameObject* box(const std::string& name, glm::vec3 position, glm::vec3 size = glm::vec3(1.f)) {
@@ -751,7 +753,7 @@ std::uint64_t runStack(float pushScale) {
                                                        eng::ForceMode::Impulse);
       if (frame >= 90 && frame < 100)
         bodies[5]->getComponent<Rigidbody>()->addRelativeForce({40.f * pushScale, 0, 0});
-      engine.frame(eng::Time::kFixedDeltaTime);
+      eng::host(engine).frame(eng::Time::kFixedDeltaTime);
     }
     float spread = 0.f;
     for (GameObject* o : bodies) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +72,7 @@ bool isDamagedCopyName(std::string_view name) {
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     char tmpl[] = "/tmp/prefs-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -79,7 +80,7 @@ class PreferencesTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
   }
   fs::path dbFile() const { return dir_ / "preferences.db"; }
   std::vector<fs::path> damagedCopies() const {
@@ -126,7 +127,9 @@ TEST_F(PreferencesTest, ValuesRoundTripAcrossReopen) {
       EXPECT_EQ(store.getInt(c.key), c.expectInt);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat(c.key)),
                 std::bit_cast<std::uint32_t>(c.expectFloat));
+      EXPECT_TRUE(store.has(c.key));
     }
+    EXPECT_FALSE(store.has("NeverWritten"));
     EXPECT_EQ(store.getInt("NeverWritten"), 0);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("NeverWritten")), 0u);
   };

@@ -256,6 +256,73 @@ TEST_F(PrefabFixture, PrefabPathsResolveFromItsRootAndOverlaysApply) {
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST_F(PrefabFixture, AnOverlayNamedLikeAPrefabChildOverlaysItAndOthersAreAdded) {
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("S", R"({"objects": [{"prefab": "widget", "name": "W", "children": [
+    {"name": "Part", "position": [1, 2, 3], "children": [{"name": "Inner"}]},
+    {"name": "Extra"}]}]})"));
+  eng::GameObject* w = h.object("W");
+  ASSERT_EQ(w->transform().children().size(), 2u) << "Part is overlaid, not added twice";
+  EXPECT_EQ(h.object("W/Part")->transform().localPosition(), glm::vec3(1, 2, 3));
+  EXPECT_NE(h.component<Target>("W/Part"), nullptr) << "the prefab's own components stay";
+  EXPECT_NE(h.object("W/Part/Inner"), nullptr);
+  EXPECT_NE(h.object("W/Extra"), nullptr);
+  EXPECT_FALSE(h.loadJson("T", R"({"objects": [{"prefab": "widget", "children": [
+    {"name": "Part", "prefab": "widget"}]}]})"));
+  EXPECT_TRUE(h.log().contains("cannot be replaced by another prefab"));
+}
+
+struct ThemeCase {
+  const char* name;
+  const char* theme;   // null: no theme file
+  const char* fields;  // of AllKinds
+  const char* error;   // null: loads
+};
+
+class Themes : public ::testing::TestWithParam<ThemeCase> {};
+
+TEST_P(Themes, NamesResolveThroughTheThemeFile) {
+  const ThemeCase& c = GetParam();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("curbline-theme-" + std::to_string(::getpid()) + "-" + c.name);
+  std::filesystem::create_directories(dir / "ui");
+  if (c.theme) std::ofstream(dir / "ui" / "theme.json") << c.theme;
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir;
+  {
+    test::Harness h(o);
+    const bool ok = h.loadJson(
+        "S", std::string(R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": )") +
+                 c.fields + "}]}]}");
+    EXPECT_EQ(ok, c.error == nullptr) << ::testing::PrintToString(h.log().lines());
+    if (ok) {
+      EXPECT_EQ(h.component<AllKinds>("A")->tint, (eng::Color{0.25f, 0.5f, 0.75f, 1.f}));
+      EXPECT_EQ(h.component<AllKinds>("A")->count, 40);
+    } else {
+      EXPECT_TRUE(h.log().contains(c.error)) << ::testing::PrintToString(h.log().lines());
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+constexpr const char* kTheme = R"({"colors": {"accent": [0.25, 0.5, 0.75]}, "sizes": {"button": 40}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Themes,
+    ::testing::Values(
+        ThemeCase{"ColourAndSize", kTheme, R"({"tint": "accent", "count": "button"})", nullptr},
+        ThemeCase{"UnknownColour", kTheme, R"({"tint": "acent"})",
+                  "field \"tint\": expected a colour or a theme colour name; no theme colour named \"acent\""},
+        ThemeCase{"UnknownSize", kTheme, R"({"count": "huge"})", "no theme size named \"huge\""},
+        ThemeCase{"NoThemeFile", nullptr, R"({"tint": "accent"})", "theme.json: cannot open file"},
+        ThemeCase{"ColourOutOfRange", R"({"colors": {"accent": [2, 0, 0]}})", R"({"tint": "accent"})",
+                  "colour \"accent\": expected [r, g, b] or [r, g, b, a], each 0 to 1"},
+        ThemeCase{"UnknownThemeKey", R"({"fonts": {}})", R"({"tint": "accent"})",
+                  "theme.json: unknown key \"fonts\""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST(SceneLoading, BackgroundLoadReportsProgressThenDone) {
   test::Harness h(withTypes());
   h.engine().scenes().addSource("Next", R"({"objects": [{"name": "Arrived"}]})");

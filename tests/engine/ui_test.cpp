@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "engine/ui_draw_list.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/ui.h"
 #include "support/harness.h"
 
@@ -44,9 +44,10 @@ class UiTest : public ::testing::Test {
   }
 
   eng::Engine& engine() { return h_.engine(); }
+  eng::EngineHost host() { return h_.host(); }
   eng::Scene& scene() { return h_.scene(); }
 
-  void screen(int w, int h) { engine().device().setScreenSize(w, h); }
+  void screen(int w, int h) { host().device().setScreenSize(w, h); }
   glm::ivec2 screenSize() {
     return {engine().device().screenWidth(), engine().device().screenHeight()};
   }
@@ -84,9 +85,8 @@ class UiTest : public ::testing::Test {
 
   // One frame with the pointer at `p`, held or not: what a backend writes before a frame.
   void pointerFrame(vec2 p, bool held) {
-    engine().input().beginFrame();
-    engine().input().setPointer(p, held);
-    engine().frame(0.02f);
+    host().input().setPointer(p, held);
+    host().frame(0.02f);
   }
 
   void clickAt(vec2 p) {
@@ -228,10 +228,9 @@ TEST_F(UiTest, PointerDownThenUpOnAButtonFiresOnClickOnce) {
   pointerFrame(c, false);
   EXPECT_EQ(clicks, 1) << "no second click without a second press";
   // Down and up between two frames: a quick tap still clicks.
-  engine().input().beginFrame();
-  engine().input().setPointer(c, true);
-  engine().input().setPointer(c, false);
-  engine().frame(0.02f);
+  host().input().setPointer(c, true);
+  host().input().setPointer(c, false);
+  host().frame(0.02f);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(b->getComponent<eng::Button>()->state(), eng::Selectable::State::Highlighted);
 }
@@ -270,7 +269,7 @@ TEST_F(UiTest, ClickWorksOnPhoneAndUltrawideScreens) {
     clickAt(vec2(sc.w - 50 * sc.scale, sc.h - 50 * sc.scale));
     EXPECT_EQ(clicks, 1) << sc.name;
     scene().destroy(b->transform().parent());
-    engine().frame(0.02f);
+    host().frame(0.02f);
   }
 }
 
@@ -340,7 +339,7 @@ TEST_F(UiTest, CoveredButtonIsNotReached) {
     EXPECT_EQ(clicks, cc.blocks ? 0 : 1);
     for (eng::Scene* sc : {&scene(), &engine().scenes().persistent()})
       for (GameObject* r : std::vector<GameObject*>(sc->roots())) sc->destroy(r);
-    engine().frame(0.02f);
+    host().frame(0.02f);
   }
 }
 
@@ -655,6 +654,31 @@ TEST_F(UiTest, BadWidgetDataFailsToLoadAndNamesTheField) {
     named = named || (line.find("Canvas/Bar") != std::string::npos &&
                       line.find("fillMethod") != std::string::npos);
   EXPECT_TRUE(named) << testing::PrintToString(h_.log().lines());
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped widget prefabs, as the gallery places them: wired through their own paths, themed,
+// and answering the pointer the way their looks promise.
+TEST(WidgetPrefabs, TheGalleryWidgetsWorkThroughThePointer) {
+  test::Harness h;
+  ASSERT_TRUE(h.load("WidgetGallery")) << ::testing::PrintToString(h.log().lines());
+  auto* music = h.component<eng::Toggle>("Canvas/Panel/Music");
+  ASSERT_TRUE(music && music->isOn());
+  h.tap("Canvas/Panel/Music/Label");
+  EXPECT_FALSE(music->isOn()) << "the label is part of the toggle's hit area";
+  EXPECT_FALSE(h.object("Canvas/Panel/Music/Box/Check")->activeSelf());
+  h.tap("Canvas/Panel/Locked");
+  EXPECT_TRUE(h.component<eng::Toggle>("Canvas/Panel/Locked")->isOn()) << "disabled stays";
+  auto* normal = h.component<eng::Button>("Canvas/Panel/Normal");
+  EXPECT_EQ(h.component<eng::Image>("Canvas/Panel/Normal")->drawColor(), normal->normalColor());
+  EXPECT_EQ(h.component<eng::Button>("Canvas/Panel/Disabled")->state(),
+            eng::Selectable::State::Disabled);
+  EXPECT_TRUE(h.object("Canvas/Panel/Focused/Focus")->activeSelf());
+  EXPECT_FALSE(h.object("Canvas/Panel/Normal/Focus")->activeSelf());
+  EXPECT_EQ(h.component<eng::Text>("Canvas/Panel/Coins/Caption")->text(), "COINS");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
 #include "platform/engine.h"
+#include "platform/host/service_backends.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
-#include "services/unstarted_ad_networks.h"
 
 namespace {
 

@@ -48,11 +48,9 @@ class CameraRigs : public test::GameTest {
   }
   /// One frame whose pointer drag reads (dx, dy) on the mouse axes.
   void drag(float dx, float dy = 0.f) {
-    eng::Input& input = h().engine().input();
-    input.beginFrame();
-    input.setAxis("Mouse X", dx);
-    input.setAxis("Mouse Y", dy);
-    h().engine().frame(0.02f);
+    h().host().input().setAxis("Mouse X", dx);
+    h().host().input().setAxis("Mouse Y", dy);
+    h().step();
   }
 };
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "game/game_components.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/install.h"
 #include "game/support/floating_car.h"
 #include "game/vehicle/ui_dashboard_button.h"
 #include "game/vehicle/vehicle_adaptations.h"
@@ -88,7 +88,7 @@ class Dashboard : public ::testing::Test {
       if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
       vehiclekit::registerVehicleComponents(r);
       vehiclekit::registerVehicleUiComponents(r);
-      game::registerGameComponents(r);
+      game::registerComponents(r);
       game::installVehicleAdaptations(e);
     };
     h_ = std::make_unique<test::Harness>(options);

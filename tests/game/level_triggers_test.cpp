@@ -10,6 +10,8 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "game/vehicle/ui_dashboard_button.h"
+#include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -159,14 +161,45 @@ TEST_F(LevelTriggers, ACoinTouchedByThePlayerShowsItsEffectAndGoesHalfASecondLat
 }
 
 TEST_F(LevelTriggers, AnyContactStartsTheAnimationOfTheAiObject) {
-  startGameplay();
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Ai", "components": [{"type": "Animator", "enabled": false,
+    "fields": {"defaultState": "Drive", "states": [{"name": "Drive", "keys": [
+      {"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [0, 0, 10]}]}]}}]}])";
+  startGameplay(options);
   h().step();
-  eng::GameObject* ai = h().scene().createObject("Ai");
-  auto* animator = ai->addComponent<test::StandInAnimator>();
-  animator->setEnabled(false);
+  eng::GameObject* ai = h().object("Ai");
   zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = ai;
+  h().step(10);
+  EXPECT_EQ(ai->transform().localPosition().z, 0.f) << "the animator waits until switched on";
   moveTo(mover("Untagged"), {30.f, 0.f, 0.f});
-  EXPECT_TRUE(animator->enabled());
+  EXPECT_TRUE(ai->getComponent<eng::Animator>()->enabled());
+  run(2.f);
+  EXPECT_NEAR(ai->transform().localPosition().z, 10.f, 1e-4f);
+}
+
+TEST_F(LevelTriggers, TheShippedBarrierGateOpensOnContactAndTheBystandersPlayTheirStates) {
+  test::GameplaySceneOptions options;
+  options.extraObjects = R"([{"name": "Gate", "prefab": "barrier_gate", "position": [30, 0, 8]},
+    {"name": "Crowd", "children": [{"name": "B0", "prefab": "bystander"},
+      {"name": "B1", "prefab": "bystander"}, {"name": "B2", "prefab": "bystander"}]}])";
+  startGameplay(options);
+  h().step();
+  zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = h().object("Gate");
+  const char* states[] = {"Yelling", "TalkinginPhone", "Idle2"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(h().call("Crowd/B" + std::to_string(i), "Animator", "Play", std::string(states[i])));
+  eng::Transform& arm = h().object("Gate/Arm")->transform();
+  run(1.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 0.f, 1e-3f) << "the gate stays closed until touched";
+  moveTo(mover("Player"), {30.f, 0.f, 0.f});
+  run(2.f);
+  EXPECT_NEAR(arm.localEulerAngles().z, 80.f, 1e-2f);
+  for (int i = 0; i < 3; ++i) {
+    auto* a = h().component<eng::Animator>("Crowd/B" + std::to_string(i));
+    EXPECT_EQ(a->currentState(), states[i]);
+    EXPECT_TRUE(a->isPlaying());
+  }
+  EXPECT_FALSE(h().log().contains("ANIM:")) << ::testing::PrintToString(h().log().lines());
 }
 
 struct TrafficCase {
@@ -327,8 +360,9 @@ TEST_F(LevelTriggers, ACarWithoutVehicleWheelsLeavesThePadAsItWas) {
   test::GameplaySceneOptions options;
   options.vehicles = false;
   start();
-  CheckCompletion::parked = true;  // left by an earlier level in this process
   loadGameplay(options);
+  h().step();
+  CheckCompletion::parked = true;
   get<eng::MeshRenderer>("Pad")->material().color = eng::Color::red();
   h().step(3);
   EXPECT_TRUE(CheckCompletion::parked);
@@ -351,6 +385,28 @@ TEST_F(LevelTriggers, TheParkedFlagOutlivesTheSceneUntilAPadChecksAgain) {
   ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson()));
   h().step(2);
   EXPECT_FALSE(CheckCompletion::parked);
+}
+
+// Level 0 was won with park, and Next loads the following level: the flag it left must not arm
+// park there, even where the gear button updates before the new level's pad has looked at a wheel.
+TEST_F(LevelTriggers, TheNextLevelsParkIsNotArmedByTheFlagThePreviousLevelLeft) {
+  test::GameplaySceneOptions options;
+  options.pad = false;
+  options.gearButton = false;
+  options.extraObjects = R"([
+    {"name": "Gear", "components": [{"type": "UIDashboardButton", "fields": {
+      "_buttonType": 7, "gameManager": "Level"}}]},
+    {"name": "Pad", "components": [{"type": "MeshRenderer"}, {"type": "CheckCompletion"}]}])";
+  start();
+  h().prefs().setInt(game::keys::kCurrentLevel, 1);
+  CheckCompletion::parked = true;  // left by level 0
+  loadGameplay(options);
+  h().step();
+  EXPECT_FALSE(get<UIDashboardButton>("Gear")->isParked);
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
+  run(1.5f);
+  EXPECT_FALSE(gm().levelEnded());
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 0);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/game_components.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/install.h"
 #include "game/shared/pref_keys.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio_source.h"
@@ -40,7 +40,7 @@ class Adaptations : public ::testing::Test {
     h_.reset();
     h_ = std::make_unique<test::Harness>(vt::vehicleOptions([before](eng::Engine& e) {
       vehiclekit::registerVehicleUiComponents(e.registry());
-      game::registerGameComponents(e.registry());
+      game::registerComponents(e.registry());
       game::installVehicleAdaptations(e);
       if (before) before(e);
     }));

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_components.h"
+#include "game/install.h"
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -23,7 +23,7 @@ class DriveAround : public ::testing::Test {
   void SetUp() override {
     VehicleSettings::reset();
     h_ = std::make_unique<test::Harness>(vehiclekit::testing::vehicleOptions([](eng::Engine& e) {
-      game::registerGameComponents(e.registry());
+      game::registerComponents(e.registry());
       game::installVehicleAdaptations(e);
     }));
     ASSERT_TRUE(h_->load("DriveAround")) << h_->log().lines().back();
@@ -38,15 +38,12 @@ class DriveAround : public ::testing::Test {
     return eng::uiScreenRect(*h_->object(path), screen).center();
   }
   void holdFor(const std::string& path, float seconds) {
-    eng::Input& in = h_->engine().input();
     const glm::vec2 at = centreOf(path);
-    in.beginFrame();
-    in.setPointer(at, true);
-    h_->engine().frame(0.02f);
+    h_->host().input().setPointer(at, true);
+    h_->step();
     h_->stepSeconds(seconds);
-    in.beginFrame();
-    in.setPointer(at, false);
-    h_->engine().frame(0.02f);
+    h_->host().input().setPointer(at, false);
+    h_->step();
   }
   vehiclekit::VehicleController& car() {
     return *h_->component<vehiclekit::VehicleController>("PlayerCar");

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -30,7 +31,7 @@ class FrameDataTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("cl-frame-data-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     eng::EngineConfig cfg;
     cfg.dataDir = dir_;
     engine_ = std::make_unique<eng::Engine>(cfg);
@@ -38,7 +39,7 @@ class FrameDataTest : public ::testing::Test {
   }
   void TearDown() override {
     engine_.reset();
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

@@ -6,14 +6,15 @@
 #include <filesystem>
 #include <glm/geometric.hpp>
 
-#include "engine/ui_draw_list.h"
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
+#include "platform/host/ui_draw_list.h"
+#include "platform/host/window.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/text_metrics.h"
 #include "render/window_fixture.h"
-#include "render/window_sdl.h"
 
 namespace fs = std::filesystem;
 using eng::Color;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render_font.h"
+#include "platform/host/render_font.h"
 #include "platform/log.h"
 #include "platform/text_metrics.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/text_metrics.h"
 #include "render/textures.h"
@@ -145,12 +146,12 @@ TEST(ProceduralTextures, TextDecalCarriesGlyphCoverageInAlpha) {
 
 TEST(ProceduralTextures, WithoutTheFontADecalIsEmptyAndSaysWhy) {
   eng::LogCapture log;
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   eng::setFontDirectory("/nonexistent-font-dir");
   Image d = render::generateTextDecal("EXIT");
   Image again = render::generateTextDecal("EXIT");
   eng::setFontDirectory("/usr/share/fonts/truetype/dejavu");
-  eng::Log::setEcho(true);
+  eng::setLogEcho(true);
   EXPECT_TRUE(d.empty());
   EXPECT_TRUE(again.empty());
   int errors = 0;

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
+#include "platform/host/window.h"
 #include "platform/log.h"
-#include "render/window_sdl.h"
+#include "render/gl_renderer.h"
 
 namespace test {
 
@@ -25,7 +27,7 @@ class WindowFixture : public ::testing::Test {
     dir_ =
         std::filesystem::temp_directory_path() / ("cl-window-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     eng::EngineConfig cfg;
     cfg.dataDir = dir_;
     cfg.headless = false;
@@ -40,7 +42,7 @@ class WindowFixture : public ::testing::Test {
     EXPECT_FALSE(glLog_.contains("OpenGL error")) << glLog_.lines().back();
     window_.reset();
     engine_.reset();
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }

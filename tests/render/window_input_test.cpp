@@ -7,12 +7,13 @@
 #include <filesystem>
 
 #include "platform/engine.h"
+#include "platform/host/log_capture.h"
+#include "platform/host/window.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "render/screenshot.h"
 #include "render/window_fixture.h"
-#include "render/window_sdl.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ class WindowInputTest : public test::WindowFixture {
   void open(bool gles = false) {
     openWindow(200, 100, gles);
     if (IsSkipped()) return;
-    window_->pollEvents(engine_->input());  // drain start-up events
+    window_->pollEvents();  // drain start-up events
   }
   void SetUp() override { open(); }
 
@@ -55,7 +56,12 @@ class WindowInputTest : public test::WindowFixture {
     e.tfinger.x = x, e.tfinger.y = y;
     SDL_PushEvent(&e);
   }
-  bool poll() { return window_->pollEvents(engine_->input()); }
+  // One frame of the window loop: the frame that consumed the last events clears their edges, then
+  // the new events arrive.
+  bool poll() {
+    eng::host(*engine_).frame(0.f);
+    return window_->pollEvents();
+  }
   eng::Input& input() { return engine_->input(); }
 };
 
@@ -233,7 +239,7 @@ TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
   ::unsetenv("WAYLAND_DISPLAY");
   auto dir = fs::temp_directory_path() / ("cl-nodisplay-" + std::to_string(::getpid()));
   {
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     eng::LogCapture log;
     eng::EngineConfig cfg;
     cfg.dataDir = dir;
@@ -244,7 +250,7 @@ TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
     for (const auto& line : log.lines())
       headless += line.find("running headless") != std::string::npos;
     EXPECT_EQ(headless, 1);
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
   }
   if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
   if (!savedWayland.empty()) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);

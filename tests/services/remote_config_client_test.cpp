@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 
 namespace {
@@ -53,7 +54,7 @@ int remoteErrors(const eng::LogCapture& log) {
 class RemoteConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    eng::Log::setEcho(false);
+    eng::setLogEcho(false);
     static int counter = 0;
     dir_ = fs::temp_directory_path() /
            ("curbline-remote-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
@@ -63,7 +64,7 @@ class RemoteConfigTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    eng::Log::setEcho(true);
+    eng::setLogEcho(true);
   }
 
   fs::path dataDir() const { return dir_ / "data"; }

@@ -29,7 +29,7 @@ eng::GameObject* findAnyObject(eng::Scene& scene, const std::string& path) {
 }
 
 Harness::Harness(HarnessOptions options) : dataDir_(makeTempDir()), frameDt_(options.frameDt) {
-  eng::Log::setEcho(std::getenv("CURBLINE_TEST_ECHO") != nullptr);
+  eng::setLogEcho(std::getenv("CURBLINE_TEST_ECHO") != nullptr);
   eng::EngineConfig config;
   config.assetsDir = options.assetsDir;
   config.dataDir = dataDir_;
@@ -54,10 +54,7 @@ bool Harness::loadJson(const std::string& name, const std::string& jsonText) {
 }
 
 void Harness::step(int frames) {
-  for (int i = 0; i < frames; ++i) {
-    engine_->input().beginFrame();
-    engine_->frame(frameDt_);
-  }
+  for (int i = 0; i < frames; ++i) host().frame(frameDt_);
 }
 
 void Harness::stepSeconds(float seconds) {
@@ -100,12 +97,10 @@ void Harness::tap(const std::string& path) {
   if (!o) return;
   glm::ivec2 screen{engine_->device().screenWidth(), engine_->device().screenHeight()};
   glm::vec2 at = eng::uiScreenRect(*o, screen).center();
-  engine_->input().beginFrame();
-  engine_->input().setPointer(at, true);
-  engine_->frame(frameDt_);
-  engine_->input().beginFrame();
-  engine_->input().setPointer(at, false);
-  engine_->frame(frameDt_);
+  host().input().setPointer(at, true);
+  host().frame(frameDt_);
+  host().input().setPointer(at, false);
+  host().frame(frameDt_);
 }
 
 }  // namespace test

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
 #include "platform/preferences.h"
 
 namespace test {
@@ -28,6 +29,8 @@ class Harness {
   ~Harness();
 
   eng::Engine& engine() { return *engine_; }
+  /// The host's side of the engine: frames, input writes, device overrides, outputs.
+  eng::EngineHost host() { return eng::EngineHost(*engine_); }
   eng::Scene& scene() { return engine_->scene(); }
   eng::PreferencesStore& prefs() { return engine_->prefs(); }
   eng::LogCapture& log() { return log_; }

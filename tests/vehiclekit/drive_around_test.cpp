@@ -26,10 +26,10 @@ TEST(DriveAroundScene, LoadsWithTheSedanTheCameraAndTheBay) {
   EXPECT_NE(h.object("Canvas"), nullptr);
   EXPECT_NE(h.component<eng::BoxCollider>("Base"), nullptr);
 
-  h.engine().input().setAxis("Vertical", 1);
+  h.host().input().setAxis("Vertical", 1);
   h.stepSeconds(2);
   EXPECT_GT(c->speedKmh(), 15.f);
-  h.engine().input().setAxis("Vertical", 0);
+  h.host().input().setAxis("Vertical", 0);
 
   // Placed in the bay, every wheel stands on Base.
   const glm::vec3 bay = h.object("Base")->transform().position();

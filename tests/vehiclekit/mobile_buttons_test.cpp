@@ -86,10 +86,8 @@ class MobileButtonsTest : public ::testing::Test {
   void holdAt(glm::vec2 p) { pointerFrame(p, true); }
   void release() { pointerFrame(h_->engine().input().pointerPosition(), false); }
   void pointerFrame(glm::vec2 p, bool down) {
-    eng::Input& in = h_->engine().input();
-    in.beginFrame();
-    in.setPointer(p, down);
-    h_->engine().frame(0.02f);
+    h_->host().input().setPointer(p, down);
+    h_->step();
   }
 
   std::unique_ptr<test::Harness> h_;
@@ -182,7 +180,7 @@ TEST_F(MobileButtonsTest, ArrowsDoNotSteerUnderTheOtherSchemes) {
   MobileButtons::ChangeController(1);
   h_->step();
   // The arrows are hidden now; a press where the left arrow was reaches nothing.
-  h_->engine().input().setAcceleration({0.f, 0.f, -1.f});
+  h_->host().input().setAcceleration({0.f, 0.f, -1.f});
   holdAt(left);
   holdAt(left);
   EXPECT_EQ(controls().steer(), 0.f);
@@ -197,7 +195,7 @@ TEST_F(MobileButtonsTest, TiltSteersBySidewaysAccelerationTimesTheSensitivityCla
   };
   for (Case c : {Case{0.25f, 0.5f}, Case{-0.1f, -0.2f}, Case{0.8f, 1.f}, Case{-3.f, -1.f}}) {
     SCOPED_TRACE(c.x);
-    h_->engine().input().setAcceleration({c.x, 0.f, -0.9f});
+    h_->host().input().setAcceleration({c.x, 0.f, -0.9f});
     h_->step();
     EXPECT_FLOAT_EQ(controls().steer(), c.steer);
   }
@@ -294,7 +292,7 @@ TEST_F(MobileButtonsTest, TheKeyboardDrivesTheAttachedVehicleToo) {
   load(floatingCar());
   auto* car = h_->component<vehiclekit::VehicleController>("Car");
   controls().attach(car);
-  h_->engine().input().setAxis("Horizontal", -1.f);
+  h_->host().input().setAxis("Horizontal", -1.f);
   h_->step(2);
   EXPECT_EQ(car->steerInput(), -1.f);
 }

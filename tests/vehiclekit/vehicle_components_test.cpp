@@ -43,7 +43,7 @@ TEST(VehicleDriving, KeyboardAxesDriveThePlayerVehicle) {
   Drive d({ground(), car("hatchback", "Car")});
   ASSERT_TRUE(d.loaded);
   d.h.stepSeconds(1);
-  auto& in = d.h.engine().input();
+  auto in = d.h.host().input();
   in.setAxis("Vertical", 1);
   in.setAxis("Horizontal", 0.5f);
   d.h.stepSeconds(2);
@@ -69,7 +69,7 @@ TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
     Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
     ASSERT_TRUE(d.loaded) << k.fields;
     d.h.stepSeconds(1);
-    d.h.engine().input().setAxis("Vertical", 1);
+    d.h.host().input().setAxis("Vertical", 1);
     d.h.stepSeconds(1);
     EXPECT_LT(d.c->speedKmh(), 0.5f) << k.fields;
   }
@@ -95,7 +95,7 @@ TEST(VehicleDriving, AutomaticSelectsReverseWhenTheBrakeIsHeldAtRest) {
   Drive d({ground(), car("hatchback", "Car")});
   ASSERT_TRUE(d.loaded);
   d.h.stepSeconds(1);
-  d.h.engine().input().setAxis("Vertical", -1);
+  d.h.host().input().setAxis("Vertical", -1);
   d.h.stepSeconds(2.5f);
   EXPECT_EQ(d.c->currentGear(), -1);
   EXPECT_LT(d.position().z, -1.f);
@@ -110,7 +110,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   const int gear = d.c->currentGear();
   ASSERT_GE(gear, 1);
   d.c->setSemiAutomatic(true);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_FALSE(d.c->changingGear());
   EXPECT_EQ(d.c->currentGear(), gear);
 
@@ -119,7 +119,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   d.c->startGearChange(-1);
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   ASSERT_EQ(d.c->currentGear(), -1);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_TRUE(d.c->changingGear());
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   EXPECT_EQ(d.c->currentGear(), 0);
@@ -207,6 +207,40 @@ TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {
 
 // ---------------------------------------------------------------------------------------------
 // Wheels: contact and the game's per-step hook
+
+// A window's first frame is often shorter than a physics step: the wheels are drawn, and their
+// sensors placed, before any ray has been cast.
+TEST(VehicleWheelPose, BeforeTheFirstPhysicsStepEachWheelStandsAtItsRestPosition) {
+  test::HarnessOptions options = vehicleOptions();
+  options.frameDt = 0.01f;  // half a physics step: the first frame runs none
+  test::Harness h(options);
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car")})));
+  h.step();
+  auto* c = h.component<VehicleController>("Car");
+  ASSERT_TRUE(c && c->valid());
+  for (VehicleWheel* w : c->wheels()) {
+    const glm::vec3 local = c->transform().inverseTransformPoint(w->transform().position());
+    EXPECT_LT(glm::length(local - w->restPosition()), 1e-4f) << w->gameObject().name();
+  }
+}
+
+// A long frame (a stall, a slow first frame) runs many physics steps before the next late update;
+// the wheels' sensors must follow the hubs through them, not keep the first step's spring travel
+// and dip into the road while the car settles.
+TEST(VehicleWheelPose, ThroughAFrameOfManyStepsTheSensorsFollowTheHubs) {
+  auto overlaps = std::make_shared<int>(0);
+  test::HarnessOptions options = vehicleOptions([overlaps](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelTriggerStay = [overlaps](VehicleWheel&, eng::GameObject&) { ++*overlaps; };
+    installVehicleHooks(e, hooks);
+  });
+  options.frameDt = 0.25f;  // the longest frame: 12 physics steps
+  test::Harness h(options);
+  // Dropped from the shipped scene's height, which settles without a wheel touching the road.
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car", 0, 0.72f)})));
+  h.stepSeconds(2);
+  EXPECT_EQ(*overlaps, 0);
+}
 
 struct StepLog {
   int calls = 0;
@@ -676,6 +710,74 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
     EXPECT_TRUE(named) << k.prefab;
     h.step(2);  // the scene before goes on
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tuning files
+
+TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
+  std::ifstream in(std::filesystem::path(CL_SOURCE_DIR) / "assets/vehicles/sedan.json");
+  const nlohmann::json sedan = nlohmann::json::parse(in);
+  auto with = [&](const char* key, nlohmann::json value) {
+    nlohmann::json t = sedan;
+    t[key] = std::move(value);
+    return t.dump();
+  };
+  auto wheel0 = [&](const char* key, nlohmann::json value) {
+    nlohmann::json t = sedan;
+    t["wheels"][0][key] = std::move(value);
+    return t.dump();
+  };
+  const struct {
+    std::string text;
+    const char* error;  // after "<file>: "
+  } cases[] = {
+      {with("massKg", 0), "field massKg: 0 is out of range (from 1 to 1e+06)"},
+      {with("springRate", -5), "field springRate: -5 is out of range (above 0 up to 1e+07)"},
+      {with("peakSlip", 1), "field peakSlip: 1 is out of range"},
+      {with("gripLocked", 1e300), "field gripLocked: 1e+300 is out of range"},
+      {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
+      {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
+      {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
+      {with("torqueCurve", {{750, 150}, {2000}}), "field torqueCurve: point 1: expected [rpm, torque N m]"},
+      {with("masKg", 1450), "field masKg: no such field"},
+      {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
+      {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
+      {with("downshiftRpm", 7000), "VEHICLE: tuning 'sedan': upshiftRpm must exceed downshiftRpm"},
+      {"[1, 2]", "a tuning is an object of fields"},
+      {"{\"massKg\": ", "malformed JSON"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    tmp.write("vehicles/sedan.json", c.text);
+    const auto file = tmp.dir / "vehicles" / "sedan.json";
+    VehicleTuning t;
+    std::string error;
+    EXPECT_FALSE(loadTuningFile(file, t, error)) << c.error;
+    EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
+  TempDir tmp;
+  std::ifstream prefab(std::filesystem::path(CL_SOURCE_DIR) / "assets/prefabs/sedan.json");
+  tmp.write("prefabs/sedan.json", std::string(std::istreambuf_iterator<char>(prefab), {}));
+  tmp.write("vehicles/sedan.json", R"({"maxRpm": "fast"})");
+  tmp.write("vehicle-settings.json", "{}");
+  test::HarnessOptions o = vehicleOptions();
+  o.assetsDir = tmp.dir;
+  test::Harness h(o);
+  EXPECT_FALSE(h.loadJson("Bad", scene({ground(), car("sedan", "Car")})));
+  EXPECT_TRUE(h.log().contains((tmp.dir / "vehicles/sedan.json").string() +
+                               ": field maxRpm: expected a number"))
+      << ::testing::PrintToString(h.log().lines());
+  VehicleTuning t;
+  std::string error;
+  EXPECT_FALSE(loadStockTuning(tmp.dir, "../vehicles/sedan", t, error));
+  EXPECT_NE(error.find("is not a plain name"), std::string::npos) << error;
+  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error)) << "a folder without it uses the stock one";
+  EXPECT_EQ(t.name, "suv");
 }
 
 TEST(VehiclePrefabData, TheTypeChecksNameTheField) {

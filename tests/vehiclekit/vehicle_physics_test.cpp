@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "vehiclekit/test_world.h"
 
@@ -519,22 +520,44 @@ TEST(VehicleReset, PlacesTheVehicleAtRest) {
 
 TEST(VehicleCreate, InvalidTuningLogsAndGivesNull) {
   eng::LogCapture log;
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   TestWorld w;
   VehicleTuning t = hatchbackTuning();
   t.forwardRatios.clear();
   EXPECT_EQ(w.addVehicle(t), nullptr);
   EXPECT_TRUE(log.contains("VEHICLE: tuning 'hatchback': forwardRatios"));
-  eng::Log::setEcho(true);
+  eng::setLogEcho(true);
 }
 
 TEST(VehicleCreate, AttachRejectsAStaticChassis) {
   eng::LogCapture log;
-  eng::Log::setEcho(false);
+  eng::setLogEcho(false);
   TestWorld w;
   EXPECT_EQ(VehiclePhysics::attach(w.world(), *w.ground(), hatchbackTuning()), nullptr);
   EXPECT_TRUE(log.contains("must be dynamic"));
-  eng::Log::setEcho(true);
+  eng::setLogEcho(true);
+}
+
+// Bullet leaves a new wheel's suspension length unset until the first ray; a wheel drawn before
+// that step must still stand where its spring rests.
+TEST_P(StockTuning, WheelsStandAtRestLengthBeforeTheFirstStep) {
+  TestWorld w;
+  VehiclePhysics* v = w.addVehicle(GetParam());
+  ASSERT_NE(v, nullptr);
+  const btTransform& chassis = v->chassis().getWorldTransform();
+  for (int i = 0; i < v->wheelCount(); ++i) {
+    const WheelDef& def = GetParam().wheels[i];
+    const float rest =
+        def.suspensionLength > 0 ? def.suspensionLength : GetParam().suspensionRestLength;
+    const btVector3 hub =
+        chassis(btVector3(def.connection.x, def.connection.y - rest, def.connection.z));
+    const btTransform t = v->wheelTransform(i);
+    const btVector3& o = t.getOrigin();
+    ASSERT_TRUE(std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z())) << i;
+    EXPECT_LT((o - hub).length(), 1e-4f) << "wheel " << i;
+    EXPECT_TRUE(std::isfinite(t.getRotation().length())) << i;
+    EXPECT_FALSE(v->wheel(i).grounded) << i;
+  }
 }
 
 TEST(VehicleCreate, AttachDrivesACallerOwnedChassis) {

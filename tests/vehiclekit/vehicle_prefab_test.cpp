@@ -102,7 +102,7 @@ std::vector<float> scriptedDrive() {
   test::Harness h(testing::vehicleOptions());
   if (!h.loadJson("Drive", testing::scene({testing::ground(), testing::car("sports_car", "Car")})))
     return {};
-  auto& in = h.engine().input();
+  auto in = h.host().input();
   for (int f = 0; f < 600; ++f) {
     const float t = static_cast<float>(f) * 0.02f;
     in.setAxis("Vertical", t < 6 ? 1.f : (t < 8 ? -1.f : 0.4f));

@@ -4,15 +4,13 @@
 #include <functional>
 #include <memory>
 
-#include "game/shared/pref_keys.h"
+#include "game/shared/coins.h"
 #include "game/shared/remote_flags.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
-
-eng::Ref<AdsManager> AdsManager::instance_;
 
 namespace {
 
@@ -64,13 +62,13 @@ void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
 }
 
 void AdsManager::awake() {
-  if (AdsManager* registered = instance_.get(); registered && registered != this) {
+  if (AdsCalls* registered = AdsCalls::Instance(); registered && registered != this) {
     // The registered one keeps every id, view, counter and flag; this object goes.
     duplicate_ = true;
     scene().destroy(&gameObject());
     return;
   }
-  instance_ = this;
+  registered_ = this;
   eng::GameObject* root = &gameObject();
   while (root->transform().parent()) root = root->transform().parent();
   root->scene().markSurvivesLoad(root);
@@ -82,7 +80,7 @@ void AdsManager::onEnable() {
 }
 
 void AdsManager::onDestroy() {
-  if (instance_.get() == this) instance_ = nullptr;
+  if (AdsCalls::Instance() == this) registered_ = nullptr;
 }
 
 bool AdsManager::lowMemory() const {
@@ -216,8 +214,7 @@ void AdsManager::AdCallbackhandlerRewarded(eng::VideoShowResult result) {
     case eng::VideoShowResult::Finished: {
       eng::Log::info("Ad Finished. Rewarding player...");
       isRewardedFinished = true;
-      auto& prefs = engine().prefs();
-      prefs.setInt(game::keys::kTotalScore, prefs.getInt(game::keys::kTotalScore) + 1000);
+      game::addCoins(engine().prefs(), 1000);
       if (auto* v = video()) contained([&] { v->load(kVideoRewardedPlacement, nullptr); });
       return;
     }

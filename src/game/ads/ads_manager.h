@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "game/shared/ads_calls.h"
 #include "platform/ad_networks.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
@@ -16,7 +17,7 @@ namespace eng {
 class Engine;
 }
 
-class AdsManager : public eng::Component {
+class AdsManager : public game::AdsCalls {
  public:
   /// Ids that the build's settings supply; the application sets them before the first fetch ends.
   struct BuiltInIds {
@@ -32,21 +33,21 @@ class AdsManager : public eng::Component {
   static void reflect(eng::TypeBuilder<AdsManager>& t);
 
   /// The registered instance; null when none is registered (see game::ensureAdsManager).
-  static AdsManager* Instance() { return instance_.get(); }
+  static AdsManager* Instance() { return dynamic_cast<AdsManager*>(AdsCalls::Instance()); }
 
-  // The call surface of the scene controllers.
-  void ShowBanner_Mediation();
-  void HideBanner_Mediation();
-  void ShowMedRectangle_Mediation();
-  void HideMedRectangle_Mediation();
-  bool IsMediationInterstitialReady() const;
-  void ShowInterstitial_Mediation();
+  // The call surface of the scene controllers (game::AdsCalls).
+  void ShowBanner_Mediation() override;
+  void HideBanner_Mediation() override;
+  void ShowMedRectangle_Mediation() override;
+  void HideMedRectangle_Mediation() override;
+  bool IsMediationInterstitialReady() const override;
+  void ShowInterstitial_Mediation() override;
   /// The loaded query of sp_interstitial: false when none is held (always on small devices).
-  bool IsDisplayInterstitialLoaded() const;
-  void display_ShowInterstitial();
-  void ShowVideoAd();
-  bool IsCheckVideoRewardedReady() const;
-  void ShowVideoAd_Rewarded();
+  bool IsDisplayInterstitialLoaded() const override;
+  void display_ShowInterstitial() override;
+  void ShowVideoAd() override;
+  bool IsCheckVideoRewardedReady() const override;
+  void ShowVideoAd_Rewarded() override;
 
   /// Creates and loads a new display interstitial, replacing the one held.
   void RequestDisplayInterstitial();
@@ -94,7 +95,6 @@ class AdsManager : public eng::Component {
   eng::DisplayNetwork* display() const;
   eng::VideoNetwork* video() const;
 
-  static eng::Ref<AdsManager> instance_;
   BuiltInIds builtIn_;
   bool duplicate_ = false;
 };

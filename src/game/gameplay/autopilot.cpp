@@ -8,7 +8,7 @@
 
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
-#include "game/vehicle/ui_dashboard_button.h"
+#include "game/shared/gameplay_roles.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -122,17 +122,17 @@ void Autopilot::lookAhead(glm::vec3 from, float ahead, glm::vec3& target, float&
 bool Autopilot::shiftTo(vehiclekit::VehicleController& car, int direction) {
   const bool reverse = direction < 0;
   const bool engaged = !car.changingGear() && (car.currentGear() < 0) == reverse && car.semiAutomatic();
-  UIDashboardButton* gear = gameManager_ ? gameManager_->gear_UI.get() : nullptr;
+  game::DashboardButton* gear = gameManager_ ? gameManager_->gear_UI.get() : nullptr;
   if (!gear) {
     eng::Log::error("GAME: Autopilot: the scene has no gear button");
     finish(Result::Stuck);
     return false;
   }
-  if (engaged && gear->gearDirection == (reverse ? UIDashboardButton::kReverse : UIDashboardButton::kDrive))
+  if (engaged && gear->gearDirection == (reverse ? game::DashboardButton::kReverse : game::DashboardButton::kDrive))
     return true;
   car.setInput(0.f, 1.f, 0.f, 0.f);
   if (std::fabs(car.forwardSpeed()) > kStill || car.changingGear()) return false;
-  const int wanted = reverse ? UIDashboardButton::kReverse : UIDashboardButton::kDrive;
+  const int wanted = reverse ? game::DashboardButton::kReverse : game::DashboardButton::kDrive;
   if (gear->gearDirection != wanted || !car.semiAutomatic()) gear->GearDir(wanted);
   return false;
 }
@@ -222,7 +222,7 @@ void Autopilot::update() {
       }
       if (CheckCompletion::parked && gm->gear_UI) {
         parkPressed_ = true;
-        gm->gear_UI->GearDir(UIDashboardButton::kPark);
+        gm->gear_UI->GearDir(game::DashboardButton::kPark);
         if (gm->levelEnded()) return finish(Result::Completed);
       } else if (stepTime_ > 2.f) {
         glm::vec3 p = car->transform().position();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "game/vehicle/ui_dashboard_button.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 
@@ -46,7 +45,8 @@ void DashboardInputs::GetVehicle(vehiclekit::VehicleController* vehicle) {
     fuel = vehicle->busFuel;
     fuelSet_ = true;
   }
-  for (UIDashboardButton* button : engine().findObjectsOfType<UIDashboardButton>()) button->Check();
+  for (game::DashboardButton* button : engine().findObjectsOfType<game::DashboardButton>())
+    button->Check();
 }
 
 void DashboardInputs::start() {

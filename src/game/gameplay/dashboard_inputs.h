@@ -4,12 +4,13 @@
 /// vehicle registers itself through GetVehicle when it is switched on. Main thread only.
 #pragma once
 
+#include "game/shared/gameplay_roles.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
 
-class DashboardInputs : public eng::Component, public vehiclekit::DashboardSource {
+class DashboardInputs : public game::VehicleDashboard, public vehiclekit::DashboardSource {
  public:
   static constexpr float kFuelCapacity = 1000.f;
 
@@ -17,7 +18,7 @@ class DashboardInputs : public eng::Component, public vehiclekit::DashboardSourc
 
   /// Registers the vehicle whose values the dashboard shows, then asks every UIDashboardButton in
   /// the scene to refresh itself for it.
-  void GetVehicle(vehiclekit::VehicleController* vehicle);
+  void GetVehicle(vehiclekit::VehicleController* vehicle) override;
   void HeatUp();
   void CoolDown();
   void FuelStationRefuelTankAmount(float Value);

@@ -1,10 +1,11 @@
 #include "game/gameplay/game_manager.h"
 
-#include "game/ads/ads_manager.h"
 #include "game/gameplay/level_data.h"
+#include "game/shared/ads_calls.h"
+#include "game/shared/coins.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
-#include "game/vehicle/ui_dashboard_button.h"
+#include "game/shared/scene_names.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -16,16 +17,6 @@ namespace Managers {
 namespace {
 
 constexpr int kLastLevel = 14;
-
-// The scene controllers count on an AdsManager having been registered (see
-// game::ensureAdsManager); without one an ad call is skipped with an error line, never a crash.
-AdsManager* ads(const char* op) {
-  AdsManager* a = AdsManager::Instance();
-  if (!a)
-    eng::Log::error(std::string("GAME: no AdsManager is registered; ") + op +
-                    " skipped (the app creates one with game::ensureAdsManager)");
-  return a;
-}
 
 void setActive(const eng::Ref<eng::GameObject>& object, bool on) {
   if (eng::GameObject* o = object.get()) o->setActive(on);
@@ -117,12 +108,13 @@ void GameManager::FetchComplete(const eng::TaskResult& result) {
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Silent)) return;
   fetchIsCompleted = true;
   banner_gamePlay_bool = game::readRemoteFlag(engine(), game::remote_keys::kBannerGameplay);
-  if (AdsManager* a = ads(banner_gamePlay_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
+  if (game::AdsCalls* a =
+          game::adsFor(banner_gamePlay_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
     banner_gamePlay_bool ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
 }
 
 void GameManager::start() {
-  gear_UI = engine().findObjectOfType<UIDashboardButton>();
+  gear_UI = engine().findObjectOfType<game::DashboardButton>();
 
   currentLevel = engine().prefs().getInt(game::keys::kCurrentLevel);
   eng::GameObject* level =
@@ -149,7 +141,7 @@ void GameManager::update() {
 }
 
 void GameManager::showEndInterstitial() {
-  AdsManager* a = ads("the level-end interstitial");
+  game::AdsCalls* a = game::adsFor("the level-end interstitial");
   if (!a) return;
   if (a->IsMediationInterstitialReady())
     a->ShowInterstitial_Mediation();
@@ -163,6 +155,7 @@ void GameManager::showEndInterstitial() {
 void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   freeze(car);
   showAdCom = true;
@@ -183,17 +176,22 @@ eng::Routine GameManager::CompleteFunc() {
   engine().audio().setListenerVolume(0.f);
   setActive(pauseButton, false);
   auto& prefs = engine().prefs();
-  if (currentLevel <= kLastLevel - 1) {
+  if (currentLevel >= 0 && currentLevel < kLastLevel) {
     currentLevel += 1;
     prefs.setInt(game::keys::kCurrentLevel, currentLevel);
     prefs.setInt(game::keys::unlockedLevel(currentLevel), 1);
   } else {
+    // The last level has no next one; a stored index outside the levels (a store edited by hand)
+    // is not a level whose successor could be unlocked.
+    if (currentLevel != kLastLevel)
+      eng::Log::error("GAME: \"" + std::string(game::keys::kCurrentLevel) + "\" is " +
+                      std::to_string(currentLevel) + ", outside 0 to " +
+                      std::to_string(kLastLevel) + "; the completion unlocks nothing");
     setActive(nextBtn, false);
   }
   setActive(completePanel, true);
   setActive(gamePlayPanel, false);
-  const int total = prefs.getInt(game::keys::kTotalScore) + levelScore;
-  prefs.setInt(game::keys::kTotalScore, total);
+  const int total = game::addCoins(prefs, levelScore);
   eng::Log::info("total score is: " + std::to_string(total));
 }
 
@@ -212,6 +210,7 @@ eng::Routine GameManager::FailFunc() {
 
   co_await eng::WaitSeconds{0.5f};
 
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   engine().audio().setListenerVolume(0.f);
   if (showAd && interestial_fail) {
@@ -224,29 +223,35 @@ eng::Routine GameManager::FailFunc() {
 }
 
 void GameManager::Next() {
-  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
-  engine().scenes().load("GamePlay");
+  if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
+    a->HideMedRectangle_Mediation();
+  engine().scenes().load(game::scenes::kGamePlay);
 }
 
 void GameManager::Retry() {
-  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
-  engine().scenes().load("GamePlay");
+  if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
+    a->HideMedRectangle_Mediation();
+  engine().scenes().load(game::scenes::kGamePlay);
 }
 
 void GameManager::Home() {
-  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
-  engine().scenes().load("MainMenu");
+  if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
+    a->HideMedRectangle_Mediation();
+  engine().scenes().load(game::scenes::kMainMenu);
 }
 
-// Pausing once an ending has begun would stack the pause panel on the end panel and let resume
-// restart time that the ending froze, so both are ignored from then on.
+// Pausing once an ending has begun would stack the pause panel on the end panel, so it is ignored
+// from then on. Resume still works until the ending itself has frozen time: a failure that began
+// while paused (the countdown ran out) waits in game time, and only a resume lets it reach its
+// panel.
 void GameManager::Pause() {
   if (levelEnded_) return;
   PlaySound();
   if (fetchIsCompleted)
     mRec_pause_bool = game::readRemoteFlag(engine(), game::remote_keys::kMRecPause);
   if (mRec_pause_bool)
-    if (AdsManager* a = ads("ShowMedRectangle_Mediation")) a->ShowMedRectangle_Mediation();
+    if (game::AdsCalls* a = game::adsFor("ShowMedRectangle_Mediation"))
+      a->ShowMedRectangle_Mediation();
   engine().time().setTimeScale(0.f);
   setActive(pausePanel, true);
   setActive(gamePlayPanel, false);
@@ -254,14 +259,15 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resumegame() {
-  if (levelEnded_) return;
-  if (AdsManager* a = ads("HideMedRectangle_Mediation")) a->HideMedRectangle_Mediation();
+  if (endingFrozeTime_) return;
+  if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
+    a->HideMedRectangle_Mediation();
   PlaySound();
   engine().time().setTimeScale(1.f);
-  if (UIDashboardButton* gear = gear_UI.get();
-      gear && gear->gearDirection == UIDashboardButton::kReverse) {
+  if (game::DashboardButton* gear = gear_UI.get();
+      gear && gear->gearDirection == game::DashboardButton::kReverse) {
     isResume = true;
-    gear->GearDir(UIDashboardButton::kReverse);
+    gear->GearDir(game::DashboardButton::kReverse);
   }
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);
@@ -287,7 +293,7 @@ void GameManager::ExitPauseOnControllSel() {
 
 eng::Routine GameManager::exitPauseLater() {
   co_await eng::WaitRealtime{1.f};
-  if (levelEnded_) co_return;
+  if (endingFrozeTime_) co_return;
   engine().time().setTimeScale(1.f);
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);

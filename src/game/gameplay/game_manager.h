@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shared/gameplay_roles.h"
 #include "platform/audio_clip.h"
 #include "platform/audio_source.h"
 #include "platform/component.h"
@@ -16,11 +17,9 @@
 #include "platform/routine.h"
 #include "platform/ui.h"
 
-class UIDashboardButton;
-
 namespace Managers {
 
-class GameManager : public eng::Component {
+class GameManager : public game::LevelController {
  public:
   /// The control-scheme confirmations, by scheme index.
   static constexpr const char* kControllerMessages[3] = {
@@ -31,7 +30,7 @@ class GameManager : public eng::Component {
   static void reflect(eng::TypeBuilder<GameManager>& t);
 
   // Level endings and leaving the scene.
-  void Complete();
+  void Complete() override;
   void Fail();
   void Next();
   void Retry();
@@ -67,10 +66,9 @@ class GameManager : public eng::Component {
   eng::Ref<eng::Toggle> musicToggle, soundToggle;
   eng::Ref<eng::Text> scoreText;
   eng::Ref<eng::Text> controllersel;
-  bool isResume = false;
 
   // Kept state.
-  eng::Ref<UIDashboardButton> gear_UI;  ///< the first gear button found at the first frame
+  eng::Ref<game::DashboardButton> gear_UI;  ///< the first gear button found at the first frame
   bool banner_gamePlay_bool = false;
   bool interestial_fail = false;
   bool interestial_comp = false;
@@ -96,6 +94,7 @@ class GameManager : public eng::Component {
                    float onVolume);
 
   bool levelEnded_ = false;
+  bool endingFrozeTime_ = false;  ///< the ending has set the time scale to 0 (resume is over)
   unsigned controlTextGeneration_ = 0;
 };
 

@@ -2,7 +2,10 @@
 /// files use, and the "GamePlay" scene, assembled from its scene file and the level files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace eng {
 class Engine;
@@ -18,5 +21,11 @@ void install(eng::Engine& engine);
 /// Stores the level (0..14) and the garage vehicle (0..4) that the next gameplay scene plays, as
 /// the menus and the garage would; an index left empty keeps the stored one.
 void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car);
+
+/// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
+/// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
+std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
+/// transformHash of the active scene.
+std::uint64_t sceneTransformHash(eng::Engine& engine);
 
 }  // namespace game::gameplay

@@ -2,6 +2,7 @@
 
 #include "game/gameplay/game_manager.h"
 #include "game/shared/pref_keys.h"
+#include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -35,6 +36,12 @@ void setAll(const std::vector<eng::Ref<eng::GameObject>>& objects, bool on) {
 // ---- CheckCompletion
 
 void CheckCompletion::reflect(eng::TypeBuilder<CheckCompletion>&) {}
+
+// Creation, not the first frame: a pad on a level that the level controller switches on in its
+// own first frame starts a frame later, after the gear button has already read the flag.
+void CheckCompletion::awake() {
+  parked = false;
+}
 
 void CheckCompletion::start() {
   gameManager = engine().findObjectOfType<Managers::GameManager>();
@@ -149,11 +156,9 @@ void AiLvl3::onTriggerEnter(eng::Collider& other) {
 void AiLvl3::contactEntered(eng::GameObject&) {
   eng::GameObject* target = aiLvl3.get();
   if (!target) return;
-  for (auto& c : target->components()) {
-    if (c->typeName() == "Animator") {
-      c->setEnabled(true);
-      return;
-    }
+  if (eng::Animator* animator = target->getComponent<eng::Animator>()) {
+    animator->setEnabled(true);
+    return;
   }
   eng::Log::error("GAME: AiLvl3: \"" + target->path() + "\" has no Animator to switch on");
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "game/shared/gameplay_roles.h"
 #include "platform/component.h"
 #include "platform/event.h"
 #include "platform/reflect.h"
@@ -25,21 +26,16 @@ class MEvent : public eng::Event {};
 
 /// Finish pad: every frame, walks the player vehicle's wheels in order, green and parked while each
 /// is on the parking base, yellow and not parked from the first that is not.
-class CheckCompletion : public eng::Component {
+class CheckCompletion : public game::FinishPad {
  public:
   static void reflect(eng::TypeBuilder<CheckCompletion>& t);
-
-  /// Process-wide: kept across scene loads until a pad checks the wheels again. The gear button
-  /// reads it every frame.
-  static inline bool parked = false;
-  /// Test only: back to the value of a fresh process.
-  static void resetParkedForTests() { parked = false; }
 
   eng::Ref<Managers::GameManager> gameManager;
   eng::Ref<eng::GameObject> vehicle;  ///< the player's vehicle object, found on the first frame
   eng::Ref<eng::MeshRenderer> _thisObjMat;
 
  protected:
+  void awake() override;
   void start() override;
   void update() override;
 

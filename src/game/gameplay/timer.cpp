@@ -31,15 +31,12 @@ std::string Timer::clockText(float t) {
 }
 
 bool Timer::limitFor(int level, float& seconds) const {
+  if (level < kFirstTimedLevel) return false;
   GameManager* gm = gameManager.get();
-  if (!gm || level < 0 || level >= static_cast<int>(gm->levelsArray.size())) return false;
+  if (!gm || level >= static_cast<int>(gm->levelsArray.size())) return false;
   eng::GameObject* root = gm->levelsArray[level].get();
   const LevelData* data = root ? root->getComponent<LevelData>() : nullptr;
-  if (!data || data->timeLimit <= 0.f) {
-    eng::Log::error("GAME: Managers::Timer: level " + std::to_string(level) +
-                    " has no time limit in its LevelData; the clock keeps its last limit");
-    return false;
-  }
+  if (!data || data->timeLimit <= 0.f) return false;
   seconds = data->timeLimit;
   return true;
 }
@@ -48,15 +45,23 @@ void Timer::awake() {
   gameManager = getComponent<GameManager>();
 }
 
+// A stored level above the last (a store edited by hand) is no time-trial level: counting down
+// from a limit it does not have would fail it at once.
 void Timer::start() {
-  auto& prefs = engine().prefs();
-  if (prefs.getInt(game::keys::kCurrentLevel) < kFirstTimedLevel) {
+  const int level = engine().prefs().getInt(game::keys::kCurrentLevel);
+  float limit = 0.f;
+  if (!limitFor(level, limit)) {
+    if (level >= kFirstTimedLevel)
+      eng::Log::error("GAME: Managers::Timer: \"" + std::string(game::keys::kCurrentLevel) +
+                      "\" is " + std::to_string(level) +
+                      ", which is past the last level or has no time limit in its LevelData; "
+                      "no countdown");
     if (auto* o = timerObj.get()) o->setActive(false);
     return;
   }
   if (auto* o = timerObj.get()) o->setActive(true);
   timerIsRunning = true;
-  limitFor(prefs.getInt(game::keys::kCurrentLevel), levelTime);
+  levelTime = limit;
   timeRemaining = levelTime;
 }
 
@@ -67,8 +72,9 @@ void Timer::update() {
     if (auto* t = timeText.get()) t->setText(clockText(timeRemaining));
     return;
   }
-  // A clock left running by an earlier time-trial level runs out silently on a classic level.
-  if (engine().prefs().getInt(game::keys::kCurrentLevel) < kFirstTimedLevel) return;
+  // A clock left running by an earlier time-trial level runs out silently on any other level.
+  float limit = 0.f;
+  if (!limitFor(engine().prefs().getInt(game::keys::kCurrentLevel), limit)) return;
   eng::Log::info("Time has run out!");
   timeRemaining = 0.f;
   timerIsRunning = false;

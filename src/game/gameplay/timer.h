@@ -23,7 +23,8 @@ class Timer : public eng::Component {
 
   /// The clock text for `t` seconds left: "{0:00}:{1:00}" of the minutes and seconds of t + 1.
   static std::string clockText(float t);
-  /// The time limit in the LevelData of `level`'s root; false (logged) when it has none.
+  /// The time limit of a time-trial level (10 and up), from the LevelData of its root; false for
+  /// other levels and for one without a limit.
   bool limitFor(int level, float& seconds) const;
 
   // Shared by every instance for the life of the process.

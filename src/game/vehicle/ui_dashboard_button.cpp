@@ -1,7 +1,5 @@
 #include "game/vehicle/ui_dashboard_button.h"
 
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/level_triggers.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -61,7 +59,7 @@ void UIDashboardButton::onEnable() {
 }
 
 void UIDashboardButton::update() {
-  isParked = CheckCompletion::parked;
+  isParked = game::FinishPad::parked;
   setActive(animImage, isParked);
 }
 
@@ -183,7 +181,7 @@ void UIDashboardButton::setGearImage(int index, bool shown) {
 }
 
 void UIDashboardButton::ChangeGear() {
-  Managers::GameManager* gm = gameManager.get();
+  game::LevelController* gm = gameManager.get();
   if (gearDirection == kDrive) {
     setGearImage(kReverse, false);
     setGearImage(kDrive, true);
@@ -211,6 +209,12 @@ void UIDashboardButton::ChangeGear() {
     VehicleController* v = ref.get();
     if (!v || !isPlayerVehicle(*v)) continue;
     v->setSemiAutomatic(true);
-    v->startGearChange(gearDirection == kReverse ? -1 : 0);
+    // Park always engages the first forward gear; drive keeps a forward gear it is already in.
+    if (gearDirection == kReverse)
+      v->startGearChange(-1);
+    else if (gearDirection == kPark)
+      v->startGearChange(0);
+    else
+      v->startDrive();
   }
 }

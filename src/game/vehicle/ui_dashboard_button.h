@@ -6,17 +6,14 @@
 
 #include <vector>
 
+#include "game/shared/gameplay_roles.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
 
-namespace Managers {
-class GameManager;
-}
-
-class UIDashboardButton : public eng::Component {
+class UIDashboardButton : public game::DashboardButton {
  public:
   enum class ButtonType {
     Start = 0,
@@ -32,16 +29,15 @@ class UIDashboardButton : public eng::Component {
     High = 10,
     SH = 11
   };
-  static constexpr int kDrive = 0, kReverse = 1, kPark = 2;
 
   static void reflect(eng::TypeBuilder<UIDashboardButton>& t);
 
   /// The click action of _buttonType for every player vehicle, then Check().
   void OnClicked();
   /// Refreshes carControllers and, for the assist and headlight buttons, the image's colour.
-  void Check();
+  void Check() override;
   /// 0 drive, 1 reverse, 2 park: records the gear, then ChangeGear().
-  void GearDir(int gear);
+  void GearDir(int gear) override;
   /// Applies gearDirection to the gear images, the chase camera, the level and the vehicles.
   void ChangeGear();
 
@@ -52,12 +48,11 @@ class UIDashboardButton : public eng::Component {
   ButtonType _buttonType = ButtonType::Start;
   eng::Ref<eng::Scrollbar> gearSlider;
   std::vector<eng::Ref<vehiclekit::VehicleController>> carControllers;
-  int gearDirection = kDrive;
   std::vector<eng::Ref<eng::GameObject>> gearImages;  ///< 0 drive, 1 reverse, 2 park
   eng::Ref<vehiclekit::MobileButtons> mobileButtons;
   eng::Ref<eng::GameObject> animImage;
   bool isParked = false;
-  eng::Ref<Managers::GameManager> gameManager;
+  eng::Ref<game::LevelController> gameManager;
 
  protected:
   void start() override;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/gameplay/dashboard_inputs.h"
+#include "game/shared/gameplay_roles.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -32,7 +32,7 @@ void registerVehicle(eng::Engine& engine, VehicleController& vehicle) {
       vehiclekit::ControllerType::Mobile)
     if (auto* controls = engine.findObjectOfType<vehiclekit::MobileButtons>(true))
       controls->attach(&vehicle);
-  if (auto* dashboard = engine.findObjectOfType<DashboardInputs>(true))
+  if (auto* dashboard = engine.findObjectOfType<game::VehicleDashboard>(true))
     dashboard->GetVehicle(&vehicle);
 }
 

@@ -3,12 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "game/ads/ads_manager.h"
-#include "game/game_components.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
-#include "game/gameplay/install.h"
-#include "game/presentation/install.h"
+#include "game/install.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -182,14 +180,11 @@ Harness& GameTest::start(int memoryMB) {
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
-    game::registerGameComponents(r);
-    game::presentation::install(e);
-    game::gameplay::install(e);
-    if (!r.find("Animator")) r.add<StandInAnimator>("Animator");
+    game::registerComponents(r);
     e.audio().addClip(makeClip("test_win", kWinClipSeconds));
     e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
     e.audio().addClip(makeClip("test_click", 0.1f));
-    e.device().setSystemMemoryMB(memoryMB);
+    eng::host(e).device().setSystemMemoryMB(memoryMB);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
     mediation = std::make_shared<RecordingMediation>();
     video = std::make_shared<RecordingVideo>();

@@ -19,12 +19,6 @@
 
 namespace test {
 
-/// Stand-in for an engine animator, registered as "Animator" while the engine has none.
-class StandInAnimator : public eng::Component {
- public:
-  static void reflect(eng::TypeBuilder<StandInAnimator>&) {}
-};
-
 struct GameplaySceneOptions {
   /// Each car is a VehicleController with four VehicleWheels; false: a bare body with no vehicle.
   bool vehicles = true;

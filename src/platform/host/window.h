@@ -1,6 +1,6 @@
-/// The SDL2 window: a GL 3.3 core (or ES 3.0) context, the renderer that draws into it, and
-/// keyboard, mouse, touch and gamepad events turned into eng::Input. One window per process;
-/// destroy it before the Engine it was made for.
+/// The window backend (SDL2, in src/render/): a GL 3.3 core (or ES 3.0) context, the renderer that
+/// draws into it, and keyboard, mouse, touch and gamepad events written into the engine's input.
+/// One window per process; detach it as render output and destroy it before its Engine.
 // Not supported: more than one gamepad (the first one connected is used), multi-touch gestures.
 #pragma once
 
@@ -8,14 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "render/gl_renderer.h"
-
-namespace eng {
-class Engine;
-class Input;
-}  // namespace eng
+#include "platform/host/engine_host.h"
 
 namespace render {
+
+class GlRenderer;
 
 struct WindowOptions {
   int width = 1280;
@@ -28,20 +25,19 @@ struct WindowOptions {
   std::string title = "Curbline";
 };
 
-class Window {
+class Window : public eng::RenderOutput {
  public:
-  virtual ~Window() = default;
-
-  /// Reads this frame's events into `input` (after input.beginFrame()). Handles the window's own
+  /// Writes the events since the last call into the engine's input. Handles the window's own
   /// keys: F11 or Alt+Enter toggle fullscreen, F12 saves a screenshot after the next render.
   /// Returns false once the user closed the window; engine.quit() has then been called.
-  virtual bool pollEvents(eng::Input& input) = 0;
+  virtual bool pollEvents() = 0;
   /// Shows the rendered frame (and writes a pending F12 screenshot first).
   virtual void swap() = 0;
 
   virtual GlRenderer& renderer() = 0;
   /// Renders the engine's scene and UI at the drawable size; same as renderer().render(engine).
-  virtual void render(eng::Engine& engine) = 0;
+  /// Attached with EngineHost::setRenderOutput, every frame ends with it.
+  void render(eng::Engine& engine) override = 0;
   /// The last rendered frame as PNG; see GlRenderer::saveScreenshot.
   virtual bool saveScreenshot(const std::filesystem::path& path) = 0;
 

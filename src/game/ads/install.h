@@ -1,0 +1,16 @@
+/// The ads folder's part of game::install: its components, registered under the names scene
+/// files use, and the ads manager that lives for the run.
+#pragma once
+
+namespace eng {
+class Engine;
+class Registry;
+}  // namespace eng
+
+namespace game::ads {
+
+void registerComponents(eng::Registry& registry);
+/// registerComponents, then what the folder creates.
+void install(eng::Engine& engine);
+
+}  // namespace game::ads

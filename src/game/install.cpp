@@ -1,0 +1,67 @@
+#include "game/install.h"
+
+#include "game/ads/install.h"
+#include "game/gameplay/install.h"
+#include "game/presentation/install.h"
+#include "game/shared/first_start.h"
+#include "game/shared/scene_names.h"
+#include "game/vehicle/install.h"
+#include "platform/engine.h"
+
+namespace game {
+namespace {
+
+struct Folder {
+  void (*registerComponents)(eng::Registry&);
+  void (*install)(eng::Engine&);
+};
+
+// Each folder's install registers its components first, then creates what it needs.
+constexpr Folder kFolders[] = {
+    {gameplay::registerComponents, gameplay::install},
+    {presentation::registerComponents, presentation::install},
+    {vehicle::registerComponents, vehicle::install},
+    {ads::registerComponents, ads::install},
+};
+
+}  // namespace
+
+const char* firstScene() {
+  return scenes::kDriveAround;
+}
+
+void install(eng::Engine& engine) {
+  applyFirstStartDefaults(engine.prefs());
+  for (const Folder& folder : kFolders) folder.install(engine);
+}
+
+void registerComponents(eng::Registry& registry) {
+  for (const Folder& folder : kFolders) folder.registerComponents(registry);
+}
+
+const char* gameplayScene() {
+  return scenes::kGamePlay;
+}
+
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car) {
+  gameplay::chooseLevel(engine, level, car);
+}
+
+bool selectView(eng::Engine& engine, int view) {
+  return presentation::selectView(engine, view);
+}
+
+std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine) {
+  auto read = gameplay::startAutopilot(engine);
+  return [read] {
+    AutopilotStatus status;
+    read(status.result, status.seconds);
+    return status;
+  };
+}
+
+std::uint64_t sceneTransformHash(eng::Engine& engine) {
+  return gameplay::sceneTransformHash(engine);
+}
+
+}  // namespace game

@@ -1,0 +1,38 @@
+/// The advertising operations that the scene controllers call, so that every game folder reaches
+/// the one ads object of the run without including ads/ (where AdsManager implements them). The
+/// object returned by Instance() may be destroyed at any frame's end: look it up again each time.
+#pragma once
+
+#include "platform/component.h"
+#include "platform/handle.h"
+
+namespace game {
+
+class AdsCalls : public eng::Component {
+ public:
+  /// The registered ads object; null while none is registered.
+  static AdsCalls* Instance() { return registered_.get(); }
+
+  virtual void ShowBanner_Mediation() = 0;
+  virtual void HideBanner_Mediation() = 0;
+  virtual void ShowMedRectangle_Mediation() = 0;
+  virtual void HideMedRectangle_Mediation() = 0;
+  virtual bool IsMediationInterstitialReady() const = 0;
+  virtual void ShowInterstitial_Mediation() = 0;
+  /// The loaded query of the display interstitial: false when none is held.
+  virtual bool IsDisplayInterstitialLoaded() const = 0;
+  virtual void display_ShowInterstitial() = 0;
+  virtual void ShowVideoAd() = 0;
+  virtual bool IsCheckVideoRewardedReady() const = 0;
+  virtual void ShowVideoAd_Rewarded() = 0;
+
+ protected:
+  /// Written by the implementation when it registers and when it goes.
+  static inline eng::Ref<AdsCalls> registered_;
+};
+
+/// Instance(), or null with an error line naming the skipped operation `op`: the scene
+/// controllers count on an ads object having been registered, and carry on without one.
+AdsCalls* adsFor(const char* op);
+
+}  // namespace game

@@ -1,0 +1,30 @@
+/// The audio backends and the clip catalog, as the host wires them into an engine: the OpenAL Soft
+/// output, the silent null output and the synthesized clips. Implemented in src/audio/; the outputs
+/// returned belong to the caller, who hands them to EngineHost::setAudioOutput.
+#pragma once
+
+#include <memory>
+
+#include "platform/host/audio_output.h"
+
+namespace eng {
+
+class Audio;
+
+/// Opens the default OpenAL device. With `headless`, OpenAL Soft is told to use its null driver
+/// (ALSOFT_DRIVERS=null) first. Without a usable device it logs one line
+/// ("AUDIO: no sound device (...); playing silent") and returns the null output, never null.
+/// One OpenAL output may exist at a time (it owns the process's current OpenAL context). Does not
+/// support: pitch below 0 (clamped), more than 8 overlapping one-shots per voice (the oldest is
+/// cut), stereo clips.
+std::unique_ptr<AudioOutput> makeOpenAlOutput(bool headless = false);
+
+/// The silent backend for headless runs and machines without a sound device: it hands out voice
+/// ids and accepts every call, so the audio model behaves as with a real device.
+std::unique_ptr<AudioOutput> makeNullOutput();
+
+/// Synthesizes the whole clip catalog (in parallel where threads are available) and adds it to
+/// the clip library. Logs one line with the time it took.
+void installClips(Audio& audio);
+
+}  // namespace eng

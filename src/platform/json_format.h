@@ -1,0 +1,116 @@
+/// The one layout of every JSON file the project writes: two-space indents; an array of numbers (a
+/// vector, a colour) always on one line; any other array or object on one line when that line fits
+/// in 100 columns, else one member per line. The layout depends only on the value, so formatting
+/// is idempotent. Works with nlohmann::json and ordered_json (which keeps the members' order).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+namespace detail {
+
+inline constexpr std::size_t kJsonWidth = 100;
+
+template <class Json>
+bool allNumbers(const Json& v) {
+  return v.is_array() && !v.empty() &&
+         std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_number(); });
+}
+
+template <class Json>
+void jsonOneLine(const Json& v, std::string& out) {
+  if (v.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ", ";
+      jsonOneLine(v[i], out);
+    }
+    out += ']';
+  } else if (v.is_object()) {
+    out += '{';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!first) out += ", ";
+      first = false;
+      out += Json(it.key()).dump();
+      out += ": ";
+      jsonOneLine(it.value(), out);
+    }
+    out += '}';
+  } else {
+    out += v.dump();
+  }
+}
+
+// `column` is where the value starts on its line; `indent` is the line's own indent.
+template <class Json>
+void jsonLayout(const Json& v, std::size_t indent, std::size_t column, std::string& out) {
+  std::string line;
+  jsonOneLine(v, line);
+  // The comma that may follow counts, so a value never ends past the width.
+  if (!(v.is_array() || v.is_object()) || v.empty() || allNumbers(v) ||
+      column + line.size() < kJsonWidth) {
+    out += line;
+    return;
+  }
+  const std::string inner(indent + 2, ' ');
+  out += v.is_array() ? "[\n" : "{\n";
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ",\n";
+    first = false;
+    out += inner;
+    std::size_t at = inner.size();
+    if (v.is_object()) {
+      const std::string key = Json(it.key()).dump() + ": ";
+      out += key;
+      at += key.size();
+    }
+    jsonLayout(it.value(), indent + 2, at, out);
+  }
+  out += '\n';
+  out += std::string(indent, ' ');
+  out += v.is_array() ? ']' : '}';
+}
+
+}  // namespace detail
+
+/// False when `text` nests arrays and objects deeper than `maxDepth`; the layout recurses once
+/// per level, so a tool checks this before parsing what it was handed.
+inline bool jsonNestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+/// The whole document in the project's layout, ending with a newline. Throws what
+/// nlohmann's dump throws (a text that is not UTF-8).
+template <class Json>
+std::string formatJson(const Json& document) {
+  std::string out;
+  detail::jsonLayout(document, 0, 0, out);
+  out += '\n';
+  return out;
+}
+
+}  // namespace eng

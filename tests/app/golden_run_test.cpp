@@ -1,0 +1,134 @@
+// Golden determinism: the app's DriveAround scene, driven by a fixed input script for 20 s of
+// game time through the host's frame function, must end with every transform exactly where the
+// stored run left it. A change to simulation behaviour fails this until the hash is regenerated
+// on purpose (see kRegenerate); the same binary always gives the same hash.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <glm/gtc/quaternion.hpp>
+#include <sstream>
+#include <string>
+
+#include "app/game_app.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+
+namespace {
+
+constexpr const char* kGoldenFile = CL_SOURCE_DIR "/tests/golden/drive_around.txt";
+constexpr const char* kRegenerate =
+    "CURBLINE_REGENERATE_GOLDEN=1 build/tests/test_app --gtest_filter='GoldenRun.*'";
+constexpr float kFrameDt = 1.f / 60.f;
+constexpr int kFrames = 20 * 60;
+
+// The script: throttle, a left curve, braking, a right curve in reverse, the handbrake, a final
+// push. Each phase starts at `from` seconds.
+struct Phase {
+  float from, vertical, horizontal, handbrake;
+};
+constexpr Phase kScript[] = {
+    {0.f, 0.f, 0.f, 0.f},    {1.f, 1.f, 0.f, 0.f},     {5.f, 1.f, -0.6f, 0.f},
+    {8.f, -1.f, 0.f, 0.f},   {10.f, -0.8f, 0.5f, 0.f}, {14.f, 0.6f, 0.f, 1.f},
+    {15.f, 0.7f, 0.3f, 0.f},
+};
+
+const Phase& phaseAt(float t) {
+  const Phase* current = &kScript[0];
+  for (const Phase& p : kScript)
+    if (t >= p.from) current = &p;
+  return *current;
+}
+
+// FNV-1a over the bit patterns of the floats: any change in any bit of any transform shows.
+struct Hash {
+  std::uint64_t value = 0xcbf29ce484222325ull;
+  void add(const void* data, std::size_t size) {
+    for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b)
+      value = (value ^ *b) * 0x100000001b3ull;
+  }
+  void add(float f) { add(&f, sizeof f); }
+  std::string hex() const {
+    std::ostringstream out;
+    out << std::hex << value;
+    return out.str();
+  }
+};
+
+std::string hashTransforms(const eng::Scene& scene) {
+  Hash h;
+  for (const auto& object : scene.objects()) {
+    h.add(object->name().data(), object->name().size());
+    const glm::vec3 p = object->transform().position();
+    const glm::quat q = object->transform().rotation();
+    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.add(f);
+  }
+  return h.hex();
+}
+
+std::string storedHash() {
+  std::ifstream in(kGoldenFile);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("hash ", 0) == 0) return line.substr(5);
+  return {};
+}
+
+TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
+  eng::setLogEcho(false);
+  const auto dataDir =
+      std::filesystem::temp_directory_path() / ("curbline-golden-" + std::to_string(::getpid()));
+  std::string hash, summary;
+  {
+    app::Options o;
+    o.headless = true;
+    o.scene = "DriveAround";
+    o.dataDir = dataDir.string();
+    o.memoryMB = 4096;
+    app::GameApp game(o);
+    ASSERT_TRUE(game.loadFirstScene());
+    eng::EngineHost host(game.engine());
+    for (int frame = 0; frame < kFrames; ++frame) {
+      const Phase& p = phaseAt(static_cast<float>(frame) * kFrameDt);
+      host.input().setAxis("Vertical", p.vertical);
+      host.input().setAxis("Horizontal", p.horizontal);
+      host.input().setAxis("Handbrake", p.handbrake);
+      host.frame(kFrameDt);
+    }
+    eng::Scene& scene = game.engine().scene();
+    hash = hashTransforms(scene);
+    eng::GameObject* car = scene.find("PlayerCar");
+    ASSERT_NE(car, nullptr);
+    const glm::vec3 at = car->transform().position();
+    summary = "PlayerCar ends at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " +
+              std::to_string(at.z) + ")";
+    // The script must move the car, or the hash would only pin a car standing still.
+    EXPECT_GT(glm::length(at - glm::vec3(0.f, 0.72f, -30.f)), 20.f) << summary;
+  }
+  std::filesystem::remove_all(dataDir);
+
+  if (std::getenv("CURBLINE_REGENERATE_GOLDEN")) {
+    std::ofstream out(kGoldenFile);
+    out << "# The transforms of DriveAround after the scripted 20 s drive of\n"
+        << "# tests/app/golden_run_test.cpp. Regenerate only on purpose, after a change to\n"
+        << "# simulation behaviour, from the repository root:\n"
+        << "#   " << kRegenerate << "\n"
+        << "# " << summary << "\n"
+        << "hash " << hash << "\n";
+    ASSERT_TRUE(out.good()) << "cannot write " << kGoldenFile;
+    GTEST_SKIP() << "wrote " << kGoldenFile << ": hash " << hash;
+  }
+  const std::string stored = storedHash();
+  ASSERT_FALSE(stored.empty()) << kGoldenFile << " holds no hash; write one with:\n  "
+                               << kRegenerate;
+  EXPECT_EQ(hash, stored) << "the scripted DriveAround run ended elsewhere (" << summary
+                          << "). If simulation behaviour changed on purpose, regenerate with:\n  "
+                          << kRegenerate;
+}
+
+}  // namespace
