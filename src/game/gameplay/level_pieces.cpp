@@ -458,6 +458,22 @@ bool checkpoint(Build& b) {
   return true;
 }
 
+// A barrier gate across one lane whose arm lifts when anything reaches the zone in front of it:
+// the zone's AiLvl3 switches on the gate's Animator, which plays its opening.
+bool gate(Build& b) {
+  float approach = 8.f, width = 4.4f;
+  if (!b.keys.number("approach", approach, 1.f, 50.f) || !b.keys.number("width", width, 1.f, 6.f))
+    return b.fail();
+  json g = group(b.c.name, b.c);
+  g["children"].push_back({{"name", "Gate"}, {"prefab", "barrier_gate"}, {"position", json::array({0, 0, 0})}});
+  json zone = entry("Approach", "zone", {0.2f + width / 2, 1.5f, -approach});
+  add(zone, "BoxCollider", {{"size", json::array({width, 3, 1.5})}});
+  add(zone, "AiLvl3", {{"aiLvl3", b.path("Gate")}});
+  g["children"].push_back(zone);
+  b.out.push_back(g);
+  return true;
+}
+
 using Expander = std::function<bool(Build&)>;
 
 const std::map<std::string, Expander>& vocabulary() {
@@ -483,6 +499,7 @@ const std::map<std::string, Expander>& vocabulary() {
       {"crossing", crossing},
       {"pendulum", pendulum},
       {"checkpoint", checkpoint},
+      {"gate", gate},
   };
   return kinds;
 }
