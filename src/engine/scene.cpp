@@ -166,4 +166,19 @@ void Scene::discardUnstarted(const std::vector<GameObject*>& created) {
   }
 }
 
+std::uint64_t transformHash(const Scene& scene) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  auto add = [&h](const void* data, std::size_t size) {
+    for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b)
+      h = (h ^ *b) * 0x100000001b3ull;
+  };
+  for (const auto& object : scene.objects()) {
+    add(object->name().data(), object->name().size());
+    const glm::vec3 p = object->transform().position();
+    const glm::quat q = object->transform().rotation();
+    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) add(&f, sizeof f);
+  }
+  return h;
+}
+
 }  // namespace eng

@@ -4,6 +4,7 @@
 /// a scene load.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ class Scene {
   std::vector<Handle> pendingDestroy_;
   bool lifecycleSuspended_ = false;  ///< set while a loader builds objects, so hooks wait
 };
+
+/// FNV-1a over the name, world position and world rotation of every object of `scene`, in creation
+/// order, float bits included: two runs that simulate the same give the same value, and any
+/// change of any bit of any pose shows.
+std::uint64_t transformHash(const Scene& scene);
 
 template <class T>
 T* Scene::findObjectOfType(bool includeInactive) const {

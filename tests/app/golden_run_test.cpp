@@ -46,30 +46,10 @@ const Phase& phaseAt(float t) {
   return *current;
 }
 
-// FNV-1a over the bit patterns of the floats: any change in any bit of any transform shows.
-struct Hash {
-  std::uint64_t value = 0xcbf29ce484222325ull;
-  void add(const void* data, std::size_t size) {
-    for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b)
-      value = (value ^ *b) * 0x100000001b3ull;
-  }
-  void add(float f) { add(&f, sizeof f); }
-  std::string hex() const {
-    std::ostringstream out;
-    out << std::hex << value;
-    return out.str();
-  }
-};
-
 std::string hashTransforms(const eng::Scene& scene) {
-  Hash h;
-  for (const auto& object : scene.objects()) {
-    h.add(object->name().data(), object->name().size());
-    const glm::vec3 p = object->transform().position();
-    const glm::quat q = object->transform().rotation();
-    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.add(f);
-  }
-  return h.hex();
+  std::ostringstream out;
+  out << std::hex << eng::transformHash(scene);
+  return out.str();
 }
 
 std::string storedHash() {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/geometric.hpp>
 
 #include "game/gameplay/game_manager.h"
@@ -255,22 +254,4 @@ void Autopilot::advance() {
 
 Autopilot* startAutopilot(eng::Engine& engine) {
   return engine.scene().createObject("Autopilot")->addComponent<Autopilot>();
-}
-
-std::uint64_t transformHash(const eng::Scene& scene) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    for (int i = 0; i < 4; ++i) {
-      h ^= (bits >> (8 * i)) & 0xffu;
-      h *= 1099511628211ull;
-    }
-  };
-  for (const auto& object : scene.objects()) {
-    const glm::vec3 p = object->transform().position();
-    const glm::quat q = object->transform().rotation();
-    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) mix(f);
-  }
-  return h;
 }

@@ -4,7 +4,6 @@
 /// parked. It owns no state beyond its scene; a test may give it another route. Main thread.
 #pragma once
 
-#include <cstdint>
 #include <glm/vec3.hpp>
 #include <string>
 #include <vector>
@@ -71,7 +70,3 @@ class Autopilot : public eng::Component {
 
 /// Puts an Autopilot on a new object of the active scene (the gameplay scene, loaded).
 Autopilot* startAutopilot(eng::Engine& engine);
-
-/// FNV-1a over the world position and rotation of every object of `scene`, in creation order: two
-/// runs that simulate the same produce the same value.
-std::uint64_t transformHash(const eng::Scene& scene);

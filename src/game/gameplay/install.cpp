@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/preferences.h"
 #include "platform/reflect.h"
+#include "platform/scene.h"
 #include "platform/scene_manager.h"
 
 namespace game::gameplay {
@@ -67,7 +68,7 @@ std::function<void(std::string&, float&)> startAutopilot(eng::Engine& engine) {
 }
 
 std::uint64_t sceneTransformHash(eng::Engine& engine) {
-  return transformHash(engine.scene());
+  return eng::transformHash(engine.scene());
 }
 
 }  // namespace game::gameplay

@@ -25,7 +25,7 @@ void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<in
 /// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
 /// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
 std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
-/// transformHash of the active scene.
+/// eng::transformHash of the active scene.
 std::uint64_t sceneTransformHash(eng::Engine& engine);
 
 }  // namespace game::gameplay
