@@ -27,7 +27,7 @@ constexpr Folder kFolders[] = {
 }  // namespace
 
 const char* firstScene() {
-  return scenes::kDriveAround;
+  return scenes::kGamePlay;
 }
 
 void install(eng::Engine& engine) {

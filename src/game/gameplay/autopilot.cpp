@@ -186,7 +186,9 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
   car.setInput(throttle, brake, 0.f, steer);
 }
 
-void Autopilot::update() {
+// The pilot works at the physics rate, so what it does does not depend on the frame rate: a
+// windowed run drives like a headless one.
+void Autopilot::fixedUpdate() {
   if (result_ != Result::Driving) return;
   Managers::GameManager* gm = gameManager_.get();
   vehiclekit::VehicleController* car = car_.get();

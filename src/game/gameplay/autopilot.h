@@ -42,7 +42,7 @@ class Autopilot : public eng::Component {
 
  protected:
   void start() override;
-  void update() override;
+  void fixedUpdate() override;
 
  private:
   void finish(Result r);
