@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <cstdio>
 
+#include "app/transform_hash.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
@@ -18,7 +19,7 @@ bool AutopilotRun::poll() {
   if (status.result.empty()) return false;
   completed_ = status.completed();
   line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_, status.result, status.seconds,
-                      game::sceneTransformHash(game_.engine()));
+                      transformHash(game_.engine()));
   std::printf("%s\n", line_.c_str());
   std::fflush(stdout);
   return true;

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/autopilot_run.h"
+#include "app/frame_pacer.h"
 #include "game/install.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/frame_bench.h"
@@ -31,6 +33,9 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   auto last = Clock::now();
   std::optional<AutopilotRun> autopilot;
   if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
+  const auto firstFrame = last;
+  // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
+  FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
     if (!window.pollEvents()) break;
     auto now = Clock::now();
@@ -39,10 +44,14 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     host.frame(dt);
     if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
     // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
+    // Otherwise wall-clock seconds: a paused game or a finished level (time scale 0) must still be
+    // captured.
     const bool ended = autopilot && autopilot->poll();
-    const bool shoot = autopilot && !options.afterSecondsGiven
-                           ? ended
-                           : e.time().time() >= options.afterSeconds;
+    const bool shoot =
+        autopilot && !options.afterSecondsGiven
+            ? ended
+            : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
+                  options.afterSeconds;
     if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
@@ -53,6 +62,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
     }
+    if (!window.vsync()) std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
   return 0;
 }

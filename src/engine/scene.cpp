@@ -29,6 +29,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   objects_.push_back(std::move(object));
   raw->transform_.parent_ = parent;
   (parent ? parent->transform_.children_ : rootOrder_).push_back(raw);
+  raw->refreshActiveInHierarchy();
   return raw;
 }
 
@@ -164,21 +165,6 @@ void Scene::discardUnstarted(const std::vector<GameObject*>& created) {
     o->destroyed_ = true;
     release(o).reset();
   }
-}
-
-std::uint64_t transformHash(const Scene& scene) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  auto add = [&h](const void* data, std::size_t size) {
-    for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b)
-      h = (h ^ *b) * 0x100000001b3ull;
-  };
-  for (const auto& object : scene.objects()) {
-    add(object->name().data(), object->name().size());
-    const glm::vec3 p = object->transform().position();
-    const glm::quat q = object->transform().rotation();
-    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) add(&f, sizeof f);
-  }
-  return h;
 }
 
 }  // namespace eng

@@ -141,6 +141,9 @@ void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed,
 
 void uiProcessInput(Engine& engine) {
   const Input& in = engine.input();
+  // With no pointer there is nothing to hover, press or drag, and every widget is still in the
+  // state it started in, so the layout need not be solved at all (most headless frames).
+  if (!in.pointerPresent()) return;
   auto scenes = uiScenes(engine);
   UiLayout layout = solveUiLayout(scenes, screenOf(engine));
   glm::vec2 p = in.pointerPosition();

@@ -1,6 +1,7 @@
 #include "game/install.h"
 
 #include "game/ads/install.h"
+#include "game/garage/install.h"
 #include "game/gameplay/install.h"
 #include "game/presentation/install.h"
 #include "game/shared/first_start.h"
@@ -22,6 +23,7 @@ constexpr Folder kFolders[] = {
     {presentation::registerComponents, presentation::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
+    {garage::registerComponents, garage::install},
 };
 
 }  // namespace
@@ -58,10 +60,6 @@ std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine) {
     read(status.result, status.seconds);
     return status;
   };
-}
-
-std::uint64_t sceneTransformHash(eng::Engine& engine) {
-  return gameplay::sceneTransformHash(engine);
 }
 
 }  // namespace game

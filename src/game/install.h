@@ -3,7 +3,6 @@
 /// long as the engine.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,8 +43,5 @@ struct AutopilotStatus {
 /// Puts the autopilot on the loaded gameplay level; the returned function reads its status and
 /// must not be called once the scene has gone.
 std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine);
-/// A hash of the world pose of every object in the active scene, in creation order: two runs
-/// that simulate the same give the same value.
-std::uint64_t sceneTransformHash(eng::Engine& engine);
 
 }  // namespace game

@@ -4,7 +4,6 @@
 /// a scene load.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,11 +74,6 @@ class Scene {
   bool lifecycleSuspended_ = false;  ///< set while a loader builds objects, so hooks wait
 };
 
-/// FNV-1a over the name, world position and world rotation of every object of `scene`, in creation
-/// order, float bits included: two runs that simulate the same give the same value, and any
-/// change of any bit of any pose shows.
-std::uint64_t transformHash(const Scene& scene);
-
 template <class T>
 T* Scene::findObjectOfType(bool includeInactive) const {
   for (auto& o : objects_) {
@@ -94,7 +88,7 @@ std::vector<T*> Scene::findObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   for (auto& o : objects_) {
     if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy())) continue;
-    for (T* t : o->getComponents<T>()) out.push_back(t);
+    o->appendComponents(out);
   }
   return out;
 }

@@ -1,12 +1,12 @@
 // The package's hooks (kept in the engine's service table) and its process-wide settings.
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
@@ -57,13 +57,11 @@ VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {
 
 bool VehicleSettings::parse(const std::filesystem::path& file, VehicleSettings& out,
                             std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return error = file.string() + ": cannot open file", false;
-  std::stringstream text;
-  text << in.rdbuf();
+  auto text = eng::readAssetText(file, error);
+  if (!text) return false;
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(text.str());
+    doc = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {
     return error = file.string() + ": malformed JSON: " + e.what(), false;
   }
@@ -89,9 +87,11 @@ bool VehicleSettings::parse(const std::filesystem::path& file, VehicleSettings& 
       if (!value.is_boolean()) return error = at + " must be true or false", false;
       (key == "tiltSteering" ? s.tiltSteering : s.wheelSteering) = value.get<bool>();
     } else if (key == "tiltSensitivity") {
-      if (!value.is_number() || !(value.get<float>() > 0))
-        return error = at + " must be a number above 0", false;
-      s.tiltSensitivity = value.get<float>();
+      // A number beyond the float range (1e300) would become infinity and steer to NaN.
+      const float v = value.is_number() ? value.get<float>() : 0.f;
+      if (!(v > 0) || !std::isfinite(v))
+        return error = at + " must be a number above 0 and within the float range", false;
+      s.tiltSensitivity = v;
     } else {
       return error = file.string() + ": unknown key \"" + key + "\"", false;
     }

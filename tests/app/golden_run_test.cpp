@@ -2,19 +2,17 @@
 // game time through the host's frame function, must end with every transform exactly where the
 // stored run left it. A change to simulation behaviour fails this until the hash is regenerated
 // on purpose (see kRegenerate); the same binary always gives the same hash.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <glm/gtc/quaternion.hpp>
-#include <sstream>
 #include <string>
 
 #include "app/game_app.h"
+#include "app/transform_hash.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/object.h"
@@ -46,12 +44,6 @@ const Phase& phaseAt(float t) {
   return *current;
 }
 
-std::string hashTransforms(const eng::Scene& scene) {
-  std::ostringstream out;
-  out << std::hex << eng::transformHash(scene);
-  return out.str();
-}
-
 std::string storedHash() {
   std::ifstream in(kGoldenFile);
   for (std::string line; std::getline(in, line);)
@@ -81,7 +73,7 @@ TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
       host.frame(kFrameDt);
     }
     eng::Scene& scene = game.engine().scene();
-    hash = hashTransforms(scene);
+    hash = fmt::format("{:016x}", app::transformHash(game.engine()));
     eng::GameObject* car = scene.find("PlayerCar");
     ASSERT_NE(car, nullptr);
     const glm::vec3 at = car->transform().position();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/transform_hash.h"
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
@@ -89,7 +90,7 @@ class Levels : public ::testing::Test {
       run.failedPanel = gm->failedPanel->activeSelf();
       run.completePanel = gm->completePanel->activeSelf();
       run.timeOuts = log.count("Time has run out!");
-      run.hash = eng::transformHash(e.scene());
+      run.hash = app::transformHash(e);
     }
     std::filesystem::remove_all(dataDir);
     return run;

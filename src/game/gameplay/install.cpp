@@ -13,7 +13,6 @@
 #include "platform/engine.h"
 #include "platform/preferences.h"
 #include "platform/reflect.h"
-#include "platform/scene.h"
 #include "platform/scene_manager.h"
 
 namespace game::gameplay {
@@ -65,10 +64,6 @@ std::function<void(std::string&, float&)> startAutopilot(eng::Engine& engine) {
     result = Autopilot::resultName(a->result());
     seconds = a->seconds();
   };
-}
-
-std::uint64_t sceneTransformHash(eng::Engine& engine) {
-  return eng::transformHash(engine.scene());
 }
 
 }  // namespace game::gameplay

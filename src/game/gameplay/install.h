@@ -2,7 +2,6 @@
 /// files use, and the "GamePlay" scene, assembled from its scene file and the level files.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,7 +24,5 @@ void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<in
 /// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
 /// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
 std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
-/// eng::transformHash of the active scene.
-std::uint64_t sceneTransformHash(eng::Engine& engine);
 
 }  // namespace game::gameplay

@@ -7,6 +7,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/install.h"
+#include "game/support/scene_entries.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -22,17 +23,8 @@ using nlohmann::json;
 
 namespace {
 
-json object(const std::string& name, json components = json::array(), json children = json::array(),
-            bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
-  if (!active) o["active"] = false;
-  return o;
-}
-
-json component(const std::string& type, json fields = json::object()) {
-  return {{"type", type}, {"fields", std::move(fields)}};
-}
+using entries::component;
+using entries::object;
 
 json text(const std::string& name, bool active = true) {
   return object(name, json::array({component("Text")}), json::array(), active);
@@ -162,6 +154,12 @@ eng::AudioClip makeClip(const std::string& name, float seconds) {
 
 }  // namespace
 
+void addTestClips(eng::Engine& engine) {
+  engine.audio().addClip(makeClip("test_win", kWinClipSeconds));
+  engine.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
+  engine.audio().addClip(makeClip("test_click", 0.1f));
+}
+
 void GameTest::SetUp() {
   Managers::Timer::resetProcessStateForTests();
   CheckCompletion::resetParkedForTests();
@@ -181,9 +179,7 @@ Harness& GameTest::start(int memoryMB) {
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerComponents(r);
-    e.audio().addClip(makeClip("test_win", kWinClipSeconds));
-    e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
-    e.audio().addClip(makeClip("test_click", 0.1f));
+    addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
     mediation = std::make_shared<RecordingMediation>();
