@@ -202,6 +202,13 @@ TEST_F(LevelScene, TheGameplaySceneIsBuiltAtEachLoadFromTheStoredLevel) {
   EXPECT_FALSE(h().load("Gen"));
   EXPECT_TRUE(h().log().contains("SCENE: scene \"Gen\": level 2 is broken; the current scene stays loaded"));
   EXPECT_NE(h().object("Marker1"), nullptr);
+  // A background load builds it when asked, on the main thread, and switches like any other.
+  level = 0;
+  auto pending = scenes.loadAsync("Gen");
+  level = 1;
+  ASSERT_TRUE(h().stepUntil([&] { return pending->isDone(); }, 10));
+  EXPECT_FALSE(pending->failed());
+  EXPECT_NE(h().object("Marker0"), nullptr);
   // A source of the same name replaces the generator, and the other way round.
   scenes.addSource("Gen", R"({"objects": [{"name": "FromText"}]})");
   ASSERT_TRUE(h().load("Gen"));
