@@ -126,6 +126,15 @@ json size3(glm::vec3 s) {
   return vec3(s);
 }
 
+// A trigger box of `size` whose component `type` reacts to what enters it.
+json zone(const std::string& name, glm::vec3 at, glm::vec3 size, const char* type, json fields,
+          float yaw = 0.f) {
+  json e = entry(name, "zone", at, yaw);
+  add(e, "BoxCollider", {{"size", size3(size)}});
+  add(e, type, std::move(fields));
+  return e;
+}
+
 // The texture repeats about every `tile` metres along the two largest extents of a box.
 json boxTextureScale(glm::vec3 s, float tile) {
   const float along = std::max(s.x, s.z);
@@ -287,10 +296,8 @@ bool failZone(Build& b) {
   auto it = looks.find(look);
   if (it == looks.end())
     return b.error = "key \"look\": expected \"none\", \"water\" or \"hazard\"", false;
-  json zone = entry(b.c.name, "zone", b.c.at + glm::vec3(0, size.y / 2, 0), b.c.yaw);
-  add(zone, "BoxCollider", {{"size", size3(size)}});
-  add(zone, "Failed", {{"event01", listeners}});
-  b.out.push_back(zone);
+  b.out.push_back(zone(b.c.name, b.c.at + glm::vec3(0, size.y / 2, 0), size, "Failed",
+                        {{"event01", listeners}}, b.c.yaw));
   if (it->second.first) {
     json s = entry(b.c.name + "Look", it->second.first, b.c.at + glm::vec3(0, it->second.second, 0),
                    b.c.yaw);
@@ -330,10 +337,7 @@ bool tunnel(Build& b) {
   g["children"].push_back(lamps);
   for (auto [name, z, listeners] : {std::tuple{"MouthIn", -l / 2 - 1.f, in},
                                     std::tuple{"MouthOut", l / 2 + 1.f, out}}) {
-    json zone = entry(name, "zone", {0, 1.5f, z});
-    add(zone, "BoxCollider", {{"size", json::array({w, 3, 1})}});
-    add(zone, "Failed", {{"event01", listeners}});
-    g["children"].push_back(zone);
+    g["children"].push_back(zone(name, {0, 1.5f, z}, {w, 3, 1}, "Failed", {{"event01", listeners}}));
   }
   b.out.push_back(g);
   return true;
@@ -393,14 +397,11 @@ bool crossing(Build& b) {
   json signal = entry("Signal", "signal", {road / 2 + 1.2f, 0, -(train ? 4.f : road / 2 + 1.5f)}, 180.f);
   kids.push_back(signal);
 
-  json closed = entry("Closed", "zone", {0, 1.5f, 0});
+  json closed = zone("Closed", {0, 1.5f, 0}, {road, 3, train ? 3.f : road}, "Failed",
+                     {{"event01", fail}});
   closed["active"] = false;
-  add(closed, "BoxCollider", {{"size", json::array({road, 3, train ? 3.f : road})}});
-  add(closed, "Failed", {{"event01", fail}});
   kids.push_back(closed);
 
-  json zone = entry("Approach", "zone", {0, 1.5f, -approach});
-  add(zone, "BoxCollider", {{"size", json::array({road, 3, 1.5})}});
   json ai = {{"aiTrain", b.path("Traffic")},
              {"redLight", b.path("Signal/Red")},
              {"greenLight", b.path("Signal/Green")},
@@ -411,8 +412,7 @@ bool crossing(Build& b) {
              {"timeToStop", stop},
              {"isBreak", !horn.is_null()}};
   if (!horn.is_null()) ai["eventSpeedZero"] = horn;
-  add(zone, "MoveAi", ai);
-  kids.push_back(zone);
+  kids.push_back(zone("Approach", {0, 1.5f, -approach}, {road, 3, 1.5f}, "MoveAi", ai));
   b.out.push_back(g);
   return true;
 }
@@ -450,10 +450,8 @@ bool checkpoint(Build& b) {
   json banner = entry("Banner", "arch_banner", {0, 4.2f, 0});
   add(banner, "MeshRenderer", {{"size", json::array({width, 0.8, 0.12})}, {"text", text}});
   g["children"].push_back(banner);
-  json zone = entry("Gate", "zone", {0, 1.5f, 0});
-  add(zone, "BoxCollider", {{"size", json::array({width, 3, 1})}});
-  add(zone, "Orlu::EventHandler", {{"winEvent", onPass}});
-  g["children"].push_back(zone);
+  g["children"].push_back(
+      zone("Gate", {0, 1.5f, 0}, {width, 3, 1}, "Orlu::EventHandler", {{"winEvent", onPass}}));
   b.out.push_back(g);
   return true;
 }
@@ -466,10 +464,8 @@ bool gate(Build& b) {
     return b.fail();
   json g = group(b.c.name, b.c);
   g["children"].push_back({{"name", "Gate"}, {"prefab", "barrier_gate"}, {"position", json::array({0, 0, 0})}});
-  json zone = entry("Approach", "zone", {0.2f + width / 2, 1.5f, -approach});
-  add(zone, "BoxCollider", {{"size", json::array({width, 3, 1.5})}});
-  add(zone, "AiLvl3", {{"aiLvl3", b.path("Gate")}});
-  g["children"].push_back(zone);
+  g["children"].push_back(zone("Approach", {0.2f + width / 2, 1.5f, -approach}, {width, 3, 1.5f},
+                               "AiLvl3", {{"aiLvl3", b.path("Gate")}}));
   b.out.push_back(g);
   return true;
 }
