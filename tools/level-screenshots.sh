@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of every level under Xvfb: at the start from the default view and from the top-down
 # view, and parked at the end of the autopilot's run, written to docs/levels/ as NN-start.jpg,
-# NN-top.jpg and NN-parked.jpg (640x360), with docs/levels/contact-sheet.jpg of the start views.
+# NN-top.jpg and NN-parked.jpg (640x360), with docs/levels/contact-sheet.jpg of the parked cars.
 # Usage: tools/level-screenshots.sh [path/to/curbline]   (needs python3-pil)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -36,7 +36,7 @@ font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 w, h, cols = 384, 216, 5
 sheet = Image.new("RGB", (cols * w, 3 * h), (20, 22, 28))
 for level in range(15):
-    tile = Image.open(os.path.join(work, "%02d-start.png" % level)).convert("RGB").resize((w, h), Image.LANCZOS)
+    tile = Image.open(os.path.join(work, "%02d-parked.png" % level)).convert("RGB").resize((w, h), Image.LANCZOS)
     d = ImageDraw.Draw(tile)
     label = "%d  %s%s" % (level + 1, titles.get(level, ""), "  (time trial)" if level >= 10 else "")
     d.rectangle([0, h - 28, w, h], fill=(0, 0, 0))

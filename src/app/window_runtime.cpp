@@ -47,11 +47,10 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     // Otherwise wall-clock seconds: a paused game or a finished level (time scale 0) must still be
     // captured.
     const bool ended = autopilot && autopilot->poll();
-    const bool shoot =
-        autopilot && !options.afterSecondsGiven
-            ? ended
-            : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
-                  options.afterSeconds;
+    const bool shoot = autopilot && !options.afterSecondsGiven
+                           ? ended
+                           : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
+                                 options.afterSeconds;
     if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);

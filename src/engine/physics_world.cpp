@@ -1,8 +1,8 @@
 #include "engine/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cmath>
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
 

@@ -97,7 +97,8 @@ TEST(HeadlessAutopilot, PrintsOneLineOfLevelResultTimeAndHash) {
   }
   std::filesystem::remove_all(dataDir);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(std::regex_match(out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s hash [0-9a-f]{16}\n")))
+  EXPECT_TRUE(std::regex_match(
+      out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s hash [0-9a-f]{16}\n")))
       << out;
 }
 

@@ -49,8 +49,8 @@ class Levels : public ::testing::Test {
 
   /// Plays `level` with the garage's first vehicle; `route`, when given, replaces the level's.
   LevelRun play(int level, std::vector<RouteStep> route = {}) {
-    const auto dataDir = std::filesystem::temp_directory_path() /
-                         ("curbline-levels-" + std::to_string(::getpid()));
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("curbline-levels-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
     LevelRun run;
     {
@@ -69,7 +69,8 @@ class Levels : public ::testing::Test {
         // Waypoints are written in the level's frame, as in its file.
         const LevelData* data = nullptr;
         for (auto* d : e.scene().findObjectsOfType<LevelData>(true))
-          if (d->gameObject().name() == "L" + std::string(level < 10 ? "0" : "") + std::to_string(level))
+          if (d->gameObject().name() ==
+              "L" + std::string(level < 10 ? "0" : "") + std::to_string(level))
             data = d;
         for (RouteStep& s : route) s.at = data->transform().transformPoint(s.at);
         pilot->setRoute(route);
@@ -109,11 +110,11 @@ struct Expected {
 };
 
 TEST_F(Levels, TheAutopilotCompletesEveryLevelAndIsPaidItsReward) {
-  const Expected table[] = {{0, -85.55f, 0},    {1, 276.448f, 0},   {2, -86.7f, 0},
-                            {3, 90.f, 0},       {4, 94.1f, 0},      {5, 90.f, 0},
-                            {6, 0.f, 0},        {7, -178.06f, 0},   {8, -90.f, 0},
-                            {9, 90.f, 0},       {10, -162.25f, 30}, {11, -91.694f, 35},
-                            {12, -177.478f, 45}, {13, 0.f, 45},     {14, 95.659f, 45}};
+  const Expected table[] = {{0, -85.55f, 0},     {1, 276.448f, 0},   {2, -86.7f, 0},
+                            {3, 90.f, 0},        {4, 94.1f, 0},      {5, 90.f, 0},
+                            {6, 0.f, 0},         {7, -178.06f, 0},   {8, -90.f, 0},
+                            {9, 90.f, 0},        {10, -162.25f, 30}, {11, -91.694f, 35},
+                            {12, -177.478f, 45}, {13, 0.f, 45},      {14, 95.659f, 45}};
   for (const Expected& x : table) {
     SCOPED_TRACE("level " + std::to_string(x.level));
     const LevelRun run = play(x.level);
@@ -140,7 +141,9 @@ TEST_F(Levels, AHazardOfEachKindFailsItsLevelOnce) {
   };
   const Hazard table[] = {
       {"a cone that relays its hit", 4, {drive(0, 4, 5)}},
-      {"a parked car that relays its hit", 1, {drive(0, 9, 4), drive(4, 16, 3), drive(13.2, 25, 3)}},
+      {"a parked car that relays its hit",
+       1,
+       {drive(0, 9, 4), drive(4, 16, 3), drive(13.2, 25, 3)}},
       {"the water's fail zone", 12, {drive(-2, -12, 5), drive(-10, 0, 4)}},
       {"the crossing while the train comes", 6, {drive(0, 30, 6)}},
       {"the garage wall", 5, {drive(0, 9, 4), drive(6, 15.5, 3), drive(17.9, 13.5, 3)}},

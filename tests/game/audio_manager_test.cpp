@@ -13,7 +13,8 @@
 namespace {
 
 std::string managerScene(const char* musicClip) {
-  return std::string(R"({"objects": [{"name": "Audio", "components": [{"type": "AudioManager", "fields": {
+  return std::string(
+             R"({"objects": [{"name": "Audio", "components": [{"type": "AudioManager", "fields": {
       "bgMusicASource": "Audio/Music", "hornAudioSource": "Audio/Horn", "eventsAudioSource": "Audio/Events",
       "collectableAudioSource": "Audio/Coin", "crashAudioSource": "Audio/Crash",
       "menuBackGroundMusic": "test_crash", "gamePlayBackgroundMusic": ")") +
@@ -36,7 +37,9 @@ class AudioManagerTest : public test::GameTest {
     am = AudioManager::instance();
     ASSERT_NE(am, nullptr);
   }
-  eng::AudioSource* source(const char* name) { return am->gameObject().findChild(name)->getComponent<eng::AudioSource>(); }
+  eng::AudioSource* source(const char* name) {
+    return am->gameObject().findChild(name)->getComponent<eng::AudioSource>();
+  }
   AudioManager* am = nullptr;
 };
 

@@ -19,18 +19,21 @@ std::string sceneJson(const std::string& managerFields) {
   std::string rigs;
   for (int i = 0; i < 4; ++i) {
     std::string extra =
-        i == 3 ? R"(, "components": [{"type": "CustomCamOrbit", "fields": {"defaultRotationReferance": "Rest"}}])"
-               : "";
-    rigs += std::string(i ? "," : "") + R"({"name": "V)" + std::to_string(i) +
-            R"(", "active": )" + (i == 0 ? "true" : "false") + extra +
-            R"(, "position": [)" + std::to_string(10 * i) + R"(, 0, 0], "children": [{"name": "Mount"}]})";
+        i == 3
+            ? R"(, "components": [{"type": "CustomCamOrbit", "fields": {"defaultRotationReferance": "Rest"}}])"
+            : "";
+    rigs += std::string(i ? "," : "") + R"({"name": "V)" + std::to_string(i) + R"(", "active": )" +
+            (i == 0 ? "true" : "false") + extra + R"(, "position": [)" + std::to_string(10 * i) +
+            R"(, 0, 0], "children": [{"name": "Mount"}]})";
   }
   return R"({"objects": [
     {"name": "Rest", "rotation": [10, 20, 0]},
-    {"name": "Views", "children": [)" + rigs + R"(]},
+    {"name": "Views", "children": [)" +
+         rigs + R"(]},
     {"name": "Driver", "active": false},
     {"name": "MainCamera", "position": [0, 5, -5]},
-    {"name": "Cams", "components": [{"type": "CamManager", "fields": {)" + managerFields + R"(}}]}]})";
+    {"name": "Cams", "components": [{"type": "CamManager", "fields": {)" +
+         managerFields + R"(}}]}]})";
 }
 
 const char* kFields = R"(
@@ -58,11 +61,16 @@ class CamManagerTest : public test::GameTest {
     camera->transform().setParent(h().object("Views/V" + std::to_string(v) + "/Mount"));
   }
   void run(const std::string& op) {
-    if (op == "switch") cams->switchCam();
-    else if (op == "in") cams->inToTheTunnel();
-    else if (op == "out") cams->outOfTheTunnel();
-    else if (op == "reset") cams->reset();
-    else FAIL() << op;
+    if (op == "switch")
+      cams->switchCam();
+    else if (op == "in")
+      cams->inToTheTunnel();
+    else if (op == "out")
+      cams->outOfTheTunnel();
+    else if (op == "reset")
+      cams->reset();
+    else
+      FAIL() << op;
     h().step();
   }
   std::vector<int> liveViews() {
@@ -96,16 +104,46 @@ TEST_F(CamManagerTest, OperationSequences) {
       {"one switch from view 0", 0, {"switch"}, {1}, 1, true, false},
       {"two switches", 0, {"switch", "switch"}, {2}, 2, false, false},
       {"three switches", 0, {"switch", "switch", "switch"}, {3}, 3, true, false},
-      {"four switches wrap to view 0", 0, {"switch", "switch", "switch", "switch"}, {0}, 0, false, false},
+      {"four switches wrap to view 0",
+       0,
+       {"switch", "switch", "switch", "switch"},
+       {0},
+       0,
+       false,
+       false},
       {"tunnel entry on view 0 keeps it", 0, {"in"}, {0}, 0, false, true},
       {"tunnel entry on view 1 keeps it", 1, {"in"}, {1}, 1, false, true},
       {"tunnel entry on view 3 keeps it", 3, {"in"}, {3}, 3, false, true},
       {"tunnel entry on view 2 forces view 1, driver untouched", 2, {"in"}, {1}, 1, false, true},
       {"tunnel position 2 is recorded as 3", 0, {"in", "switch", "switch"}, {3}, 3, true, true},
-      {"tunnel list wraps to position 0", 0, {"in", "switch", "switch", "switch"}, {0}, 0, false, true},
-      {"leaving after entering on view 2 brings view 2 back", 2, {"in", "switch", "out"}, {2}, 2, true, false},
-      {"leaving after entering on 0 keeps the tunnel choice 1", 0, {"in", "switch", "out"}, {1}, 1, true, false},
-      {"leaving after entering on 0 maps tunnel position 2 to view 3", 0, {"in", "switch", "switch", "out"}, {3}, 3, true, false},
+      {"tunnel list wraps to position 0",
+       0,
+       {"in", "switch", "switch", "switch"},
+       {0},
+       0,
+       false,
+       true},
+      {"leaving after entering on view 2 brings view 2 back",
+       2,
+       {"in", "switch", "out"},
+       {2},
+       2,
+       true,
+       false},
+      {"leaving after entering on 0 keeps the tunnel choice 1",
+       0,
+       {"in", "switch", "out"},
+       {1},
+       1,
+       true,
+       false},
+      {"leaving after entering on 0 maps tunnel position 2 to view 3",
+       0,
+       {"in", "switch", "switch", "out"},
+       {3},
+       3,
+       true,
+       false},
       {"leaving without entering re-activates the current view", 1, {"out"}, {1}, 1, false, false},
       {"reset inside the tunnel keeps tunnel mode", 3, {"in", "reset"}, {0}, 0, false, true},
       {"reset from view 2", 2, {"reset"}, {0}, 0, false, false},
@@ -133,8 +171,7 @@ TEST_F(CamManagerTest, SwitchWithNoLiveRigOnlySetsTheDriverFromTheUnchangedIndex
   EXPECT_TRUE(liveViews().empty());
   EXPECT_EQ(cams->currentCamIndex, 1);
   EXPECT_TRUE(h().object("Driver")->activeSelf());
-  EXPECT_EQ(camera->transform().parent(), h().object("Views/V1/Mount"))
-      << "the camera stays put";
+  EXPECT_EQ(camera->transform().parent(), h().object("Views/V1/Mount")) << "the camera stays put";
 }
 
 TEST_F(CamManagerTest, AttachingKeepsTheCameraWorldPoseAndEveryViewChangeResetsTheOrbit) {
@@ -160,9 +197,14 @@ TEST_F(CamManagerTest, LogLinesOfTheTunnelOperations) {
   liveOn(2);
   h().log().clear();
   run("in");
-  const std::vector<std::string> expected = {"into the tunnel", "auto switch tunnel",
-                                             "Current Cam Index: 2", "i :0", "i :1", "i :2",
-                                             "i :3", "cam INdex one"};
+  const std::vector<std::string> expected = {"into the tunnel",
+                                             "auto switch tunnel",
+                                             "Current Cam Index: 2",
+                                             "i :0",
+                                             "i :1",
+                                             "i :2",
+                                             "i :3",
+                                             "cam INdex one"};
   EXPECT_EQ(h().log().lines(), expected);
   h().log().clear();
   run("switch");

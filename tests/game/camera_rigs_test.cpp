@@ -58,8 +58,8 @@ TEST_F(CameraRigs, ClampAngleWrapsOnceThenClamps) {
   struct Case {
     float angle, min, max, expected;
   };
-  const Case cases[] = {{-400, -20, 80, -20}, {370, -20, 80, 10}, {50, -20, 80, 50},
-                        {100, -20, 80, 80},   {-30, -20, 80, -20}, {-360, -20, 80, -20},
+  const Case cases[] = {{-400, -20, 80, -20},  {370, -20, 80, 10},     {50, -20, 80, 50},
+                        {100, -20, 80, 80},    {-30, -20, 80, -20},    {-360, -20, 80, -20},
                         {800, -720, 720, 440}, {-300, -400, 400, -300}};
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(CustomCamOrbit::ClampAngle(c.angle, c.min, c.max), c.expected)
@@ -88,9 +88,9 @@ TEST_F(CameraRigs, WithRotateItOffTheViewHoldsStillButTheAxesAreStillRead) {
 TEST_F(CameraRigs, TheSmoothedDragStepsByHalvesWithoutSnapping) {
   CustomCamOrbit* o = orbit();
   CustomCamOrbit::RotateIt = true;
-  const std::vector<std::pair<float, float>> steps = {
-      {1.2f, 0.5f}, {1.2f, 1.f}, {1.2f, 1.5f}, {1.2f, 1.f}, {1.2f, 1.5f},
-      {0.f, 1.f},   {0.f, 0.5f}, {0.f, 0.f},   {0.f, 0.f}};
+  const std::vector<std::pair<float, float>> steps = {{1.2f, 0.5f}, {1.2f, 1.f},  {1.2f, 1.5f},
+                                                      {1.2f, 1.f},  {1.2f, 1.5f}, {0.f, 1.f},
+                                                      {0.f, 0.5f},  {0.f, 0.f},   {0.f, 0.f}};
   float lastX = o->x;
   for (auto [axis, expected] : steps) {
     drag(axis);

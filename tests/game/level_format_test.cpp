@@ -22,13 +22,15 @@ namespace {
 using nlohmann::json;
 namespace levels = game::levels;
 
-const levels::EventTable kEvents = {
-    {"fail", json::array({{{"target", "GameLogic"}, {"component", "Managers::GameManager"}, {"op", "Fail"}}})}};
+const levels::EventTable kEvents = {{"fail", json::array({{{"target", "GameLogic"},
+                                                           {"component", "Managers::GameManager"},
+                                                           {"op", "Fail"}}})}};
 
 class LevelFormat : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("curbline-levelfmt-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("curbline-levelfmt-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "levels");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -93,24 +95,41 @@ TEST_F(LevelFormat, BadDataIsRefusedNamingTheFileThePieceAndTheKey) {
   };
   const Bad cases[] = {
       {R"({"reward": 1, "start": {"at": [0, 0, 0]}, "pieces": []})", "key \"title\": is required"},
-      {R"({"title": "x", "reward": -5, "start": {"at": [0, 0, 0]}, "pieces": []})", "key \"reward\": must be from 0"},
+      {R"({"title": "x", "reward": -5, "start": {"at": [0, 0, 0]}, "pieces": []})",
+       "key \"reward\": must be from 0"},
       {R"({"title": "x", "reward": 1, "pieces": []})", "key \"start\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0]}, "pieces": []})", "start: key \"at\": expected [x, y, z]"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "colour": 1, "pieces": []})", "key \"colour\": unknown key"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "par": [20, 10], "pieces": []})", "key \"par\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "timeLimit": 1e9, "pieces": []})", "key \"timeLimit\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"fly": [0, 0]}], "pieces": []})", "route step 0"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"drive": [0, 0]}], "pieces": []})", "key \"speed\": is required"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"drive": [0, 0], "wait": 1, "speed": 1}], "pieces": []})", "one of drive, reverse"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "tank"}]})", "piece 0 (tank): unknown piece \"tank\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "wall", "size": [1, 2]}]})", "piece 0 (wall): key \"size\": expected [x, y, z]"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "wall", "size": [1, -2, 3]}]})", "piece 0 (wall): key \"size\": each number must be from"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "to": [1, 0, 1], "count": 0}]})", "key \"count\": must be from 1 to 500"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "count": 3}]})", "a count needs \"to\" or \"arc\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "onHit": "explode"}]})", "no level event named \"explode\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "colour": [1, 0, 0]}]})", "piece 0 (cone): key \"colour\": unknown key"},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "crossing", "traffic": "plane"}]})", "key \"traffic\""},
-      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "tunnel", "size": [8, 5, 30]}]})", "key \"onEnter\": is required"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0]}, "pieces": []})",
+       "start: key \"at\": expected [x, y, z]"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "colour": 1, "pieces": []})",
+       "key \"colour\": unknown key"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "par": [20, 10], "pieces": []})",
+       "key \"par\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "timeLimit": 1e9, "pieces": []})",
+       "key \"timeLimit\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"fly": [0, 0]}], "pieces": []})",
+       "route step 0"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"drive": [0, 0]}], "pieces": []})",
+       "key \"speed\": is required"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"drive": [0, 0], "wait": 1, "speed": 1}], "pieces": []})",
+       "one of drive, reverse"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "tank"}]})",
+       "piece 0 (tank): unknown piece \"tank\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "wall", "size": [1, 2]}]})",
+       "piece 0 (wall): key \"size\": expected [x, y, z]"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "wall", "size": [1, -2, 3]}]})",
+       "piece 0 (wall): key \"size\": each number must be from"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "to": [1, 0, 1], "count": 0}]})",
+       "key \"count\": must be from 1 to 500"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "count": 3}]})",
+       "a count needs \"to\" or \"arc\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "onHit": "explode"}]})",
+       "no level event named \"explode\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "cone", "colour": [1, 0, 0]}]})",
+       "piece 0 (cone): key \"colour\": unknown key"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "crossing", "traffic": "plane"}]})",
+       "key \"traffic\""},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "tunnel", "size": [8, 5, 30]}]})",
+       "key \"onEnter\": is required"},
       {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [)", "not valid JSON"},
       {R"([1, 2])", "expected a JSON object"},
   };
@@ -159,7 +178,8 @@ class LevelScene : public test::GameTest {};
 // The level's numbers follow its root: a heading turns the start spot and the route with it.
 TEST_F(LevelScene, LevelDataGivesItsNumbersInTheWorld) {
   start();
-  ASSERT_TRUE(h().loadJson("Yard", R"({"objects": [{"name": "L", "position": [10, 0, 0], "rotation": [0, 90, 0],
+  ASSERT_TRUE(h().loadJson(
+      "Yard", R"({"objects": [{"name": "L", "position": [10, 0, 0], "rotation": [0, 90, 0],
     "components": [{"type": "LevelData", "fields": {"startPosition": [0, 1, 5], "startYaw": 30,
       "routeKinds": ["drive", "park"], "routePoints": [[0, 0, 10], [0, 0, 0]], "routeValues": [3, 0]}}]}]})"));
   h().step();
@@ -174,10 +194,12 @@ TEST_F(LevelScene, LevelDataGivesItsNumbersInTheWorld) {
   h().stepSeconds(1.f);
   EXPECT_NEAR(data->elapsed(), 1.f, 0.03f);
 
-  EXPECT_FALSE(h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelData",
+  EXPECT_FALSE(
+      h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelData",
       "fields": {"routeKinds": ["drive"], "routePoints": [], "routeValues": []}}]}]})"));
   EXPECT_TRUE(h().log().contains("field routeKinds: routeKinds, routePoints and routeValues"));
-  EXPECT_FALSE(h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelData",
+  EXPECT_FALSE(
+      h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelData",
       "fields": {"routeKinds": ["hover"], "routePoints": [[0, 0, 0]], "routeValues": [1]}}]}]})"));
   EXPECT_TRUE(h().log().contains("\"hover\" is not drive, reverse, wait or park"));
 }
@@ -200,7 +222,8 @@ TEST_F(LevelScene, TheGameplaySceneIsBuiltAtEachLoadFromTheStoredLevel) {
   EXPECT_NE(h().object("Marker1"), nullptr);
   level = 2;
   EXPECT_FALSE(h().load("Gen"));
-  EXPECT_TRUE(h().log().contains("SCENE: scene \"Gen\": level 2 is broken; the current scene stays loaded"));
+  EXPECT_TRUE(h().log().contains(
+      "SCENE: scene \"Gen\": level 2 is broken; the current scene stays loaded"));
   EXPECT_NE(h().object("Marker1"), nullptr);
   // A background load builds it when asked, on the main thread, and switches like any other.
   level = 0;

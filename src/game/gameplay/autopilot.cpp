@@ -19,10 +19,10 @@ namespace {
 
 using Kind = RouteStep::Kind;
 
-constexpr float kStopAccel = 1.6f;     // m/s^2 the speed plan brakes with towards a stop
+constexpr float kStopAccel = 1.6f;      // m/s^2 the speed plan brakes with towards a stop
 constexpr float kStopDistance = 0.15f;  // metres short of a stop that count as there
-constexpr float kStill = 0.15f;        // m/s
-constexpr float kMaxSteerDeg = 34.f;   // the smallest full lock of the stock tunings
+constexpr float kStill = 0.15f;         // m/s
+constexpr float kMaxSteerDeg = 34.f;    // the smallest full lock of the stock tunings
 
 glm::vec3 flat(glm::vec3 v) {
   return {v.x, 0.f, v.z};
@@ -103,7 +103,8 @@ void Autopilot::lookAhead(glm::vec3 from, float ahead, glm::vec3& target, float&
   const float along = glm::dot(flat(from) - a, axis);
   passed = index_ == end && along >= length;
   toEnd = length - along;
-  for (std::size_t i = index_; i < end; ++i) toEnd += glm::distance(flat(route_[i].at), flat(route_[i + 1].at));
+  for (std::size_t i = index_; i < end; ++i)
+    toEnd += glm::distance(flat(route_[i].at), flat(route_[i + 1].at));
   // Walk `ahead` metres along the run from the car's projection; past the end, carry straight on.
   float left = ahead + along;
   std::size_t i = index_;
@@ -120,14 +121,16 @@ void Autopilot::lookAhead(glm::vec3 from, float ahead, glm::vec3& target, float&
 
 bool Autopilot::shiftTo(vehiclekit::VehicleController& car, int direction) {
   const bool reverse = direction < 0;
-  const bool engaged = !car.changingGear() && (car.currentGear() < 0) == reverse && car.semiAutomatic();
+  const bool engaged =
+      !car.changingGear() && (car.currentGear() < 0) == reverse && car.semiAutomatic();
   game::DashboardButton* gear = gameManager_ ? gameManager_->gear_UI.get() : nullptr;
   if (!gear) {
     eng::Log::error("GAME: Autopilot: the scene has no gear button");
     finish(Result::Stuck);
     return false;
   }
-  if (engaged && gear->gearDirection == (reverse ? game::DashboardButton::kReverse : game::DashboardButton::kDrive))
+  if (engaged && gear->gearDirection ==
+                     (reverse ? game::DashboardButton::kReverse : game::DashboardButton::kDrive))
     return true;
   car.setInput(0.f, 1.f, 0.f, 0.f);
   if (std::fabs(car.forwardSpeed()) > kStill || car.changingGear()) return false;
@@ -178,7 +181,8 @@ void Autopilot::drive(vehiclekit::VehicleController& car, const RouteStep& step)
   const float angle = std::atan(wheelbase_ * 2.f * x / d2);
   const float steer = std::clamp(angle / glm::radians(kMaxSteerDeg), -1.f, 1.f);
 
-  const float wanted = std::min(step.value, std::sqrt(2.f * kStopAccel * std::max(0.f, toEnd - 0.1f)) + 0.25f);
+  const float wanted =
+      std::min(step.value, std::sqrt(2.f * kStopAccel * std::max(0.f, toEnd - 0.1f)) + 0.25f);
   const float error = wanted - speed;
   const float u = 0.6f * error;
   const float throttle = u > 0.f ? std::min(1.f, u + 0.12f) : 0.f;

@@ -38,13 +38,12 @@ void install(eng::Engine& engine) {
   const char* scene = scenes::kGamePlay;
   // The level and vehicle the controller will switch on are the stored ones, read as the load is
   // asked for.
-  engine.scenes().addGenerator(
-      scene, [&engine, file = engine.scenes().sceneFile(scene)](nlohmann::json& doc,
-                                                                 std::string& error) {
-        return levels::composeScene(engine.assetsDir(), file,
-                                    engine.prefs().getInt(keys::kCurrentLevel),
-                                    engine.prefs().getInt(keys::kPlayerCarSelected), doc, error);
-      });
+  engine.scenes().addGenerator(scene, [&engine, file = engine.scenes().sceneFile(scene)](
+                                          nlohmann::json& doc, std::string& error) {
+    return levels::composeScene(engine.assetsDir(), file,
+                                engine.prefs().getInt(keys::kCurrentLevel),
+                                engine.prefs().getInt(keys::kPlayerCarSelected), doc, error);
+  });
 }
 
 void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car) {

@@ -37,8 +37,9 @@ bool LevelData::validate(const LevelData& d, std::string& error) {
   if (d.reward < 0) return error = "field reward: must not be negative", false;
   if (!(d.timeLimit >= 0.f)) return error = "field timeLimit: must not be negative", false;
   if (d.routePoints.size() != d.routeKinds.size() || d.routeValues.size() != d.routeKinds.size())
-    return error = "field routeKinds: routeKinds, routePoints and routeValues must be as long as "
-                   "each other",
+    return error =
+               "field routeKinds: routeKinds, routePoints and routeValues must be as long as "
+               "each other",
            false;
   RouteStep::Kind kind;
   for (const std::string& k : d.routeKinds)

@@ -36,7 +36,7 @@ class LevelData : public eng::Component {
   glm::vec3 startPosition{0.f};
   float startYaw = 0.f;
   int reward = 0;
-  float timeLimit = 0.f;  ///< seconds; 0 when the level has no countdown
+  float timeLimit = 0.f;   ///< seconds; 0 when the level has no countdown
   std::vector<float> par;  ///< seconds for three stars, then for two
   // The route, as three lists of equal length: kind names ("drive", "reverse", "wait",
   // "park"), waypoints and values.

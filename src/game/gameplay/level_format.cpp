@@ -1,8 +1,8 @@
 #include "game/gameplay/level_format.h"
 
 #include <cmath>
-#include <glm/trigonometric.hpp>
 #include <fstream>
+#include <glm/trigonometric.hpp>
 #include <map>
 #include <sstream>
 
@@ -14,10 +14,10 @@ using nlohmann::json;
 
 namespace {
 
-constexpr float kWorld = 2000.f;     // metres from the level's origin a position may lie
-constexpr int kMaxCopies = 500;      // per repeated piece
+constexpr float kWorld = 2000.f;  // metres from the level's origin a position may lie
+constexpr int kMaxCopies = 500;   // per repeated piece
 constexpr int kMaxRouteSteps = 200;
-constexpr int kMaxNesting = 64;      // JSON depth, checked before parsing
+constexpr int kMaxNesting = 64;  // JSON depth, checked before parsing
 
 bool readFile(const std::filesystem::path& file, json& doc, std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -29,16 +29,20 @@ bool readFile(const std::filesystem::path& file, json& doc, std::string& error) 
   bool inString = false, escaped = false;
   for (char ch : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (ch == '\\') escaped = true;
-      else if (ch == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (ch == '\\')
+        escaped = true;
+      else if (ch == '"')
+        inString = false;
       continue;
     }
     if (ch == '"') inString = true;
     if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
     if (ch == ']' || ch == '}') --depth;
   }
-  if (deepest > kMaxNesting) return error = "nested deeper than " + std::to_string(kMaxNesting), false;
+  if (deepest > kMaxNesting)
+    return error = "nested deeper than " + std::to_string(kMaxNesting), false;
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
@@ -70,7 +74,8 @@ bool readRoute(const json& steps, json& kinds, json& points, json& values, std::
       }
     bool ok = true;
     if (kind == "drive" || kind == "reverse") {
-      ok = r.vec(kind.c_str(), 2, at, -kWorld, kWorld) && r.number("speed", value, 0.3f, 40.f, true);
+      ok =
+          r.vec(kind.c_str(), 2, at, -kWorld, kWorld) && r.number("speed", value, 0.3f, 40.f, true);
     } else if (kind == "wait") {
       ok = r.number("wait", value, 0.f, 300.f, true);
     } else if (kind == "park") {
@@ -89,11 +94,12 @@ bool readRoute(const json& steps, json& kinds, json& points, json& values, std::
 }
 
 // The copies of one piece: a single one at "at", a row from "at" to "to", or an arc.
-bool placements(KeyReader& r, glm::vec3 at, float yaw, std::vector<std::pair<glm::vec3, float>>& out,
-                std::string& error) {
+bool placements(KeyReader& r, glm::vec3 at, float yaw,
+                std::vector<std::pair<glm::vec3, float>>& out, std::string& error) {
   int count = 1;
   if (!r.whole("count", count, 1, kMaxCopies)) return error = r.error(), false;
-  if (r.has("to") && r.has("arc")) return error = "a piece is a row (\"to\") or an arc, not both", false;
+  if (r.has("to") && r.has("arc"))
+    return error = "a piece is a row (\"to\") or an arc, not both", false;
   if (r.has("to")) {
     glm::vec3 to;
     if (!r.vec("to", 3, to, -kWorld, kWorld)) return error = r.error(), false;
@@ -106,11 +112,13 @@ bool placements(KeyReader& r, glm::vec3 at, float yaw, std::vector<std::pair<glm
   if (r.has("arc")) {
     r.skip("arc");
     const json& arc = r.has("arc") ? (*r.object())["arc"] : json();
-    if (!arc.is_object()) return error = "key \"arc\": expected {\"radius\", \"from\", \"to\"}", false;
+    if (!arc.is_object())
+      return error = "key \"arc\": expected {\"radius\", \"from\", \"to\"}", false;
     KeyReader a(arc);
     float radius = 0.f, from = 0.f, to = 0.f;
-    if (!a.number("radius", radius, 0.1f, kWorld, true) || !a.number("from", from, -720.f, 720.f, true) ||
-        !a.number("to", to, -720.f, 720.f, true) || !a.finish())
+    if (!a.number("radius", radius, 0.1f, kWorld, true) ||
+        !a.number("from", from, -720.f, 720.f, true) || !a.number("to", to, -720.f, 720.f, true) ||
+        !a.finish())
       return error = "arc: " + a.error(), false;
     // Around "at", angles clockwise from local +z, like a yaw; each copy turns with its angle.
     for (int i = 0; i < count; ++i) {
@@ -210,7 +218,7 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
     if (!placements(r, pos, yaw, copies, why)) return error = at + why, false;
     for (std::size_t c = 0; c < copies.size(); ++c) {
       PieceContext context;
-      context.name = pieceName.empty() ? kind + std::to_string(counters[kind]++)
+      context.name = pieceName.empty()    ? kind + std::to_string(counters[kind]++)
                      : copies.size() == 1 ? pieceName
                                           : pieceName + std::to_string(c);
       context.levelPath = path;
@@ -254,7 +262,8 @@ bool replaceLevels(Composition& c, json& list, const std::string& parentPath, st
     }
     if (object.contains("level")) {
       if (!object["level"].is_string())
-        return error = "object \"" + path + "\": \"level\" must name a file of assets/levels", false;
+        return error = "object \"" + path + "\": \"level\" must name a file of assets/levels",
+               false;
       json expanded;
       if (!expandLevel(c.levelsDir / (object["level"].get<std::string>() + ".json"), name, path,
                        c.events, expanded, error))
@@ -286,7 +295,8 @@ bool composeScene(const std::filesystem::path& assetsDir, const std::filesystem:
       return error = sceneFile.string() + ": \"levelEvents\" must map names to event lists", false;
     for (auto& [name, listeners] : table.items()) {
       if (!listeners.is_array())
-        return error = sceneFile.string() + ": levelEvents \"" + name + "\": expected a list", false;
+        return error = sceneFile.string() + ": levelEvents \"" + name + "\": expected a list",
+               false;
       events[name] = listeners;
     }
     doc.erase("levelEvents");

@@ -53,7 +53,8 @@ void LevelSummary::onEnable() {
   const LevelData* data = engine().findObjectOfType<LevelData>();
   const float seconds = data ? data->elapsed() : 0.f;
   if (eng::Text* t = rewardText.get())
-    if (Managers::GameManager* gm = gameManager.get()) t->setText(fmt::format("+{}", gm->levelScore));
+    if (Managers::GameManager* gm = gameManager.get())
+      t->setText(fmt::format("+{}", gm->levelScore));
   if (eng::Text* t = timeText.get()) t->setText(drivingTime(seconds));
   const int earned = data ? starsFor(seconds, data->par) : 1;
   for (std::size_t i = 0; i < stars.size(); ++i)

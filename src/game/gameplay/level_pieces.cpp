@@ -138,7 +138,8 @@ json zone(const std::string& name, glm::vec3 at, glm::vec3 size, const char* typ
 // The texture repeats about every `tile` metres along the two largest extents of a box.
 json boxTextureScale(glm::vec3 s, float tile) {
   const float along = std::max(s.x, s.z);
-  return json::array({std::max(1.f, std::round(along / tile)), std::max(1.f, std::round(s.y / tile))});
+  return json::array(
+      {std::max(1.f, std::round(along / tile)), std::max(1.f, std::round(s.y / tile))});
 }
 
 struct Build {
@@ -297,12 +298,13 @@ bool failZone(Build& b) {
   if (it == looks.end())
     return b.error = "key \"look\": expected \"none\", \"water\" or \"hazard\"", false;
   b.out.push_back(zone(b.c.name, b.c.at + glm::vec3(0, size.y / 2, 0), size, "Failed",
-                        {{"event01", listeners}}, b.c.yaw));
+                       {{"event01", listeners}}, b.c.yaw));
   if (it->second.first) {
     json s = entry(b.c.name + "Look", it->second.first, b.c.at + glm::vec3(0, it->second.second, 0),
                    b.c.yaw);
-    add(s, "MeshRenderer", {{"size", json::array({size.x, 1, size.z})},
-                            {"textureScale", json::array({size.x / 2, size.z / 2})}});
+    add(s, "MeshRenderer",
+        {{"size", json::array({size.x, 1, size.z})},
+         {"textureScale", json::array({size.x / 2, size.z / 2})}});
     b.out.push_back(s);
   }
   return true;
@@ -328,16 +330,17 @@ bool tunnel(Build& b) {
   box("Roof", "roof", {0, h + 0.25f, 0}, {w + 2 * wall, 0.5f, l});
   for (float z : {-l / 2, l / 2}) {
     json face = entry(z < 0 ? "FaceIn" : "FaceOut", "wall", {0, h + 0.9f, z});
-    add(face, "MeshRenderer", {{"size", json::array({w + 2 * wall, 0.8, 0.7})},
-                               {"textureScale", json::array({4, 1})}});
+    add(face, "MeshRenderer",
+        {{"size", json::array({w + 2 * wall, 0.8, 0.7})}, {"textureScale", json::array({4, 1})}});
     g["children"].push_back(face);
   }
   json lamps = entry("Lamps", "tunnel_lamps", {0, h - 0.05f, 0});
   add(lamps, "MeshRenderer", {{"size", json::array({0.3, 0.08, l - 1})}});
   g["children"].push_back(lamps);
-  for (auto [name, z, listeners] : {std::tuple{"MouthIn", -l / 2 - 1.f, in},
-                                    std::tuple{"MouthOut", l / 2 + 1.f, out}}) {
-    g["children"].push_back(zone(name, {0, 1.5f, z}, {w, 3, 1}, "Failed", {{"event01", listeners}}));
+  for (auto [name, z, listeners] :
+       {std::tuple{"MouthIn", -l / 2 - 1.f, in}, std::tuple{"MouthOut", l / 2 + 1.f, out}}) {
+    g["children"].push_back(
+        zone(name, {0, 1.5f, z}, {w, 3, 1}, "Failed", {{"event01", listeners}}));
   }
   b.out.push_back(g);
   return true;
@@ -348,7 +351,8 @@ bool tunnel(Build& b) {
 // crossing itself fails the level until the signal turns green again.
 bool crossing(Build& b) {
   std::string traffic = "train";
-  float road = 8.f, approach = 14.f, wait = 1.5f, green = 6.f, stop = 6.f, speed = 14.f, from = 60.f;
+  float road = 8.f, approach = 14.f, wait = 1.5f, green = 6.f, stop = 6.f, speed = 14.f,
+        from = 60.f;
   json horn;
   if (!b.keys.text("traffic", traffic) || !b.keys.number("roadWidth", road, 3.f, 40.f) ||
       !b.keys.number("approach", approach, 3.f, 100.f) || !b.keys.number("wait", wait, 0.f, 60.f) ||
@@ -372,13 +376,14 @@ bool crossing(Build& b) {
       kids.push_back(rail);
     }
     json bed = entry("Ballast", "ballast", {0, 0.025f, 0});
-    add(bed, "MeshRenderer", {{"size", json::array({span, 1, 3.4})},
-                              {"textureScale", json::array({span / 0.8f, 1})}});
+    add(bed, "MeshRenderer",
+        {{"size", json::array({span, 1, 3.4})}, {"textureScale", json::array({span / 0.8f, 1})}});
     kids.push_back(bed);
   } else {
     json cross = entry("CrossRoad", "asphalt", {0, kAsphaltY + 0.002f, 0});
-    add(cross, "MeshRenderer", {{"size", json::array({span, 1, road})},
-                                {"textureScale", json::array({span / 5, road / 5})}});
+    add(cross, "MeshRenderer",
+        {{"size", json::array({span, 1, road})},
+         {"textureScale", json::array({span / 5, road / 5})}});
     kids.push_back(cross);
   }
   json line = entry("StopLine", "paint", {0, kPaintY, -(train ? 3.5f : road / 2 + 1.f)});
@@ -394,11 +399,12 @@ bool crossing(Build& b) {
   add(mover, "Orlu::EventHandler", {{"gameFailEvent", fail}});
   kids.push_back(mover);
 
-  json signal = entry("Signal", "signal", {road / 2 + 1.2f, 0, -(train ? 4.f : road / 2 + 1.5f)}, 180.f);
+  json signal =
+      entry("Signal", "signal", {road / 2 + 1.2f, 0, -(train ? 4.f : road / 2 + 1.5f)}, 180.f);
   kids.push_back(signal);
 
-  json closed = zone("Closed", {0, 1.5f, 0}, {road, 3, train ? 3.f : road}, "Failed",
-                     {{"event01", fail}});
+  json closed =
+      zone("Closed", {0, 1.5f, 0}, {road, 3, train ? 3.f : road}, "Failed", {{"event01", fail}});
   closed["active"] = false;
   kids.push_back(closed);
 
@@ -446,7 +452,8 @@ bool checkpoint(Build& b) {
   if (!b.keys.number("width", width, 2.f, 40.f) || !b.keys.text("text", text)) return b.fail();
   if (!b.event("onPass", onPass, true)) return false;
   json g = group(b.c.name, b.c);
-  for (float x : {-width / 2, width / 2}) g["children"].push_back(entry(x < 0 ? "PostLeft" : "PostRight", "arch_post", {x, 2.f, 0}));
+  for (float x : {-width / 2, width / 2})
+    g["children"].push_back(entry(x < 0 ? "PostLeft" : "PostRight", "arch_post", {x, 2.f, 0}));
   json banner = entry("Banner", "arch_banner", {0, 4.2f, 0});
   add(banner, "MeshRenderer", {{"size", json::array({width, 0.8, 0.12})}, {"text", text}});
   g["children"].push_back(banner);
@@ -463,7 +470,8 @@ bool gate(Build& b) {
   if (!b.keys.number("approach", approach, 1.f, 50.f) || !b.keys.number("width", width, 1.f, 6.f))
     return b.fail();
   json g = group(b.c.name, b.c);
-  g["children"].push_back({{"name", "Gate"}, {"prefab", "barrier_gate"}, {"position", json::array({0, 0, 0})}});
+  g["children"].push_back(
+      {{"name", "Gate"}, {"prefab", "barrier_gate"}, {"position", json::array({0, 0, 0})}});
   g["children"].push_back(zone("Approach", {0.2f + width / 2, 1.5f, -approach}, {width, 3, 1.5f},
                                "AiLvl3", {{"aiLvl3", b.path("Gate")}}));
   b.out.push_back(g);
@@ -502,8 +510,8 @@ const std::map<std::string, Expander>& vocabulary() {
 
 }  // namespace
 
-bool expandPiece(const std::string& kind, KeyReader& reader, const PieceContext& context,
-                 json& out, std::string& error) {
+bool expandPiece(const std::string& kind, KeyReader& reader, const PieceContext& context, json& out,
+                 std::string& error) {
   const auto& kinds = vocabulary();
   auto it = kinds.find(kind);
   if (it == kinds.end()) {

@@ -7,7 +7,8 @@
 #include "platform/object.h"
 
 void SimpleRotator::reflect(eng::TypeBuilder<SimpleRotator>& t) {
-  t.field("rotationSpeed", &SimpleRotator::rotationSpeed).field("direction", &SimpleRotator::direction);
+  t.field("rotationSpeed", &SimpleRotator::rotationSpeed)
+      .field("direction", &SimpleRotator::direction);
 }
 
 void SimpleRotator::update() {

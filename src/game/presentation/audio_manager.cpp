@@ -62,15 +62,33 @@ void AudioManager::start() {
   root->scene().markSurvivesLoad(root);
 }
 
-void AudioManager::playCollectableSound() { play(collectableAudioSource); }
-void AudioManager::playBallThrow() { play(ballThrowAudioSource); }
-void AudioManager::playBallCollision() { play(ballCollisionAudioSource); }
-void AudioManager::rubberSqueaksMethod() { play(rubberSqueaksAudioSource); }
-void AudioManager::playTinCollision() { play(tinCollisionAudioSource); }
-void AudioManager::playTinFallingCollision() { play(tinFallingCollisionASource); }
-void AudioManager::playButtonClick() { play(buttonClickAudioSource); }
-void AudioManager::playHornSound() { play(hornAudioSource); }
-void AudioManager::playCrashSound() { play(crashAudioSource); }
+void AudioManager::playCollectableSound() {
+  play(collectableAudioSource);
+}
+void AudioManager::playBallThrow() {
+  play(ballThrowAudioSource);
+}
+void AudioManager::playBallCollision() {
+  play(ballCollisionAudioSource);
+}
+void AudioManager::rubberSqueaksMethod() {
+  play(rubberSqueaksAudioSource);
+}
+void AudioManager::playTinCollision() {
+  play(tinCollisionAudioSource);
+}
+void AudioManager::playTinFallingCollision() {
+  play(tinFallingCollisionASource);
+}
+void AudioManager::playButtonClick() {
+  play(buttonClickAudioSource);
+}
+void AudioManager::playHornSound() {
+  play(hornAudioSource);
+}
+void AudioManager::playCrashSound() {
+  play(crashAudioSource);
+}
 
 void AudioManager::playEvent(const eng::AudioClip& clip) {
   if (eng::AudioSource* s = eventsAudioSource.get()) s->playOneShot(clip);
@@ -93,18 +111,26 @@ void AudioManager::startMusic(const eng::AudioClip& clip) {
   music->play();
 }
 
-void AudioManager::gamePlayMusic() { startMusic(gamePlayBackgroundMusic); }
-void AudioManager::menuMusic() { startMusic(menuBackGroundMusic); }
+void AudioManager::gamePlayMusic() {
+  startMusic(gamePlayBackgroundMusic);
+}
+void AudioManager::menuMusic() {
+  startMusic(menuBackGroundMusic);
+}
 
 void AudioManager::bgStop() {
   eng::Log::info("bgStop()");
   if (eng::AudioSource* music = bgMusicASource.get()) music->stop();
 }
 
-void AudioManager::bgPlay() { play(bgMusicASource); }
+void AudioManager::bgPlay() {
+  play(bgMusicASource);
+}
 
 void AudioManager::sfxOnOff(bool on) {
   for (auto& source : sfxAudioSources) enable(source, on);
 }
 
-void AudioManager::musicOnOff(bool on) { enable(bgMusicASource, on); }
+void AudioManager::musicOnOff(bool on) {
+  enable(bgMusicASource, on);
+}

@@ -58,12 +58,14 @@ bool CamManager::validate(const CamManager& c, std::string& error) {
                    " is not a position in allCameras",
            false;
   if (tunnel > 0 && all < 2)
-    return error = "field allCameras: tunnel entry can force view 1, so at least two views are "
-                   "needed",
+    return error =
+               "field allCameras: tunnel entry can force view 1, so at least two views are "
+               "needed",
            false;
   if (tunnel >= 3 && all < 4)
-    return error = "field allCameras: tunnel position 2 stands for view 3, so at least four views "
-                   "are needed",
+    return error =
+               "field allCameras: tunnel position 2 stands for view 3, so at least four views "
+               "are needed",
            false;
   return true;
 }

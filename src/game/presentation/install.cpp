@@ -3,6 +3,7 @@
 #include "game/presentation/animated_props.h"
 #include "game/presentation/audio_manager.h"
 #include "game/presentation/cam_manager.h"
+#include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
 #include "game/presentation/station_cameras.h"
@@ -25,6 +26,7 @@ void registerComponents(eng::Registry& r) {
   r.add<scrollTexture>("scrollTexture");
   r.add<Blob>("Blob");
   r.add<AudioManager>("AudioManager");
+  r.add<KeyShortcut>("KeyShortcut");
 }
 
 void install(eng::Engine& engine) {

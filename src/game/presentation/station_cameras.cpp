@@ -40,7 +40,8 @@ void stickWithIt::reflect(eng::TypeBuilder<stickWithIt>& t) {
 
 // An interpolation with factor 1 ends exactly on the station, so the move is a placement.
 void stickWithIt::moveTo(std::size_t station) {
-  eng::GameObject* target = station < targetPosition.size() ? targetPosition[station].get() : nullptr;
+  eng::GameObject* target =
+      station < targetPosition.size() ? targetPosition[station].get() : nullptr;
   if (!target) {
     eng::Log::error("GAME: stickWithIt: \"" + gameObject().path() + "\" has no station " +
                     std::to_string(station) + "; it stays where it is");

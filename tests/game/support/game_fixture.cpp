@@ -35,9 +35,8 @@ json text(const std::string& name, bool active = true) {
 std::string gameplaySceneJson(const GameplaySceneOptions& options) {
   // Each level's numbers, as the level files give them: the start yaw of the level table, the
   // reward 500 + 200 x index, the time-trial limits, and a start spot per level.
-  const float yaws[15] = {-85.55f, 276.448f, -86.7f,   90.f,     94.1f,    90.f,
-                          0.f,     -178.06f, -90.f,    90.f,     -162.25f, -91.694f,
-                          -177.478f, 0.f,    95.659f};
+  const float yaws[15] = {-85.55f, 276.448f, -86.7f,   90.f,     94.1f,     90.f, 0.f,    -178.06f,
+                          -90.f,   90.f,     -162.25f, -91.694f, -177.478f, 0.f,  95.659f};
   const float limits[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 35, 45, 45, 45};
   json levels = json::array(), levelRefs = json::array();
   for (int i = 0; i < 15; ++i) {
