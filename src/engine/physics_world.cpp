@@ -461,10 +461,15 @@ void PhysicsWorld::attach(PhysicsColliderSlot& slot) {
                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
   placeObject(slot);
   slot.version = c.transform().version();
-  if (c.isTrigger())
+  if (c.isTrigger()) {
     world_->addCollisionObject(slot.object.get(), kGroupTrigger, 0);
-  else
+  } else {
     world_->addCollisionObject(slot.object.get(), kGroupStatic, kMaskFixed);
+    // A static collider never moves by itself. Left active, it makes Bullet test every body
+    // asleep on it each step (a row of cones resting on the ground); asleep, such pairs wait
+    // until the body wakes, and a static collider that is moved wakes what touches it.
+    slot.object->setActivationState(ISLAND_SLEEPING);
+  }
 }
 
 void PhysicsWorld::detach(PhysicsColliderSlot& slot) {

@@ -491,7 +491,7 @@ const std::map<std::string, Expander>& vocabulary() {
       {"building", [](Build& b) { return block(b, "building", 3.f, true); }},
       {"hedge", [](Build& b) { return block(b, "hedge", 2.f, false); }},
       {"cone", [](Build& b) { return prop(b, "cone", 0.36f); }},
-      {"tree", [](Build& b) { return prop(b, "tree"); }},
+      {"tree", [](Build& b) { return prop(b, "tree", 1.1f); }},
       {"lamp", [](Build& b) { return prop(b, "lamp"); }},
       {"coin", [](Build& b) { return prop(b, "coin", 1.f); }},
       {"chevron", [](Build& b) { return prop(b, "chevron", 1.2f); }},
