@@ -19,7 +19,7 @@ bool AutopilotRun::poll() {
   if (status.result.empty()) return false;
   completed_ = status.completed();
   line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_, status.result, status.seconds,
-                      transformHash(game_.engine()));
+                      transformHash(game_.engine().scene()));
   std::printf("%s\n", line_.c_str());
   std::fflush(stdout);
   return true;

@@ -28,8 +28,8 @@ struct Options {
   std::optional<int> car;    ///< with this garage vehicle (0..4)
   std::optional<int> view;   ///< with this camera view live (0..3)
   bool autopilot = false;    ///< drive the level's reference route and report the result
-  bool afterSecondsGiven =
-      false;  ///< with --autopilot the shot waits for the level's end unless given
+  /// With --autopilot the screenshot waits for the level's end unless --after-seconds is given.
+  bool afterSecondsGiven = false;
   bool help = false;
 
   /// The number of frames a headless run takes: --seconds over --frame-dt, rounded.

@@ -91,7 +91,7 @@ class Levels : public ::testing::Test {
       run.failedPanel = gm->failedPanel->activeSelf();
       run.completePanel = gm->completePanel->activeSelf();
       run.timeOuts = log.count("Time has run out!");
-      run.hash = app::transformHash(e);
+      run.hash = app::transformHash(e.scene());
     }
     std::filesystem::remove_all(dataDir);
     return run;
