@@ -10,11 +10,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 out="$root/docs/levels"
 mkdir -p "$out"
+# A device of 1000 MB gets no advertising, so no interstitial covers the parked car.
 shoot() {  # level view file [more options]
   local level=$1 view=$2 file=$3
   shift 3
   ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" "$game" --data-dir "$work/data" \
-    --level "$level" --car 0 --view "$view" --screenshot "$file" "$@" 2>&1 | grep -E "^level|rror" || true
+    --memory-mb 1000 --level "$level" --car 0 --view "$view" --screenshot "$file" "$@" 2>&1 |
+    grep -E "^level|rror" || true
 }
 for level in $(seq 0 14); do
   n=$(printf "%02d" "$level")
