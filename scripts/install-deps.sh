@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev llvm valgrind
+  python3-pil
 )
 
 missing=()

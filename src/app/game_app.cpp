@@ -52,8 +52,11 @@ GameApp::~GameApp() {
 
 bool GameApp::loadFirstScene() {
   if (!failure_.empty()) return false;
-  return engine_->scenes().loadImmediately(options_.scene.empty() ? std::string(game::firstScene())
-                                                                  : options_.scene);
+  std::string scene = options_.scene;
+  const bool playsLevel = options_.level || options_.car || options_.autopilot;
+  if (scene.empty()) scene = playsLevel ? game::gameplayScene() : game::firstScene();
+  game::chooseLevel(*engine_, options_.level, options_.car);
+  return engine_->scenes().loadImmediately(scene);
 }
 
 }  // namespace app

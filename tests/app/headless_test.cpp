@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
+#include "app/autopilot_run.h"
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "platform/host/log_capture.h"
@@ -79,6 +81,37 @@ TEST_F(HeadlessRun, WithoutItsSettingsTheGameDoesNotStart) {
   EXPECT_NE(game.failure().find("settings.json: cannot be read"), std::string::npos)
       << game.failure();
   EXPECT_TRUE(log.contains("SETTINGS: "));
+}
+
+}  // namespace
+
+namespace {
+
+// The headless autopilot prints exactly one line on stdout, and says so in its exit code.
+TEST(HeadlessAutopilot, PrintsOneLineOfLevelResultTimeAndHash) {
+  eng::setLogEcho(false);
+  const auto dataDir =
+      std::filesystem::temp_directory_path() / ("curbline-pilot-" + std::to_string(::getpid()));
+  app::Options o;
+  o.headless = true;
+  o.autopilot = true;
+  o.level = 0;
+  o.car = 0;
+  o.dataDir = dataDir.string();
+  int code = -1;
+  std::string out;
+  {
+    app::GameApp game(o);
+    ASSERT_TRUE(game.loadFirstScene());
+    testing::internal::CaptureStdout();
+    code = app::runAutopilotHeadless(game, o);
+    out = testing::internal::GetCapturedStdout();
+  }
+  std::filesystem::remove_all(dataDir);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::regex_match(
+      out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s hash [0-9a-f]{16}\n")))
+      << out;
 }
 
 }  // namespace

@@ -35,9 +35,23 @@ json text(const std::string& name, bool active = true) {
 }  // namespace
 
 std::string gameplaySceneJson(const GameplaySceneOptions& options) {
+  // Each level's numbers, as the level files give them: the start yaw of the level table, the
+  // reward 500 + 200 x index, the time-trial limits, and a start spot per level.
+  const float yaws[15] = {-85.55f, 276.448f, -86.7f,   90.f,     94.1f,     90.f, 0.f,    -178.06f,
+                          -90.f,   90.f,     -162.25f, -91.694f, -177.478f, 0.f,  95.659f};
+  const float limits[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 35, 45, 45, 45};
   json levels = json::array(), levelRefs = json::array();
   for (int i = 0; i < 15; ++i) {
-    levels.push_back(object("L" + std::to_string(i), json::array(), json::array(), false));
+    json data = json::array();
+    if (options.levelData) {
+      json start = options.packageCars ? json::array({0.f, 0.9f, 0.f})
+                                       : json::array({10.f * i, 0.5f, -3.f * i});
+      data.push_back(component("LevelData", {{"startPosition", start},
+                                             {"startYaw", yaws[i]},
+                                             {"reward", 500 + 200 * i},
+                                             {"timeLimit", limits[i]}}));
+    }
+    levels.push_back(object("L" + std::to_string(i), data, json::array(), false));
     levelRefs.push_back("Levels/L" + std::to_string(i));
   }
   json cars = json::array(), carRefs = json::array();
@@ -66,18 +80,10 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
     cars.push_back(entry);
     carRefs.push_back(car);
   }
-  json positions = json::array();
-  for (int i = 0; i < options.carPositions; ++i) {
-    if (options.packageCars)
-      positions.push_back({0.f, 0.9f, 0.f});
-    else
-      positions.push_back({10.f * i, 0.5f, -3.f * i});
-  }
 
   json managers = json::array(
       {component("Managers::GameManager", {{"levelsArray", levelRefs},
                                            {"carsArray", carRefs},
-                                           {"carPositions", positions},
                                            {"gamePlayPanel", "UI/GamePlayPanel"},
                                            {"completePanel", "UI/CompletePanel"},
                                            {"failedPanel", "UI/FailedPanel"},

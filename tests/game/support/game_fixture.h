@@ -28,11 +28,12 @@ struct GameplaySceneOptions {
   bool timer = true;                ///< a Managers::Timer beside the GameManager
   bool pad = true;                  ///< a finish pad
   bool gearButton = true;           ///< a UIDashboardButton of type Gear, wired to "Level"
-  int carPositions = 15;            ///< entries of carPositions
+  bool levelData = true;            ///< each level root carries its LevelData
   std::string extraObjects = "[]";  ///< a JSON array of further object entries
   /// The vehicles drive (a chassis collider, gravity on), and every level's start position is
   /// (0, 0.9, 0). Otherwise they float without gravity at (10 n, 0.5, -3 n) for level n, and only
-  /// the wheels' isParked flags, which the test sets, tell the pad anything.
+  /// the wheels' isParked flags, which the test sets, tell the pad anything. The start yaws,
+  /// rewards and time limits are those of the shipped levels.
   bool packageCars = false;
 };
 
