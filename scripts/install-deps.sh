@@ -15,6 +15,8 @@ PACKAGES=(
   libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  clang libclang-rt-14-dev llvm valgrind
+  python3-pil
 )
 
 missing=()

@@ -5,7 +5,9 @@
 #include "platform/host/audio_backends.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/service_backends.h"
+#include "platform/log.h"
 #include "platform/remote_config.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
 
 namespace app {
@@ -19,6 +21,14 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::Engine& e = *engine_;
   eng::EngineHost host(e);
   if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
+  eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
+  if (!settings.settings) {
+    // Without its ids and keys the game cannot start its services: nothing loads.
+    failure_ = settings.error;
+    eng::Log::error(failure_);
+    return;
+  }
+  e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(*settings.settings));
 
   vehiclekit::registerVehicleComponents(e.registry());
   eng::installClips(e.audio());
@@ -31,7 +41,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
       eng::makeRemoteConfigClient(remoteSource, e.config().dataDir, e.mainThread()));
-  eng::provideUnstartedAdNetworks(e.services());
+  eng::provideSandboxServices(e, *settings.settings);
   // The game's long-lived objects reach the services as they are made.
   game::install(e);
 }
@@ -43,8 +53,12 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::loadFirstScene() {
-  return engine_->scenes().loadImmediately(options_.scene.empty() ? std::string(game::firstScene())
-                                                                  : options_.scene);
+  if (!failure_.empty()) return false;
+  std::string scene = options_.scene;
+  const bool playsLevel = options_.level || options_.car || options_.autopilot;
+  if (scene.empty()) scene = playsLevel ? game::gameplayScene() : game::firstScene();
+  game::chooseLevel(*engine_, options_.level, options_.car);
+  return engine_->scenes().loadImmediately(scene);
 }
 
 }  // namespace app

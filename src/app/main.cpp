@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/autopilot_run.h"
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "app/options.h"
 #include "app/window_runtime.h"
 #include "platform/host/window.h"
+#include "platform/log.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
     std::fputs(app::usage().c_str(), stdout);
     return 0;
   }
+  if (options.autopilot && options.headless) app::quietLogForAutopilot();
   app::GameApp game(options);
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
@@ -38,5 +41,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!game.loadFirstScene()) return 1;
+  if (options.autopilot && !window) return app::runAutopilotHeadless(game, options);
   return window ? app::runWindow(game, options, *window, started) : app::runHeadless(game, options);
 }

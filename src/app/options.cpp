@@ -88,6 +88,12 @@ std::string usage() {
          "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no "
          "cap)\n"
          "  --render-scale S        draw the 3D view at S (0.25 to 1) of the window's size\n"
+         "  --level N               play level N (0 to 14) in the GamePlay scene\n"
+         "  --car K                 drive garage vehicle K (0 to 4)\n"
+         "  --view V                start on camera view V (0 chase, 1 inside, 2 top, 3 orbit)\n"
+         "  --autopilot             drive the level's reference route; headless, print one line:\n"
+         "                          level, result, time, final transform hash (a screenshot is\n"
+         "                          taken when the level ends unless --after-seconds is given)\n"
          "  --help                  show this text\n";
 }
 
@@ -111,7 +117,15 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       {"--remote-config", text(o.remoteConfig, "a file path or a URL")},
       {"--memory-mb", wholeNumber(o.memoryMB, 0, INT32_MAX, "megabytes")},
       {"--screenshot", text(o.screenshot, "a file name")},
-      {"--after-seconds", number(o.afterSeconds, 0.f, kMaxSeconds)},
+      {"--after-seconds",
+       [&, set = number(o.afterSeconds, 0.f, kMaxSeconds)](const std::string& v) {
+         std::string e = set(v);
+         o.afterSecondsGiven = e.empty();
+         return e;
+       }},
+      {"--level", wholeNumber(o.level, 0, 14, "a level")},
+      {"--car", wholeNumber(o.car, 0, 4, "a vehicle")},
+      {"--view", wholeNumber(o.view, 0, 3, "a view")},
       {"--bench-frames", wholeNumber(o.benchFrames, 1, kMaxBenchFrames, "frames")},
       {"--window",
        [&](const std::string& v) {
@@ -142,6 +156,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (auto it = withValue.find(a); it != withValue.end()) {

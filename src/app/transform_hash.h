@@ -7,10 +7,14 @@
 
 namespace eng {
 class Engine;
-}
+class Scene;
+}  // namespace eng
 
 namespace app {
 
 std::uint64_t transformHash(eng::Engine& engine);
+/// The same over one scene: the level the autopilot drove, without the surviving objects, whose
+/// ads answer a remote fetch that completes on its own thread's schedule.
+std::uint64_t transformHash(const eng::Scene& scene);
 
 }  // namespace app

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "app/autopilot_run.h"
 #include "app/frame_pacer.h"
+#include "game/install.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/frame_bench.h"
 #include "platform/log.h"
@@ -28,6 +31,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     ~Detach() { host.setRenderOutput(nullptr); }
   } detach{host};
   auto last = Clock::now();
+  std::optional<AutopilotRun> autopilot;
+  if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
   const auto firstFrame = last;
   // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
   FramePacer pacer(options.maxFps);
@@ -37,9 +42,16 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     host.frame(dt);
-    // Wall-clock seconds: a paused game or a finished level (time scale 0) must still be captured.
-    if (!options.screenshot.empty() &&
-        std::chrono::duration<double>(Clock::now() - firstFrame).count() >= options.afterSeconds) {
+    if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
+    // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
+    // Otherwise wall-clock seconds: a paused game or a finished level (time scale 0) must still be
+    // captured.
+    const bool ended = autopilot && autopilot->poll();
+    const bool shoot = autopilot && !options.afterSecondsGiven
+                           ? ended
+                           : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
+                                 options.afterSeconds;
+    if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;

@@ -43,6 +43,9 @@ namespace {
 // Visits the components that were present when the pass began. The objects are copied first:
 // a hook may move an object to the surviving scene, which reorders the scene's own list. Nothing
 // is freed during a pass (destruction waits for the end of the frame), so the copies stay valid.
+// Every pass acts only on components of objects active in the hierarchy (an inactive object's
+// components neither start nor update, and its routines were stopped when it went inactive), so
+// an inactive object is skipped whole, when the pass reaches it.
 template <class F>
 void eachComponent(Scene& scene, F&& f) {
   thread_local std::vector<GameObject*> snapshot;
@@ -50,6 +53,7 @@ void eachComponent(Scene& scene, F&& f) {
   for (auto& o : scene.objects()) snapshot.push_back(o.get());
   std::size_t end = snapshot.size();
   for (std::size_t i = base; i < end; ++i) {
+    if (!snapshot[i]->activeInHierarchy()) continue;
     const auto& components = snapshot[i]->components();
     std::size_t componentCount = components.size();
     for (std::size_t j = 0; j < componentCount && j < components.size(); ++j) f(*components[j]);

@@ -1,5 +1,6 @@
 #include "engine/physics_world.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -464,8 +465,9 @@ void PhysicsWorld::attach(PhysicsColliderSlot& slot) {
     world_->addCollisionObject(slot.object.get(), kGroupTrigger, 0);
   } else {
     world_->addCollisionObject(slot.object.get(), kGroupStatic, kMaskFixed);
-    // As Bullet does for static rigid bodies: a sleeping body resting on a static collider then
-    // needs no contact tests until something wakes it.
+    // A static collider never moves by itself. Left active, it makes Bullet test every body
+    // asleep on it each step (a row of cones resting on the ground); asleep, such pairs wait
+    // until the body wakes, and a static collider that is moved wakes what touches it.
     slot.object->setActivationState(ISLAND_SLEEPING);
   }
 }
@@ -951,6 +953,9 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
   };
   Nearest nearest(from, to);
   nearest.triggers = hitTriggers;
+  // Bullet's default convex ray test misses by centimetres on large boxes (a ground slab), which
+  // would let the ground "win" over a thin pad lying on it; the GJK ray test is exact.
+  nearest.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_->rayTest(from, to, nearest);
   if (!nearest.hasHit()) return false;
   Collider* collider =

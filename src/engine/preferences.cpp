@@ -232,8 +232,10 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
   sqlite3_busy_timeout(db->db, 2000);
 
+  // The full check, not quick_check: keys out of order or duplicated in the table's b-tree pass the
+  // quick one, and every later write into such a tree can lose a row. The table is small.
   sqlite3_stmt* check = nullptr;
-  rc = sqlite3_prepare_v2(db->db, "PRAGMA quick_check", -1, &check, nullptr);
+  rc = sqlite3_prepare_v2(db->db, "PRAGMA integrity_check", -1, &check, nullptr);
   if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
   rc = sqlite3_step(check);
   std::string verdict =
@@ -450,6 +452,15 @@ bool PreferencesStore::persistent() const {
 
 std::uint64_t PreferencesStore::statementsRun() const {
   return db_ ? db_->statements : 0;
+}
+
+std::vector<std::pair<std::string, std::string>> PreferencesStore::describe() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [key, entry] : values_)
+    out.emplace_back(key, entry.current.type == Type::Int ? std::to_string(getInt(key))
+                                                          : fmt::format("{}", getFloat(key)));
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 const PreferencesStore::Value* PreferencesStore::find(std::string_view key) const {

@@ -2,12 +2,26 @@
 
 #include <thread>
 
-#include "platform/asset_file.h"
 #include "engine/scene_loader.h"
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
 namespace eng {
+
+namespace {
+
+// A generator's failure, exception included, refuses the load and leaves the running scene.
+bool runGenerator(const SceneGenerator& generator, nlohmann::json& doc, std::string& error) {
+  try {
+    return generator(doc, error);
+  } catch (const std::exception& e) {
+    error = std::string("the scene's generator failed: ") + e.what();
+    return false;
+  }
+}
+
+}  // namespace
 
 struct SceneManager::Pending {
   std::shared_ptr<SceneLoad> load;
@@ -33,8 +47,15 @@ SceneManager::~SceneManager() {
   persistent_.reset();
 }
 
+// One definition per name: the latest source or generator replaces the other.
 void SceneManager::addSource(const std::string& name, std::string jsonText) {
+  generators_.erase(name);
   sources_[name] = std::move(jsonText);
+}
+
+void SceneManager::addGenerator(const std::string& name, SceneGenerator generator) {
+  sources_.erase(name);
+  generators_[name] = std::move(generator);
 }
 
 std::filesystem::path SceneManager::sceneFile(const std::string& name) const {
@@ -98,6 +119,15 @@ bool SceneManager::loadImmediately(const std::string& name) {
 }
 
 bool SceneManager::loadNow(const std::string& name) {
+  if (auto it = generators_.find(name); it != generators_.end()) {
+    nlohmann::json doc;
+    std::string error;
+    if (!runGenerator(it->second, doc, error)) {
+      Log::error("SCENE: scene \"" + name + "\": " + error + "; the current scene stays loaded");
+      return false;
+    }
+    return replaceActive(name, doc, "scene \"" + name + "\"");
+  }
   std::string origin, error;
   auto text = readSource(name, origin, error);
   if (!text) {
@@ -123,21 +153,41 @@ std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
   auto pending = std::make_unique<Pending>();
   pending->load = std::make_shared<SceneLoad>();
   pending->load->name_ = name;
-  std::string error;
-  auto text = readSource(name, pending->origin, error);
-  if (!text) {
-    Log::error("SCENE: " + error);
-    pending->load->failed_ = true;
-    pending->load->done_ = true;
-    return pending->load;
+  // A generated scene is built here, on the main thread; a file or source is read here and
+  // parsed on the worker.
+  std::function<bool(nlohmann::json&, std::string&)> prepare;
+  if (auto it = generators_.find(name); it != generators_.end()) {
+    pending->origin = "scene \"" + name + "\"";
+    auto built = std::make_shared<nlohmann::json>();
+    std::string error;
+    const bool ok = runGenerator(it->second, *built, error);
+    prepare = [built, ok, error = "scene \"" + name + "\": " + error](nlohmann::json& doc,
+                                                                      std::string& out) {
+      if (!ok) return out = error, false;
+      doc = std::move(*built);
+      return true;
+    };
+  } else {
+    std::string readError;
+    auto text = readSource(name, pending->origin, readError);
+    if (!text) {
+      Log::error("SCENE: " + readError);
+      pending->load->failed_ = true;
+      pending->load->done_ = true;
+      return pending->load;
+    }
+    prepare = [source = std::move(*text), origin = pending->origin](nlohmann::json& doc,
+                                                                    std::string& error) {
+      return SceneLoader::parseJson(source, origin, doc, error);
+    };
   }
   for (auto& p : async_) p->superseded = true;
   pendingName_.reset();
   pending->requestFrame = engine_.time().frameCount();
   Pending* raw = pending.get();
-  raw->worker = std::thread([raw, source = std::move(*text)] {
+  raw->worker = std::thread([raw, prepare = std::move(prepare)] {
     raw->load->progress_ = 0.1f;
-    if (!SceneLoader::parseJson(source, raw->origin, raw->doc, raw->error)) raw->doc = nullptr;
+    if (!prepare(raw->doc, raw->error)) raw->doc = nullptr;
     raw->load->progress_ = 0.9f;
     raw->parsed = true;
   });
@@ -155,7 +205,8 @@ void SceneManager::applyPendingLoads() {
       continue;
     }
     p.worker.join();
-    Log::info("SCENE: the background load of \"" + p.load->name_ + "\" was replaced by a later load");
+    Log::info("SCENE: the background load of \"" + p.load->name_ +
+              "\" was replaced by a later load");
     p.load->failed_ = true;
     p.load->done_ = true;
     it = async_.erase(it);
@@ -169,7 +220,8 @@ void SceneManager::applyPendingLoads() {
   Pending& p = *async_.front();
   // Headless runs wait for the parse one frame after the request, so the frame in which the scene
   // changes never depends on thread timing; a windowed run switches once the parse is done.
-  bool ready = engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
+  bool ready =
+      engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
   if (!ready) return;
   p.worker.join();
   bool ok = false;

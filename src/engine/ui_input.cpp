@@ -140,32 +140,32 @@ void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed,
 }  // namespace
 
 void uiProcessInput(Engine& engine) {
-  const Input& in = engine.input();
+  const Input::Pointer in = engine.input().uiPointer();
   // With no pointer there is nothing to hover, press or drag, and every widget is still in the
   // state it started in, so the layout need not be solved at all (most headless frames).
-  if (!in.pointerPresent()) return;
+  if (!engine.input().pointerPresent()) return;
   auto scenes = uiScenes(engine);
   UiLayout layout = solveUiLayout(scenes, screenOf(engine));
-  glm::vec2 p = in.pointerPosition();
+  glm::vec2 p = in.position;
   const UiNode* hit = layout.hitTest(p);
   Selectable* over = hit ? handlerFor(hit->object) : nullptr;
   PointerState& state = pointerState();
 
-  if (in.pointerPressed()) {
+  if (in.pressed) {
     state.pressed = nullptr;
     state.dragging = nullptr;
     if (over && over->interactable()) {
       state.pressed = over;
       if (draggable(*over)) beginDrag(*over, p, layout, state);
     }
-  } else if (Selectable* dragged = state.dragging.get(); dragged && in.pointerHeld()) {
+  } else if (Selectable* dragged = state.dragging.get(); dragged && in.held) {
     if (dragged->interactable() && dragged->isActiveAndEnabled())
       dragTo(*dragged, p, state.grabOffset, layout);
   }
 
-  if (in.pointerReleased()) {
+  if (in.released) {
     if (Selectable* dragged = state.dragging.get();
-        dragged && !in.pointerPressed() && dragged->interactable() && dragged->isActiveAndEnabled())
+        dragged && !in.pressed && dragged->interactable() && dragged->isActiveAndEnabled())
       dragTo(*dragged, p, state.grabOffset, layout);
     Selectable* pressed = state.pressed.get();
     state.pressed = nullptr;
@@ -175,7 +175,7 @@ void uiProcessInput(Engine& engine) {
   }
 
   // A click may have switched things off or on; the states follow the next frame's layout.
-  updateStates(layout, over, state.pressed.get(), in.pointerHeld());
+  updateStates(layout, over, state.pressed.get(), in.held);
 }
 
 bool uiClick(GameObject& widget) {

@@ -1,8 +1,9 @@
 #include "game/install.h"
 
 #include "game/ads/install.h"
-#include "game/garage/install.h"
 #include "game/gameplay/install.h"
+#include "game/garage/install.h"
+#include "game/presentation/install.h"
 #include "game/shared/first_start.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
@@ -19,6 +20,7 @@ struct Folder {
 // Each folder's install registers its components first, then creates what it needs.
 constexpr Folder kFolders[] = {
     {gameplay::registerComponents, gameplay::install},
+    {presentation::registerComponents, presentation::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
     {garage::registerComponents, garage::install},
@@ -27,7 +29,7 @@ constexpr Folder kFolders[] = {
 }  // namespace
 
 const char* firstScene() {
-  return scenes::kDriveAround;
+  return scenes::kGamePlay;
 }
 
 void install(eng::Engine& engine) {
@@ -37,6 +39,27 @@ void install(eng::Engine& engine) {
 
 void registerComponents(eng::Registry& registry) {
   for (const Folder& folder : kFolders) folder.registerComponents(registry);
+}
+
+const char* gameplayScene() {
+  return scenes::kGamePlay;
+}
+
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car) {
+  gameplay::chooseLevel(engine, level, car);
+}
+
+bool selectView(eng::Engine& engine, int view) {
+  return presentation::selectView(engine, view);
+}
+
+std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine) {
+  auto read = gameplay::startAutopilot(engine);
+  return [read] {
+    AutopilotStatus status;
+    read(status.result, status.seconds);
+    return status;
+  };
 }
 
 }  // namespace game

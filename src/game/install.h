@@ -3,6 +3,10 @@
 /// long as the engine.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace eng {
 class Engine;
 class Registry;
@@ -19,5 +23,25 @@ void install(eng::Engine& engine);
 
 /// Registers the components only, creating nothing: for tests that set up the rest themselves.
 void registerComponents(eng::Registry& registry);
+
+/// The gameplay scene, which plays the stored level with the stored vehicle.
+const char* gameplayScene();
+/// Stores the level (0..14) and the garage vehicle (0..4) the next gameplay scene plays, as the
+/// menus and the garage do; an index left empty keeps the stored one.
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car);
+/// Makes camera view `view` (0 chase, 1 inside, 2 top, 3 orbit) of the loaded gameplay scene live;
+/// false when the scene has no camera manager. Call after the scene's first frame.
+bool selectView(eng::Engine& engine, int view);
+
+/// How the autopilot's run stands: `result` is empty while it drives, then "completed", "failed"
+/// or "stuck"; `seconds` is the game time from the level's start to its end.
+struct AutopilotStatus {
+  std::string result;
+  float seconds = 0.f;
+  bool completed() const { return result == "completed"; }
+};
+/// Puts the autopilot on the loaded gameplay level; the returned function reads its status and
+/// must not be called once the scene has gone.
+std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine);
 
 }  // namespace game

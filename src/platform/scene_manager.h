@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,11 @@ class SceneLoad {
   std::atomic<bool> failed_{false};
 };
 
+/// Builds a scene's document in code, at each load of that name, in place of reading its file: for
+/// scenes assembled from several files or shaped by the game's state. It runs on the main thread
+/// when the load is asked for (also for a background load). False, with `error` set, refuses it.
+using SceneGenerator = std::function<bool(nlohmann::json& doc, std::string& error)>;
+
 class SceneManager {
  public:
   explicit SceneManager(Engine& engine);
@@ -47,8 +53,12 @@ class SceneManager {
   /// Called during a frame it logs an error and behaves as load().
   bool loadImmediately(const std::string& name);
 
-  /// A scene defined in code or by a test, used in place of a file of the same name.
+  /// A scene defined in code or by a test, used in place of a file of the same name. It replaces
+  /// an earlier source or generator of that name.
   void addSource(const std::string& name, std::string jsonText);
+  /// A scene whose document `generator` builds at each load; it replaces an earlier source or
+  /// generator of that name.
+  void addGenerator(const std::string& name, SceneGenerator generator);
   std::filesystem::path sceneFile(const std::string& name) const;
 
   Scene& active() const { return *active_; }
@@ -72,6 +82,7 @@ class SceneManager {
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
   std::map<std::string, std::string> sources_;
+  std::map<std::string, SceneGenerator> generators_;
   std::optional<std::string> pendingName_;
   std::vector<std::unique_ptr<Pending>> async_;
 };

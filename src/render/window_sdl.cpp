@@ -262,6 +262,18 @@ class SdlWindow final : public Window {
       if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ||
           SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_B))
         handbrake = 1.f;
+      // The other buttons read as keys, so scenes can give them to their controls.
+      static const std::pair<SDL_GameControllerButton, const char*> kPadKeys[] = {
+          {SDL_CONTROLLER_BUTTON_X, "pad x"},
+          {SDL_CONTROLLER_BUTTON_Y, "pad y"},
+          {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "pad lb"},
+          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "pad rb"},
+          {SDL_CONTROLLER_BUTTON_BACK, "pad back"},
+          {SDL_CONTROLLER_BUTTON_START, "pad start"}};
+      for (auto [button, name] : kPadKeys)
+        if (bool held = SDL_GameControllerGetButton(pad_, button);
+            held != engine_.input().key(name))
+          key(input, name, held);
     }
     input.setAxis("Horizontal", std::clamp(steer, -1.f, 1.f));
     input.setAxis("Vertical", std::clamp(throttle, -1.f, 1.f));

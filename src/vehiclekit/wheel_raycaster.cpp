@@ -1,5 +1,7 @@
 #include "vehiclekit/wheel_raycaster.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace vehiclekit {
 
 namespace {
@@ -27,6 +29,9 @@ WheelRaycaster::WheelRaycaster(btCollisionWorld& world, const btCollisionObject*
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
                               btVehicleRaycasterResult& result) {
   ClosestSolidHit cb(from, to, ignore_);
+  // The default convex ray test misses by centimetres on large boxes, so a wheel over a thin pad
+  // lying on a ground slab could report the slab; the GJK ray test is exact.
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   world_.rayTest(from, to, cb);
   if (static_cast<int>(hits_.size()) <= count_) hits_.resize(count_ + 1);
   WheelRayHit& h = hits_[count_++];

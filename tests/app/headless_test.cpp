@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
+#include "app/autopilot_run.h"
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "platform/host/log_capture.h"
@@ -20,6 +22,8 @@ class HeadlessRun : public ::testing::Test {
         << R"({"objects": [{"name": "Thing"}]})";
     std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
     std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
+    std::filesystem::copy_file(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "settings.json",
+                               root_ / "assets" / "settings.json");
     eng::setLogEcho(false);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
@@ -67,6 +71,47 @@ TEST_F(HeadlessRun, AFreshDataDirectoryStartsWithMusicAndSoundOnAndKeepsAStoredO
   app::GameApp again(options("Tiny"));
   EXPECT_EQ(again.engine().prefs().getFloat("Music"), 0.f);
   EXPECT_EQ(again.engine().prefs().getFloat("Sound"), 1.f);
+}
+
+TEST_F(HeadlessRun, WithoutItsSettingsTheGameDoesNotStart) {
+  eng::LogCapture log;
+  std::filesystem::remove(root_ / "assets" / "settings.json");
+  app::GameApp game(options("Tiny"));
+  EXPECT_FALSE(game.loadFirstScene());
+  EXPECT_NE(game.failure().find("settings.json: cannot be read"), std::string::npos)
+      << game.failure();
+  EXPECT_TRUE(log.contains("SETTINGS: "));
+}
+
+}  // namespace
+
+namespace {
+
+// The headless autopilot prints exactly one line on stdout, and says so in its exit code.
+TEST(HeadlessAutopilot, PrintsOneLineOfLevelResultTimeAndHash) {
+  eng::setLogEcho(false);
+  const auto dataDir =
+      std::filesystem::temp_directory_path() / ("curbline-pilot-" + std::to_string(::getpid()));
+  app::Options o;
+  o.headless = true;
+  o.autopilot = true;
+  o.level = 0;
+  o.car = 0;
+  o.dataDir = dataDir.string();
+  int code = -1;
+  std::string out;
+  {
+    app::GameApp game(o);
+    ASSERT_TRUE(game.loadFirstScene());
+    testing::internal::CaptureStdout();
+    code = app::runAutopilotHeadless(game, o);
+    out = testing::internal::GetCapturedStdout();
+  }
+  std::filesystem::remove_all(dataDir);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::regex_match(
+      out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s hash [0-9a-f]{16}\n")))
+      << out;
 }
 
 }  // namespace

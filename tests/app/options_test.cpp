@@ -45,12 +45,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--memory-mb", "-1"}, "--memory-mb"},
         BadArgs{{"--memory-mb", "4294967296"}, "--memory-mb"},
         BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"}, BadArgs{{"--window", "800x-600"}, "--window"},
-        BadArgs{{"--window", "32x600"}, "64 to 16384"},
-        BadArgs{{"--max-fps", "-1"}, "--max-fps"}, BadArgs{{"--max-fps", "1001"}, "1000"},
-        BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
+        BadArgs{{"--window", "32x600"}, "64 to 16384"}, BadArgs{{"--max-fps", "-1"}, "--max-fps"},
+        BadArgs{{"--max-fps", "1001"}, "1000"}, BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
         BadArgs{{"--render-scale", "0.2"}, "0.25 to 1"},
         BadArgs{{"--render-scale", "1.5"}, "0.25 to 1"},
-        BadArgs{{"--render-scale", "inf"}, "--render-scale"}));
+        BadArgs{{"--render-scale", "inf"}, "--render-scale"},
+        BadArgs{{"--level", "-1"}, "from 0 to 14"}, BadArgs{{"--level", "15"}, "from 0 to 14"},
+        BadArgs{{"--level", "3.5"}, "--level"}, BadArgs{{"--level", ""}, "--level"},
+        BadArgs{{"--car", "5"}, "from 0 to 4"}, BadArgs{{"--view", "4"}, "from 0 to 3"},
+        BadArgs{{"--level"}, "needs a value"}));
 
 // The largest and smallest values each number accepts, and the frame count they give.
 TEST(CommandLine, NumbersAtTheirLimitsAreAccepted) {
@@ -91,7 +94,14 @@ TEST(CommandLine, EveryOptionIsRead) {
                               "--max-fps",
                               "0",
                               "--render-scale",
-                              "0.5"});
+                              "0.5",
+                              "--level",
+                              "14",
+                              "--car",
+                              "0",
+                              "--view",
+                              "3",
+                              "--autopilot"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -109,6 +119,12 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.windowHeight, 600);
   EXPECT_EQ(o.maxFps, 0);
   EXPECT_FLOAT_EQ(o.renderScale, 0.5f);
+  EXPECT_EQ(*o.level, 14);
+  EXPECT_EQ(*o.car, 0);
+  EXPECT_EQ(*o.view, 3);
+  EXPECT_TRUE(o.autopilot);
+  EXPECT_TRUE(o.afterSecondsGiven);
+  EXPECT_FALSE(app::parseOptions({}).options.afterSecondsGiven);
 }
 
 TEST(CommandLine, WindowDefaultsCapAt60AndDrawAtFullSize) {

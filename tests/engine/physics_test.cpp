@@ -718,6 +718,24 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitObject) {
   }
 }
 
+// A thin pad lying on a large slab of ground (a parking base on the road): every ray that falls
+// on the pad finds the pad, at its own height. Bullet's default convex ray test misses a large
+// box by centimetres and would let the slab win over a pad only centimetres thick.
+TEST_F(PhysicsTest, ARayFindsAThinPadLyingOnALargeSlab) {
+  box("Slab", {0.f, -0.5f, 0.f}, {800.f, 1.f, 800.f});
+  GameObject* pad = box("Pad", {-11.36f, 0.02f, -5.86f}, {5.6f, 0.04f, 2.7f});
+  pad->transform().setLocalEulerAngles({0.f, 3.3f, 0.f});
+  step();
+  for (float dx = -2.4f; dx <= 2.4f; dx += 0.3f)
+    for (float dz = -1.1f; dz <= 1.1f; dz += 0.22f) {
+      const glm::vec3 at = pad->transform().transformPoint({dx, 0.f, dz}) + glm::vec3(0, 2, 0);
+      eng::RaycastHit hit;
+      ASSERT_TRUE(eng::Physics::raycast(scene(), at, {0, -1, 0}, 5.f, hit));
+      EXPECT_EQ(hit.gameObject, pad) << dx << ", " << dz << " found " << hit.gameObject->name();
+      EXPECT_NEAR(hit.point.y, 0.04f, 1e-3f);
+    }
+}
+
 // A kinematic body whose middle part is a triangle mesh of eight triangles: rays, contacts and
 // trigger overlaps on any of its triangles name that part, not the part whose index equals the
 // triangle's.

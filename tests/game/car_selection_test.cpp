@@ -67,7 +67,7 @@ std::string garageScene(json controllerFields = json::object()) {
       "UI", json::array(),
       json::array(
           {object("Next", json::array({component("Button")})),
-           object("Prev", json::array({component("Button")})), object("Name", {component("Text")}),
+           object("Prev", json::array({component("Button")})), object("Name", json::array({component("Text")})),
            object("Coins", json::array({component("Text")})),
            object("PriceTag", json::array({component("Image")}),
                   json::array({object("Price", json::array({component("Text")}))})),
@@ -75,7 +75,7 @@ std::string garageScene(json controllerFields = json::object()) {
            object("Buy", json::array(), json::array(), false), object("Select"),
            object("NotEnough", json::array(),
                   json::array({object("WatchAd", json::array({component("Button")}))}), false),
-           object("Loading", json::array(), json::array({object("Bar", {component("Slider")})}),
+           object("Loading", json::array(), json::array({object("Bar", json::array({component("Slider")}))}),
                   false)}));
   json audio = object(
       "Audio", json::array(),
@@ -353,6 +353,9 @@ TEST_F(Garage, SelectForPlayHidesTheBannerAndShowsTheFirstAvailableInterstitial)
     remote->served = remote->active = {{"interestial_gameplay_loading", c.flag}};
     mediation->interstitialReady = c.mediationReady;
     if (c.videoReady) video->ready.insert("Interstitial_Android");
+    // The ads object requests a display interstitial when it starts; whether it loads is the
+    // case's.
+    display->loadSucceeds = c.display;
     open();
     if (c.display) AdsManager::Instance()->RequestDisplayInterstitial();
     h().step();
@@ -412,6 +415,9 @@ TEST_F(Garage, TheWatchAdButtonShowsTheFirstAvailableAdAndOnlyTheVideoPays) {
     harnessStarted_ = true;
     mediation->interstitialReady = c.mediationReady;
     if (c.rewardedReady) video->ready.insert("Rewarded_Android");
+    // The ads object requests a display interstitial when it starts; whether it loads is the
+    // case's.
+    display->loadSucceeds = c.display;
     open();
     if (c.display) AdsManager::Instance()->RequestDisplayInterstitial();
     op("Next");

@@ -109,7 +109,7 @@ TEST_F(Countdown, ALevelThatIsNoTimeTrialHidesTheClockAndIsNeverFailedByIt) {
     EXPECT_FALSE(Timer::timerIsRunning);
     run(60.f);
     EXPECT_FALSE(gm().levelEnded());
-    EXPECT_EQ(h().log().contains("past the last level; no countdown"), level > 14);
+    EXPECT_EQ(h().log().contains("past the last level"), level > 14);
   }
 }
 

@@ -95,7 +95,6 @@ TEST_F(LevelController, PlacementAndRewardTable) {
     loadGameplay();
     h().step();
     EXPECT_EQ(gm().levelScore, p.reward);
-    EXPECT_EQ(GameManager::rewardFor(p.level), 500 + 200 * p.level);
     eng::Transform& t = h().object("Cars/Car0")->transform();
     glm::vec3 expected{10.f * p.level, 0.5f, -3.f * p.level};
     EXPECT_LT(glm::distance(t.position(), expected), 1e-4f);
@@ -118,17 +117,18 @@ TEST_F(LevelController, ALevelOutsideTheTablePlacesNothingAndPaysNothing) {
   }
 }
 
-TEST_F(LevelController, AMissingStartPositionLeavesTheVehicleButKeepsTheReward) {
+TEST_F(LevelController, ALevelWithoutItsDataLeavesTheVehicleAndPaysNothing) {
   test::GameplaySceneOptions options;
-  options.carPositions = 3;
+  options.levelData = false;
   start();
   prefs().setInt(keys::kCurrentLevel, 7);
   loadGameplay(options);
   h().object("Cars/Car0")->transform().setPosition({1.f, 2.f, 3.f});
   h().step();
+  EXPECT_TRUE(active("Levels/L7"));
   EXPECT_EQ(h().object("Cars/Car0")->transform().position(), glm::vec3(1.f, 2.f, 3.f));
-  EXPECT_TRUE(h().log().contains("GAME: carPositions has no start position for level 7"));
-  EXPECT_EQ(gm().levelScore, 1900);
+  EXPECT_TRUE(h().log().contains("GAME: level 7 (\"Levels/L7\") has no LevelData"));
+  EXPECT_EQ(gm().levelScore, 0);
 }
 
 TEST_F(LevelController, AVehicleIndexOutsideTheListIsReportedNotFollowed) {
@@ -178,11 +178,11 @@ TEST_F(LevelController, CompletionProgressTable) {
         EXPECT_EQ(prefs().getInt(keys::unlockedLevel(n)), 0) << n;
       }
     }
-    EXPECT_EQ(prefs().getInt(keys::kTotalScore), 1000 + GameManager::rewardFor(c.level));
+    const bool stored = c.level >= 0 && c.level <= 14;
+    EXPECT_EQ(prefs().getInt(keys::kTotalScore), 1000 + (stored ? 500 + 200 * c.level : 0));
     EXPECT_EQ(active("UI/CompletePanel/NextBtn"), c.nextShown);
     EXPECT_FALSE(active("UI/GamePlayPanel/PauseButton"));
     EXPECT_EQ(h().engine().audio().listenerVolume(), 0.f);
-    const bool stored = c.level >= 0 && c.level <= 14;
     EXPECT_EQ(h().log().contains("; the completion unlocks nothing"), !stored);
   }
 }
@@ -357,7 +357,8 @@ TEST_F(LevelController, ABareControllerRunsEveryOperationWithItsFieldsUnset) {
     EXPECT_TRUE(h().call("Level", "Managers::GameManager", op)) << op;
   EXPECT_TRUE(h().call("Level", "Managers::GameManager", "Controllersel", 1));
   run(2.f);
-  EXPECT_EQ(prefs().getInt(keys::kTotalScore), 2900);
+  EXPECT_EQ(prefs().getInt(keys::kTotalScore), 0) << "the reward is the level's, and there is none";
+  EXPECT_TRUE(h().log().contains("GAME: \"CurrentLevel\" is 12 but levelsArray has 0 entries"));
   EXPECT_TRUE(h().log().contains("GAME: the Music toggle is not set"));
   EXPECT_TRUE(h().log().contains("GAME: \"PlayerCarSelected\" is 0 but carsArray has 0 entries"));
 }

@@ -1,7 +1,6 @@
 #include "game/gameplay/game_manager.h"
 
-#include <array>
-
+#include "game/gameplay/level_data.h"
 #include "game/shared/ads_calls.h"
 #include "game/shared/coins.h"
 #include "game/shared/pref_keys.h"
@@ -17,12 +16,7 @@
 namespace Managers {
 namespace {
 
-constexpr int kLevelCount = 15;
-constexpr int kLastLevel = kLevelCount - 1;
-
-constexpr std::array<float, kLevelCount> kStartYaw = {
-    -85.55f, 276.448f, -86.7f,   90.f,     94.1f,     90.f, 0.f,    -178.06f,
-    -90.f,   90.f,     -162.25f, -91.694f, -177.478f, 0.f,  95.659f};
+constexpr int kLastLevel = 14;
 
 void setActive(const eng::Ref<eng::GameObject>& object, bool on) {
   if (eng::GameObject* o = object.get()) o->setActive(on);
@@ -51,7 +45,6 @@ void GameManager::reflect(eng::TypeBuilder<GameManager>& t) {
   t.field("levelsArray", &GameManager::levelsArray)
       .field("carsArray", &GameManager::carsArray)
       .field("currentLevel", &GameManager::currentLevel)
-      .field("carPositions", &GameManager::carPositions)
       .field("car", &GameManager::car)
       .field("gamePlayPanel", &GameManager::gamePlayPanel)
       .field("completePanel", &GameManager::completePanel)
@@ -82,16 +75,6 @@ void GameManager::reflect(eng::TypeBuilder<GameManager>& t) {
       .op("OnMusicChange", &GameManager::OnMusicChange)
       .op("OnSoundChange", &GameManager::OnSoundChange)
       .op("PlaySound", &GameManager::PlaySound);
-}
-
-int GameManager::rewardFor(int level) {
-  return level >= 0 && level <= kLastLevel ? 500 + 200 * level : 0;
-}
-
-bool GameManager::startYaw(int level, float& yaw) {
-  if (level < 0 || level > kLastLevel) return false;
-  yaw = kStartYaw[level];
-  return true;
 }
 
 void GameManager::awake() {
@@ -134,22 +117,22 @@ void GameManager::start() {
   gear_UI = engine().findObjectOfType<game::DashboardButton>();
 
   currentLevel = engine().prefs().getInt(game::keys::kCurrentLevel);
-  if (eng::GameObject* level =
-          entry(levelsArray, currentLevel, "levelsArray", game::keys::kCurrentLevel))
-    level->setActive(true);
-
-  float yaw = 0.f;
-  if (!startYaw(currentLevel, yaw)) return;  // no placement, reward stays 0
-  if (eng::GameObject* c = car.get()) {
-    if (currentLevel < static_cast<int>(carPositions.size())) {
-      c->transform().setPosition(carPositions[currentLevel]);
-      c->transform().setLocalEulerAngles({0.f, yaw, 0.f});
-    } else {
-      eng::Log::error("GAME: carPositions has no start position for level " +
-                      std::to_string(currentLevel) + "; the vehicle stays where it is");
-    }
+  eng::GameObject* level =
+      entry(levelsArray, currentLevel, "levelsArray", game::keys::kCurrentLevel);
+  if (!level) return;  // no placement, reward stays 0
+  level->setActive(true);
+  // The start spot, heading and reward are the level's own numbers, from its level file.
+  const LevelData* data = level->getComponent<LevelData>();
+  if (!data) {
+    eng::Log::error("GAME: level " + std::to_string(currentLevel) + " (\"" + level->path() +
+                    "\") has no LevelData; the vehicle stays where it is and the level pays 0");
+    return;
   }
-  levelScore = rewardFor(currentLevel);
+  if (eng::GameObject* c = car.get()) {
+    c->transform().setPosition(data->worldStart());
+    c->transform().setLocalEulerAngles({0.f, data->worldStartYaw(), 0.f});
+  }
+  levelScore = data->reward;
 }
 
 void GameManager::update() {

@@ -1,7 +1,7 @@
 /// Managers::GameManager, the controller of the gameplay scene: switches on the chosen vehicle and
-/// level, places the vehicle and fixes the reward, shows the balance, runs the two endings of a
-/// level (completion, failure) and the pause panel. Its timed sequences belong to it and end with
-/// the scene. Main thread only.
+/// level, places the vehicle and fixes the reward from the level's LevelData, shows the balance,
+/// runs the two endings of a level (completion, failure) and the pause panel. Its timed sequences
+/// belong to it and end with the scene. Main thread only.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -29,11 +29,6 @@ class GameManager : public game::LevelController {
   GameManager() = default;
   static void reflect(eng::TypeBuilder<GameManager>& t);
 
-  /// Coins paid for completing `level`: 500 + 200 x level for 0..14, else 0.
-  static int rewardFor(int level);
-  /// The vehicle's yaw on `level`'s start spot, degrees; levels outside 0..14 have none.
-  static bool startYaw(int level, float& yaw);
-
   // Level endings and leaving the scene.
   void Complete() override;
   void Fail();
@@ -60,7 +55,6 @@ class GameManager : public game::LevelController {
   std::vector<eng::Ref<eng::GameObject>> levelsArray;
   std::vector<eng::Ref<eng::GameObject>> carsArray;
   int currentLevel = 0;
-  std::vector<glm::vec3> carPositions;
   eng::Ref<eng::GameObject> car;
   eng::Ref<eng::GameObject> gamePlayPanel, completePanel, failedPanel, pausePanel;
   eng::Ref<eng::GameObject> nextBtn;

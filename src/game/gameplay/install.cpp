@@ -1,11 +1,19 @@
 #include "game/gameplay/install.h"
 
+#include "game/gameplay/autopilot.h"
 #include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_data.h"
+#include "game/gameplay/level_format.h"
+#include "game/gameplay/level_hud.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
+#include "game/shared/pref_keys.h"
+#include "game/shared/scene_names.h"
 #include "platform/engine.h"
+#include "platform/preferences.h"
 #include "platform/reflect.h"
+#include "platform/scene_manager.h"
 
 namespace game::gameplay {
 
@@ -19,10 +27,42 @@ void registerComponents(eng::Registry& registry) {
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
+  registry.add<LevelData>("LevelData");
+  registry.add<Autopilot>("Autopilot");
+  registry.add<LevelBanner>("LevelBanner");
+  registry.add<LevelSummary>("LevelSummary");
 }
 
 void install(eng::Engine& engine) {
   registerComponents(engine.registry());
+  const char* scene = scenes::kGamePlay;
+  // The level and vehicle the controller will switch on are the stored ones, read as the load is
+  // asked for.
+  engine.scenes().addGenerator(scene, [&engine, file = engine.scenes().sceneFile(scene)](
+                                          nlohmann::json& doc, std::string& error) {
+    return levels::composeScene(engine.assetsDir(), file,
+                                engine.prefs().getInt(keys::kCurrentLevel),
+                                engine.prefs().getInt(keys::kPlayerCarSelected), doc, error);
+  });
+}
+
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car) {
+  if (level) engine.prefs().setInt(keys::kCurrentLevel, *level);
+  if (car) engine.prefs().setInt(keys::kPlayerCarSelected, *car);
+}
+
+std::function<void(std::string&, float&)> startAutopilot(eng::Engine& engine) {
+  eng::Ref<Autopilot> pilot = ::startAutopilot(engine);
+  return [pilot](std::string& result, float& seconds) {
+    const Autopilot* a = pilot.get();
+    if (!a) {
+      result = Autopilot::resultName(Autopilot::Result::Stuck);
+      return;
+    }
+    if (a->result() == Autopilot::Result::Driving) return;
+    result = Autopilot::resultName(a->result());
+    seconds = a->seconds();
+  };
 }
 
 }  // namespace game::gameplay

@@ -1,6 +1,10 @@
 /// The gameplay folder's part of game::install: its components, registered under the names scene
-/// files use.
+/// files use, and the "GamePlay" scene, assembled from its scene file and the level files.
 #pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace eng {
 class Engine;
@@ -12,5 +16,13 @@ namespace game::gameplay {
 void registerComponents(eng::Registry& registry);
 /// registerComponents, then what the folder creates.
 void install(eng::Engine& engine);
+
+/// Stores the level (0..14) and the garage vehicle (0..4) that the next gameplay scene plays, as
+/// the menus and the garage would; an index left empty keeps the stored one.
+void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car);
+
+/// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
+/// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
+std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
 
 }  // namespace game::gameplay

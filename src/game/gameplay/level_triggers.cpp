@@ -62,7 +62,12 @@ void CheckCompletion::start() {
 void CheckCompletion::update() {
   eng::GameObject* car = vehicle.get();
   if (!car) return;
-  const auto* controller = car->getComponentInChildren<vehiclekit::VehicleController>(true);
+  // The controller is looked up once per vehicle, not every frame: the search walks every part.
+  if (controller_.isNull() || watched_ != vehicle) {
+    watched_ = vehicle;
+    controller_ = car->getComponentInChildren<vehiclekit::VehicleController>(true);
+  }
+  const vehiclekit::VehicleController* controller = controller_.get();
   if (!controller) return;
   eng::MeshRenderer* pad = _thisObjMat.get();
   for (const vehiclekit::VehicleWheel* wheel : controller->wheels()) {

@@ -16,6 +16,9 @@
 namespace Managers {
 class GameManager;
 }
+namespace vehiclekit {
+class VehicleController;
+}
 
 /// Parameterless events raised by the triggers; the scenes wire their listeners.
 class FailedEvent : public eng::Event {};
@@ -35,6 +38,10 @@ class CheckCompletion : public game::FinishPad {
   void awake() override;
   void start() override;
   void update() override;
+
+ private:
+  eng::Ref<eng::GameObject> watched_;
+  eng::Ref<vehiclekit::VehicleController> controller_;
 };
 
 /// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it.

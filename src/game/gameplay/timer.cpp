@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_data.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -29,22 +30,15 @@ std::string Timer::clockText(float t) {
   return fmt::format("{:02}:{:02}", minutes, seconds);
 }
 
-bool Timer::limitFor(int level, float& seconds) {
-  switch (level) {
-    case 10:
-      seconds = 30.f;
-      return true;
-    case 11:
-      seconds = 35.f;
-      return true;
-    case 12:
-    case 13:
-    case 14:
-      seconds = 45.f;
-      return true;
-    default:
-      return false;
-  }
+bool Timer::limitFor(int level, float& seconds) const {
+  if (level < kFirstTimedLevel) return false;
+  GameManager* gm = gameManager.get();
+  if (!gm || level >= static_cast<int>(gm->levelsArray.size())) return false;
+  eng::GameObject* root = gm->levelsArray[level].get();
+  const LevelData* data = root ? root->getComponent<LevelData>() : nullptr;
+  if (!data || data->timeLimit <= 0.f) return false;
+  seconds = data->timeLimit;
+  return true;
 }
 
 void Timer::awake() {
@@ -59,7 +53,9 @@ void Timer::start() {
   if (!limitFor(level, limit)) {
     if (level >= kFirstTimedLevel)
       eng::Log::error("GAME: Managers::Timer: \"" + std::string(game::keys::kCurrentLevel) +
-                      "\" is " + std::to_string(level) + ", past the last level; no countdown");
+                      "\" is " + std::to_string(level) +
+                      ", which is past the last level or has no time limit in its LevelData; "
+                      "no countdown");
     if (auto* o = timerObj.get()) o->setActive(false);
     return;
   }

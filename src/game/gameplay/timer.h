@@ -1,7 +1,7 @@
 /// Managers::Timer, the countdown of the time-trial levels (10 to 14): shows minutes and seconds
-/// and fails the level through the GameManager on the same object when the time has run out. Its
-/// state is process-wide and outlives scenes, so a clock started on one level keeps running
-/// (hidden) on the next. Main thread only.
+/// and fails the level through the GameManager on the same object when the time has run out; the
+/// limit is the level's own (its LevelData). Its state is process-wide and outlives scenes, so a
+/// clock started on one level keeps running (hidden) on the next. Main thread only.
 #pragma once
 
 #include <string>
@@ -23,8 +23,9 @@ class Timer : public eng::Component {
 
   /// The clock text for `t` seconds left: "{0:00}:{1:00}" of the minutes and seconds of t + 1.
   static std::string clockText(float t);
-  /// The limit of a time-trial level; false for other levels.
-  static bool limitFor(int level, float& seconds);
+  /// The time limit of a time-trial level (10 and up), from the LevelData of its root; false for
+  /// other levels and for one without a limit.
+  bool limitFor(int level, float& seconds) const;
 
   // Shared by every instance for the life of the process.
   static inline float timeRemaining = 0.f;

@@ -13,7 +13,9 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
+#include "services/sandbox_services.h"
 
 namespace test {
 
@@ -33,9 +35,23 @@ json text(const std::string& name, bool active = true) {
 }  // namespace
 
 std::string gameplaySceneJson(const GameplaySceneOptions& options) {
+  // Each level's numbers, as the level files give them: the start yaw of the level table, the
+  // reward 500 + 200 x index, the time-trial limits, and a start spot per level.
+  const float yaws[15] = {-85.55f, 276.448f, -86.7f,   90.f,     94.1f,     90.f, 0.f,    -178.06f,
+                          -90.f,   90.f,     -162.25f, -91.694f, -177.478f, 0.f,  95.659f};
+  const float limits[15] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 35, 45, 45, 45};
   json levels = json::array(), levelRefs = json::array();
   for (int i = 0; i < 15; ++i) {
-    levels.push_back(object("L" + std::to_string(i), json::array(), json::array(), false));
+    json data = json::array();
+    if (options.levelData) {
+      json start = options.packageCars ? json::array({0.f, 0.9f, 0.f})
+                                       : json::array({10.f * i, 0.5f, -3.f * i});
+      data.push_back(component("LevelData", {{"startPosition", start},
+                                             {"startYaw", yaws[i]},
+                                             {"reward", 500 + 200 * i},
+                                             {"timeLimit", limits[i]}}));
+    }
+    levels.push_back(object("L" + std::to_string(i), data, json::array(), false));
     levelRefs.push_back("Levels/L" + std::to_string(i));
   }
   json cars = json::array(), carRefs = json::array();
@@ -64,18 +80,10 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
     cars.push_back(entry);
     carRefs.push_back(car);
   }
-  json positions = json::array();
-  for (int i = 0; i < options.carPositions; ++i) {
-    if (options.packageCars)
-      positions.push_back({0.f, 0.9f, 0.f});
-    else
-      positions.push_back({10.f * i, 0.5f, -3.f * i});
-  }
 
   json managers = json::array(
       {component("Managers::GameManager", {{"levelsArray", levelRefs},
                                            {"carsArray", carRefs},
-                                           {"carPositions", positions},
                                            {"gamePlayPanel", "UI/GamePlayPanel"},
                                            {"completePanel", "UI/CompletePanel"},
                                            {"failedPanel", "UI/FailedPanel"},
@@ -147,34 +155,57 @@ eng::AudioClip makeClip(const std::string& name, float seconds) {
 
 }  // namespace
 
+void addTestClips(eng::Engine& engine) {
+  engine.audio().addClip(makeClip("test_win", kWinClipSeconds));
+  engine.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
+  engine.audio().addClip(makeClip("test_click", 0.1f));
+}
+
 void GameTest::SetUp() {
   Managers::Timer::resetProcessStateForTests();
   CheckCompletion::resetParkedForTests();
 }
 
 void GameTest::TearDown() {
+  sandboxServices.reset();
   harness_.reset();
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
 Harness& GameTest::start(int memoryMB) {
+  return open(memoryMB, false, {});
+}
+
+Harness& GameTest::startSandbox(const std::function<void(eng::Settings&)>& tweak, int memoryMB) {
+  return open(memoryMB, true, tweak);
+}
+
+Harness& GameTest::open(int memoryMB, bool sandbox,
+                        const std::function<void(eng::Settings&)>& tweak) {
   HarnessOptions options;
-  options.setup = [this, memoryMB](eng::Engine& e) {
+  options.setup = [this, memoryMB, sandbox, tweak](eng::Engine& e) {
     auto& r = e.registry();
     // The engine registers its built-in types; these guards cover a build that has not yet.
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerComponents(r);
-    e.audio().addClip(makeClip("test_win", kWinClipSeconds));
-    e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
-    e.audio().addClip(makeClip("test_click", 0.1f));
+    addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
+    eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
+    EXPECT_TRUE(shipped.settings) << shipped.error;
+    settings = std::make_shared<eng::Settings>(shipped.settings.value_or(eng::Settings{}));
+    if (tweak) tweak(*settings);
+    e.services().provide<eng::Settings>(settings);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
+    e.services().provide<eng::RemoteConfig>(remote);
+    if (sandbox) {
+      sandboxServices = eng::sandbox::provideSandboxServices(e, *settings);
+      return;
+    }
     mediation = std::make_shared<RecordingMediation>();
     video = std::make_shared<RecordingVideo>();
     display = std::make_shared<RecordingDisplay>();
-    e.services().provide<eng::RemoteConfig>(remote);
     e.services().provide<eng::MediationNetwork>(mediation);
     e.services().provide<eng::VideoNetwork>(video);
     e.services().provide<eng::DisplayNetwork>(display);

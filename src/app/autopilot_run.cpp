@@ -1,0 +1,53 @@
+#include "app/autopilot_run.h"
+
+#include <fmt/format.h>
+#include <cstdio>
+
+#include "app/transform_hash.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/log.h"
+
+namespace app {
+
+AutopilotRun::AutopilotRun(GameApp& game, int level)
+    : game_(game), level_(level), status_(game::startAutopilot(game.engine())) {}
+
+bool AutopilotRun::poll() {
+  if (!line_.empty()) return true;
+  const game::AutopilotStatus status = status_();
+  if (status.result.empty()) return false;
+  completed_ = status.completed();
+  line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_, status.result, status.seconds,
+                      transformHash(game_.engine().scene()));
+  std::printf("%s\n", line_.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+bool AutopilotRun::completed() const {
+  return completed_;
+}
+
+void quietLogForAutopilot() {
+  static bool quiet = false;
+  if (quiet) return;
+  quiet = true;
+  eng::setLogEcho(false);
+  eng::addLogSink([](const eng::LogEntry& entry) {
+    if (entry.level != eng::LogLevel::Info) std::fprintf(stderr, "%s\n", entry.text.c_str());
+  });
+}
+
+int runAutopilotHeadless(GameApp& game, const Options& options) {
+  eng::Engine& e = game.engine();
+  quietLogForAutopilot();
+  AutopilotRun run(game, options.level.value_or(0));
+  const long limit = std::lround(300.f / options.frameDt);
+  eng::EngineHost host(e);
+  for (long i = 0; i < limit && !run.poll(); ++i) host.frame(options.frameDt);
+  if (run.line().empty()) std::printf("level %d stuck\n", options.level.value_or(0));
+  return run.completed() ? 0 : 3;
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+/// LevelData, the numbers of one level as its level file gives them: the start spot and heading,
+/// the coins that completing it pays, the time-trial limit, the par times and the reference route.
+/// It sits on the level's root object, and positions are in that object's frame, so the world
+/// values follow wherever the scene puts the level. The loader writes it; nothing changes it.
+#pragma once
+
+#include <glm/vec3.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/reflect.h"
+
+/// One step of a level's reference route, in the level's frame (x, z on the ground).
+struct RouteStep {
+  enum class Kind { Drive, Reverse, Wait, Park };
+  Kind kind = Kind::Drive;
+  glm::vec3 at{0.f};  ///< Drive, Reverse: the waypoint
+  float value = 0.f;  ///< Drive, Reverse: target speed, m/s; Wait: seconds
+};
+
+class LevelData : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<LevelData>& t);
+  static bool validate(const LevelData& d, std::string& error);
+
+  /// The start spot and heading in the world, from the level's own frame.
+  glm::vec3 worldStart() const;
+  float worldStartYaw() const;
+  /// The route with its waypoints in the world.
+  std::vector<RouteStep> worldRoute() const;
+  /// Scaled seconds since the level's first frame: the time the player has driven.
+  float elapsed() const;
+
+  std::string title;
+  glm::vec3 startPosition{0.f};
+  float startYaw = 0.f;
+  int reward = 0;
+  float timeLimit = 0.f;   ///< seconds; 0 when the level has no countdown
+  std::vector<float> par;  ///< seconds for three stars, then for two
+  // The route, as three lists of equal length: kind names ("drive", "reverse", "wait",
+  // "park"), waypoints and values.
+  std::vector<std::string> routeKinds;
+  std::vector<glm::vec3> routePoints;
+  std::vector<float> routeValues;
+
+ protected:
+  void start() override;
+
+ private:
+  double startedAt_ = -1.0;
+};

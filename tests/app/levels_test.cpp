@@ -1,0 +1,173 @@
+// The fifteen shipped levels, each played headless through the app's own set-up (GameApp) by the
+// autopilot: every level is completed and pays its reward, the time trials with time to spare; a
+// hazard of each kind fails its level once; the same run twice ends the same.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/transform_hash.h"
+#include "game/gameplay/autopilot.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_data.h"
+#include "game/gameplay/timer.h"
+#include "game/shared/pref_keys.h"
+#include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/object.h"
+#include "platform/preferences.h"
+#include "platform/scene.h"
+
+namespace {
+
+constexpr float kFrameDt = 1.f / 60.f;
+
+struct LevelRun {
+  Autopilot::Result result = Autopilot::Result::Driving;
+  float seconds = 0.f;
+  int paid = 0;          ///< growth of "TotalScore"
+  float startYaw = 0.f;  ///< the car's heading on the first frame, degrees
+  float timeLeft = 0.f;  ///< the countdown when the level ended
+  float levelTime = 0.f;
+  bool failedPanel = false, completePanel = false;
+  int timeOuts = 0;  ///< "Time has run out!" lines
+  std::uint64_t hash = 0;
+};
+
+class Levels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogEcho(false);
+    Managers::Timer::resetProcessStateForTests();
+  }
+
+  /// Plays `level` with the garage's first vehicle; `route`, when given, replaces the level's.
+  LevelRun play(int level, std::vector<RouteStep> route = {}) {
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("curbline-levels-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    LevelRun run;
+    {
+      eng::LogCapture log;
+      app::Options o;
+      o.headless = true;
+      o.level = level;
+      o.car = 0;
+      o.dataDir = dataDir.string();
+      app::GameApp game(o);
+      EXPECT_TRUE(game.loadFirstScene());
+      eng::Engine& e = game.engine();
+      e.prefs().setInt(game::keys::kTotalScore, 1000);
+      Autopilot* pilot = startAutopilot(e);
+      if (!route.empty()) {
+        // Waypoints are written in the level's frame, as in its file.
+        const LevelData* data = nullptr;
+        for (auto* d : e.scene().findObjectsOfType<LevelData>(true))
+          if (d->gameObject().name() ==
+              "L" + std::string(level < 10 ? "0" : "") + std::to_string(level))
+            data = d;
+        for (RouteStep& s : route) s.at = data->transform().transformPoint(s.at);
+        pilot->setRoute(route);
+      }
+      eng::EngineHost host(e);
+      host.frame(kFrameDt);
+      auto* gm = e.findObjectOfType<Managers::GameManager>();
+      run.startYaw = gm->car->transform().eulerAngles().y;
+      for (int i = 0; i < 60 * 200 && pilot->result() == Autopilot::Result::Driving; ++i)
+        host.frame(kFrameDt);
+      run.result = pilot->result();
+      run.seconds = pilot->seconds();
+      run.timeLeft = Managers::Timer::timeRemaining;
+      run.levelTime = Managers::Timer::levelTime;
+      // Let the ending run to its panel.
+      for (int i = 0; i < 120; ++i) host.frame(kFrameDt);
+      run.paid = e.prefs().getInt(game::keys::kTotalScore) - 1000;
+      run.failedPanel = gm->failedPanel->activeSelf();
+      run.completePanel = gm->completePanel->activeSelf();
+      run.timeOuts = log.count("Time has run out!");
+      run.hash = app::transformHash(e.scene());
+    }
+    std::filesystem::remove_all(dataDir);
+    return run;
+  }
+};
+
+float angleGap(float a, float b) {
+  const float d = std::fmod(std::fabs(a - b), 360.f);
+  return std::min(d, 360.f - d);
+}
+
+struct Expected {
+  int level;
+  float yaw;    ///< the start heading every level keeps
+  float limit;  ///< time-trial limit, 0 for a classic level
+};
+
+TEST_F(Levels, TheAutopilotCompletesEveryLevelAndIsPaidItsReward) {
+  const Expected table[] = {{0, -85.55f, 0},     {1, 276.448f, 0},   {2, -86.7f, 0},
+                            {3, 90.f, 0},        {4, 94.1f, 0},      {5, 90.f, 0},
+                            {6, 0.f, 0},         {7, -178.06f, 0},   {8, -90.f, 0},
+                            {9, 90.f, 0},        {10, -162.25f, 30}, {11, -91.694f, 35},
+                            {12, -177.478f, 45}, {13, 0.f, 45},      {14, 95.659f, 45}};
+  for (const Expected& x : table) {
+    SCOPED_TRACE("level " + std::to_string(x.level));
+    const LevelRun run = play(x.level);
+    EXPECT_EQ(run.result, Autopilot::Result::Completed) << Autopilot::resultName(run.result);
+    EXPECT_TRUE(run.completePanel);
+    EXPECT_EQ(run.paid, 500 + 200 * x.level);
+    EXPECT_LT(angleGap(run.startYaw, x.yaw), 0.01f) << run.startYaw;
+    if (x.limit > 0.f) {
+      EXPECT_EQ(run.levelTime, x.limit);
+      EXPECT_GE(run.timeLeft, 3.f) << "finished " << run.seconds << " s into " << x.limit << " s";
+    }
+  }
+}
+
+RouteStep drive(float x, float z, float speed) {
+  return {RouteStep::Kind::Drive, {x, 0.f, z}, speed};
+}
+
+TEST_F(Levels, AHazardOfEachKindFailsItsLevelOnce) {
+  struct Hazard {
+    const char* what;
+    int level;
+    std::vector<RouteStep> route;
+  };
+  const Hazard table[] = {
+      {"a cone that relays its hit", 4, {drive(0, 4, 5)}},
+      {"a parked car that relays its hit",
+       1,
+       {drive(0, 9, 4), drive(4, 16, 3), drive(13.2, 25, 3)}},
+      {"the water's fail zone", 12, {drive(-2, -12, 5), drive(-10, 0, 4)}},
+      {"the crossing while the train comes", 6, {drive(0, 30, 6)}},
+      {"the garage wall", 5, {drive(0, 9, 4), drive(6, 15.5, 3), drive(17.9, 13.5, 3)}},
+      {"the clock", 10, {{RouteStep::Kind::Wait, {}, 60.f}}},
+  };
+  for (const Hazard& h : table) {
+    SCOPED_TRACE(h.what);
+    const LevelRun run = play(h.level, h.route);
+    EXPECT_EQ(run.result, Autopilot::Result::Failed) << Autopilot::resultName(run.result);
+    EXPECT_TRUE(run.failedPanel);
+    EXPECT_FALSE(run.completePanel);
+    EXPECT_EQ(run.paid, 0);
+    EXPECT_EQ(run.timeOuts, h.level == 10 ? 1 : 0);
+  }
+}
+
+TEST_F(Levels, TheSameRunTwiceEndsTheSame) {
+  for (int level : {3, 7}) {
+    SCOPED_TRACE(level);
+    const LevelRun a = play(level), b = play(level);
+    EXPECT_EQ(a.result, Autopilot::Result::Completed);
+    EXPECT_EQ(a.seconds, b.seconds);
+    EXPECT_EQ(a.hash, b.hash);
+  }
+}
+
+}  // namespace
