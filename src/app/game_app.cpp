@@ -5,7 +5,10 @@
 #include "platform/host/audio_backends.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/service_backends.h"
+#include "platform/host/url_opener.h"
+#include "platform/log.h"
 #include "platform/remote_config.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
 
 namespace app {
@@ -19,6 +22,11 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::Engine& e = *engine_;
   eng::EngineHost host(e);
   if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
+  eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
+  if (!settings.settings) eng::Log::error(settings.error + "; the links stay closed");
+  const eng::Settings s = settings.settings.value_or(eng::Settings{});
+  e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(s));
+  if (!s.urlOpener.empty()) host.setUrlOpener(eng::makeUrlOpener(s.urlOpener));
 
   vehiclekit::registerVehicleComponents(e.registry());
   eng::installClips(e.audio());

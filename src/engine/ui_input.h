@@ -13,4 +13,12 @@ class Engine;
 /// comes up over the widget it went down on. Listener exceptions are logged, not propagated.
 void uiProcessInput(Engine& engine);
 
+class GameObject;
+class Selectable;
+
+/// The nearest enabled widget at or above `hit`, which takes the pointer's events there.
+Selectable* uiHandlerFor(GameObject* hit);
+/// A Button's click or a Toggle's flip, with a throwing listener logged rather than propagated.
+void uiFireClick(Selectable& widget);
+
 }  // namespace eng

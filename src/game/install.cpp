@@ -2,6 +2,7 @@
 
 #include "game/ads/install.h"
 #include "game/gameplay/install.h"
+#include "game/menus/install.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
 #include "platform/engine.h"
@@ -19,12 +20,13 @@ constexpr Folder kFolders[] = {
     {gameplay::registerComponents, gameplay::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
+    {menus::registerComponents, menus::install},
 };
 
 }  // namespace
 
 const char* firstScene() {
-  return scenes::kDriveAround;
+  return scenes::kSplash;
 }
 
 void install(eng::Engine& engine) {

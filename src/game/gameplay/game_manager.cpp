@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/shared/ads_calls.h"
+#include "game/shared/control_scheme.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"
@@ -281,16 +282,9 @@ void GameManager::Resumegame() {
 }
 
 void GameManager::Controllersel(int index) {
-  if (index < 0 || index > 2) return;
-  startRoutine(controlTextFor(index, ++controlTextGeneration_));
-}
-
-// Only the latest message clears itself: an earlier choice's timer must not wipe a newer text.
-eng::Routine GameManager::controlTextFor(int index, unsigned generation) {
-  if (auto* t = controllersel.get()) t->setText(kControllerMessages[index]);
-  co_await eng::WaitSeconds{1.f};
-  if (generation != controlTextGeneration_) co_return;
-  if (auto* t = controllersel.get()) t->setText("");
+  if (index < 0 || index >= game::kControlSchemeCount) return;
+  const unsigned mine = ++controlTextGeneration_;
+  startRoutine(game::controllerMessage(controllersel, index, controlTextGeneration_, mine));
 }
 
 void GameManager::ExitPauseOnControllSel() {
