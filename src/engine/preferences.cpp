@@ -304,6 +304,10 @@ const PreferencesStore::Value* PreferencesStore::find(std::string_view key) cons
   return it == values_.end() ? nullptr : &it->second.current;
 }
 
+bool PreferencesStore::has(std::string_view key) const {
+  return find(key) != nullptr;
+}
+
 int PreferencesStore::getInt(std::string_view key) const {
   const Value* v = find(key);
   return v && v->type == Type::Int ? static_cast<int>(static_cast<std::int32_t>(v->bits)) : 0;

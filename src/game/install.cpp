@@ -3,6 +3,7 @@
 #include "game/ads/install.h"
 #include "game/gameplay/install.h"
 #include "game/menus/install.h"
+#include "game/shared/first_start.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
 #include "platform/engine.h"
@@ -30,6 +31,7 @@ const char* firstScene() {
 }
 
 void install(eng::Engine& engine) {
+  applyFirstStartDefaults(engine.prefs());
   for (const Folder& folder : kFolders) folder.install(engine);
 }
 

@@ -31,6 +31,8 @@ class PreferencesStore {
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
 
+  /// True once the key holds a value of either type, stored by an earlier run or set in this one.
+  bool has(std::string_view key) const;
   /// An absent key, or one last written with the other type, reads 0.
   int getInt(std::string_view key) const;
   /// An absent key, or one last written with the other type, reads 0.0f.

@@ -136,8 +136,11 @@ class VehicleController : public eng::Component {
   bool semiAutomatic() const;
   void setSemiAutomatic(bool on);
   /// Starts the timed sequence "ChangingGear": changes to `target` (-1 reverse, 0 first forward
-  /// gear; 0 while already in a forward gear keeps that gear) and waits until the change is done.
+  /// gear, 1 the second...; clamped to the gearbox) and waits until the change is done.
   void startGearChange(int target);
+  /// Drive: as startGearChange(0), except that a forward gear already engaged or under way is
+  /// kept, so selecting drive while moving does not drop back to first.
+  void startDrive();
   int currentGear() const;  ///< -1 reverse, 0 first forward gear, ...
   bool changingGear() const;
 
@@ -201,8 +204,9 @@ class VehicleController : public eng::Component {
   void findLamps();
   void updateLights();
   void applyAssists();
-  /// The package's timed gear change: asks for the gear, then waits until it has engaged.
-  eng::Routine ChangingGear(int target);
+  /// The package's timed gear change: asks for the gear (unless `keepForward` and a forward gear
+  /// is selected), then waits until it has engaged.
+  eng::Routine ChangingGear(int target, bool keepForward);
 
   // Scene fields.
   std::string tuning_ = "sedan";
@@ -280,6 +284,8 @@ class VehicleWheel : public eng::Component {
 
  private:
   friend class VehicleController;
+  /// Places the wheel's object at its hub as the last physics step left it.
+  void followHub();
   float radius_ = 0.33f, width_ = 0.22f, suspensionLength_ = 0.3f;
   float inertia_ = 0;  ///< spin inertia (kg m^2); 0: the tuning's
   bool steered_ = false, driven_ = false, handbrake_ = false;

@@ -385,12 +385,16 @@ void VehicleController::setSemiAutomatic(bool on) {
 
 void VehicleController::startGearChange(int target) {
   if (!physics_) return;
-  startRoutine(ChangingGear(target));
+  startRoutine(ChangingGear(target, false));
 }
 
-eng::Routine VehicleController::ChangingGear(int target) {
-  // Drive asked while already in a forward gear keeps that gear: no drop back to first.
-  if (!(target == 0 && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
+void VehicleController::startDrive() {
+  if (!physics_) return;
+  startRoutine(ChangingGear(0, true));
+}
+
+eng::Routine VehicleController::ChangingGear(int target, bool keepForward) {
+  if (!(keepForward && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
   while (physics_ && physics_->changingGear()) co_await eng::NextFrame{};
 }
 

@@ -194,6 +194,7 @@ VehiclePhysics::VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chas
                           w.radius, bt, w.steered);
     info.m_rollInfluence = tuning.rollInfluence;
   }
+  settleWheelsAtRest();
   wheels_.resize(tuning.wheels.size());
   espBrake_.resize(tuning.wheels.size());
   const auto& front = tuning.wheels.front().connection;
@@ -533,6 +534,28 @@ btTransform VehiclePhysics::wheelTransform(int index) const {
                      hard + dir * info.m_raycastInfo.m_suspensionLength);
 }
 
+// Bullet's addWheel leaves the ray results and the suspension and friction outputs of a new wheel
+// unset until the wheel's first ray, yet the wheel is drawn, and its sensor placed, from them as
+// soon as it exists. Every value Bullet would otherwise leave to chance starts at rest here.
+void VehiclePhysics::settleWheelsAtRest() {
+  const int n = action_->getNumWheels();
+  // Hard point, spring and axle in the world, then rest length, no spring speed, normal up the
+  // spring.
+  for (int i = 0; i < n; ++i) action_->updateWheelTransformsWS(action_->getWheelInfo(i), false);
+  action_->resetSuspension();
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& info = action_->getWheelInfo(i);
+    btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
+    ray.m_isInContact = false;
+    ray.m_groundObject = nullptr;
+    ray.m_contactPointWS = ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength;
+    info.m_clientInfo = nullptr;
+    info.m_wheelsSuspensionForce = 0;
+    info.m_skidInfo = 1;  // full side grip, as Bullet starts each step
+    action_->updateWheelTransform(i, false);
+  }
+}
+
 void VehiclePhysics::reset(const btTransform& transform) {
   chassis_->setWorldTransform(transform);
   chassis_->setCenterOfMassTransform(transform);
@@ -540,11 +563,8 @@ void VehiclePhysics::reset(const btTransform& transform) {
   chassis_->setAngularVelocity(btVector3(0, 0, 0));
   chassis_->clearForces();
   world_.updateSingleAabb(chassis_);
-  action_->resetSuspension();
-  for (int i = 0; i < wheelCount(); ++i) {
-    wheels_[i] = WheelState{};
-    action_->updateWheelTransform(i, false);
-  }
+  settleWheelsAtRest();
+  for (int i = 0; i < wheelCount(); ++i) wheels_[i] = WheelState{};
   steerAngle_ = 0;
   reverseTimer_ = 0;
 }

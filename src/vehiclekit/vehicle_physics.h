@@ -138,6 +138,7 @@ class VehiclePhysics {
   void beforeBulletStep(float dt);
   void afterBulletStep(float dt);
   void frozenStep();
+  void settleWheelsAtRest();
   float maxSteerAngle(float speed) const;
 
   btDiscreteDynamicsWorld& world_;

@@ -86,9 +86,16 @@ void VehicleWheel::fixedUpdate() {
   } else {
     slip_ = sideSlip_ = spin_ = 0;
   }
+  // The sensor goes where the hub is before the step, so that in a frame of many steps it does
+  // not keep the frame's first suspension travel while the car moves on its springs.
+  followHub();
 }
 
 void VehicleWheel::lateUpdate() {
+  followHub();
+}
+
+void VehicleWheel::followHub() {
   VehicleController* c = controller_.get();
   if (!c) return;
   VehiclePhysics* p = c->alive();

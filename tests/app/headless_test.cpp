@@ -7,6 +7,7 @@
 #include "app/headless_runtime.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
 
 namespace {
 
@@ -52,6 +53,20 @@ TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
   EXPECT_FALSE(game.loadFirstScene());
   EXPECT_TRUE(log.contains("Broken.json"));
   EXPECT_TRUE(log.contains("malformed JSON"));
+}
+
+// A fresh installation is heard whatever scene comes first; a switch the player turned off stays
+// off in the next run.
+TEST_F(HeadlessRun, AFreshDataDirectoryStartsWithMusicAndSoundOnAndKeepsAStoredOff) {
+  {
+    app::GameApp game(options("Tiny"));
+    EXPECT_EQ(game.engine().prefs().getFloat("Music"), 1.f);
+    EXPECT_EQ(game.engine().prefs().getFloat("Sound"), 1.f);
+    game.engine().prefs().setFloat("Music", 0.f);
+  }
+  app::GameApp again(options("Tiny"));
+  EXPECT_EQ(again.engine().prefs().getFloat("Music"), 0.f);
+  EXPECT_EQ(again.engine().prefs().getFloat("Sound"), 1.f);
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ TEST_F(PreferencesTest, ValuesRoundTripAcrossReopen) {
       EXPECT_EQ(store.getInt(c.key), c.expectInt);
       EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat(c.key)),
                 std::bit_cast<std::uint32_t>(c.expectFloat));
+      EXPECT_TRUE(store.has(c.key));
     }
+    EXPECT_FALSE(store.has("NeverWritten"));
     EXPECT_EQ(store.getInt("NeverWritten"), 0);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("NeverWritten")), 0u);
   };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
@@ -95,30 +97,43 @@ TEST_F(Countdown, CompletingStopsTheClockWhereItStood) {
   EXPECT_TRUE(active("UI/CompletePanel"));
 }
 
-TEST_F(Countdown, AClassicLevelHidesTheClockAndIsNeverFailedByIt) {
-  startLevel(9);
-  h().step();
-  EXPECT_FALSE(active("UI/Clock"));
-  EXPECT_FALSE(Timer::timerIsRunning);
-  run(60.f);
-  EXPECT_FALSE(gm().levelEnded());
+// A classic level, and a stored level past the last one (a store edited by hand), are no
+// time-trial levels.
+TEST_F(Countdown, ALevelThatIsNoTimeTrialHidesTheClockAndIsNeverFailedByIt) {
+  for (int level : {9, 15, INT_MAX}) {
+    SCOPED_TRACE(level);
+    Timer::resetProcessStateForTests();
+    startLevel(level);
+    h().step();
+    EXPECT_FALSE(active("UI/Clock"));
+    EXPECT_FALSE(Timer::timerIsRunning);
+    run(60.f);
+    EXPECT_FALSE(gm().levelEnded());
+    EXPECT_EQ(h().log().contains("past the last level; no countdown"), level > 14);
+  }
 }
 
-TEST_F(Countdown, AClockLeftRunningGoesOnHiddenOnAClassicLevelAndDoesNothingAtZero) {
-  startLevel(10);
-  run(20.f);
-  h().prefs().setInt(keys::kCurrentLevel, 3);
-  gm().Retry();
-  h().step(2);
-  ASSERT_TRUE(active("Levels/L3"));
-  EXPECT_FALSE(active("UI/Clock"));
-  EXPECT_TRUE(Timer::timerIsRunning) << "a classic level neither stops nor resets it";
-  EXPECT_LT(Timer::timeRemaining, 10.f);
-  run(15.f);
-  EXPECT_LE(Timer::timeRemaining, 0.f);
-  EXPECT_TRUE(Timer::timerIsRunning);
-  EXPECT_EQ(h().log().count("Time has run out!"), 0);
-  EXPECT_FALSE(gm().levelEnded());
+TEST_F(Countdown, AClockLeftRunningGoesOnHiddenOnAnotherLevelAndDoesNothingAtZero) {
+  for (int level : {3, 15}) {
+    SCOPED_TRACE(level);
+    Timer::resetProcessStateForTests();
+    startLevel(10);
+    run(20.f);
+    h().prefs().setInt(keys::kCurrentLevel, level);
+    gm().Retry();
+    h().step(2);
+    if (level <= 14) {
+      ASSERT_TRUE(active("Levels/L" + std::to_string(level)));
+    }
+    EXPECT_FALSE(active("UI/Clock"));
+    EXPECT_TRUE(Timer::timerIsRunning) << "another level neither stops nor resets it";
+    EXPECT_LT(Timer::timeRemaining, 10.f);
+    run(15.f);
+    EXPECT_LE(Timer::timeRemaining, 0.f);
+    EXPECT_TRUE(Timer::timerIsRunning);
+    EXPECT_EQ(h().log().count("Time has run out!"), 0);
+    EXPECT_FALSE(gm().levelEnded());
+  }
 }
 
 TEST_F(Countdown, TheNextTimeTrialLevelResetsTheClock) {

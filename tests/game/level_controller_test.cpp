@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <glm/geometric.hpp>
 
 #include "game/ads/ads_manager.h"
@@ -153,7 +154,12 @@ TEST_F(LevelController, CompletionProgressTable) {
   const Completion table[] = {{0, 1, "UnlockedLevel1", true},
                               {9, 10, "UnlockedLevel10", true},
                               {13, 14, "UnlockedLevel14", true},
-                              {14, 14, nullptr, false}};
+                              {14, 14, nullptr, false},
+                              // Stored by hand: no level, so nothing to unlock and no next.
+                              {-1, -1, nullptr, false},
+                              {-2, -2, nullptr, false},
+                              {INT_MIN, INT_MIN, nullptr, false},
+                              {15, 15, nullptr, false}};
   for (const Completion& c : table) {
     SCOPED_TRACE(c.level);
     start();
@@ -176,6 +182,8 @@ TEST_F(LevelController, CompletionProgressTable) {
     EXPECT_EQ(active("UI/CompletePanel/NextBtn"), c.nextShown);
     EXPECT_FALSE(active("UI/GamePlayPanel/PauseButton"));
     EXPECT_EQ(h().engine().audio().listenerVolume(), 0.f);
+    const bool stored = c.level >= 0 && c.level <= 14;
+    EXPECT_EQ(h().log().contains("; the completion unlocks nothing"), !stored);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
+#include "game/vehicle/ui_dashboard_button.h"
 #include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
@@ -359,8 +360,9 @@ TEST_F(LevelTriggers, ACarWithoutVehicleWheelsLeavesThePadAsItWas) {
   test::GameplaySceneOptions options;
   options.vehicles = false;
   start();
-  CheckCompletion::parked = true;  // left by an earlier level in this process
   loadGameplay(options);
+  h().step();
+  CheckCompletion::parked = true;
   get<eng::MeshRenderer>("Pad")->material().color = eng::Color::red();
   h().step(3);
   EXPECT_TRUE(CheckCompletion::parked);
@@ -383,6 +385,28 @@ TEST_F(LevelTriggers, TheParkedFlagOutlivesTheSceneUntilAPadChecksAgain) {
   ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson()));
   h().step(2);
   EXPECT_FALSE(CheckCompletion::parked);
+}
+
+// Level 0 was won with park, and Next loads the following level: the flag it left must not arm
+// park there, even where the gear button updates before the new level's pad has looked at a wheel.
+TEST_F(LevelTriggers, TheNextLevelsParkIsNotArmedByTheFlagThePreviousLevelLeft) {
+  test::GameplaySceneOptions options;
+  options.pad = false;
+  options.gearButton = false;
+  options.extraObjects = R"([
+    {"name": "Gear", "components": [{"type": "UIDashboardButton", "fields": {
+      "_buttonType": 7, "gameManager": "Level"}}]},
+    {"name": "Pad", "components": [{"type": "MeshRenderer"}, {"type": "CheckCompletion"}]}])";
+  start();
+  h().prefs().setInt(game::keys::kCurrentLevel, 1);
+  CheckCompletion::parked = true;  // left by level 0
+  loadGameplay(options);
+  h().step();
+  EXPECT_FALSE(get<UIDashboardButton>("Gear")->isParked);
+  ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
+  run(1.5f);
+  EXPECT_FALSE(gm().levelEnded());
+  EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 0);
 }
 
 }  // namespace

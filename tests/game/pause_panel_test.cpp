@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
 #include "game/support/game_fixture.h"
 #include "game/vehicle/ui_dashboard_button.h"
@@ -229,6 +230,43 @@ TEST_F(PausePanel, PauseIsIgnoredOnceTheLevelHasEnded) {
   run(0.6f);
   EXPECT_TRUE(active("UI/CompletePanel"));
   EXPECT_FALSE(active("UI/PausePanel"));
+}
+
+// The countdown can run out in the frame after the player paused: the failure then begins while
+// time stands still. Both ways back to driving must let it run on to its panel.
+TEST_F(PausePanel, AFailureThatBeganWhilePausedReachesItsPanelOnceResumed) {
+  const struct {
+    const char* name;
+    bool viaSchemePanel;
+  } cases[] = {{"resume button", false}, {"control-scheme panel", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Managers::Timer::resetProcessStateForTests();
+    start();
+    h().prefs().setInt(keys::kCurrentLevel, 10);
+    loadGameplay();
+    h().step();
+    Managers::Timer::timeRemaining = 0.01f;
+    h().step();  // the clock reaches zero; the failure comes on the next frame
+    gm().Pause();
+    h().step();
+    ASSERT_TRUE(gm().levelEnded());
+    run(2.f);
+    EXPECT_FALSE(active("UI/FailedPanel")) << "the failure's half second is game time";
+    if (c.viaSchemePanel) {
+      gm().ExitPauseOnControllSel();
+      run(1.1f);
+    } else {
+      gm().Resumegame();
+    }
+    EXPECT_EQ(timeScale(), 1.f);
+    EXPECT_FALSE(active("UI/PausePanel"));
+    run(0.6f);
+    EXPECT_TRUE(active("UI/FailedPanel"));
+    EXPECT_EQ(timeScale(), 0.f);
+    gm().Resumegame();
+    EXPECT_EQ(timeScale(), 0.f) << "once the failure froze time, resume is over";
+  }
 }
 
 }  // namespace

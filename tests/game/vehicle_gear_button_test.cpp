@@ -20,6 +20,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
+#include "vehiclekit/vehicle_physics.h"
 
 namespace {
 
@@ -120,6 +121,27 @@ TEST_F(GearButton, ParkOutsideTheSpotOnlyShiftsTheVehiclesToFirst) {
   EXPECT_EQ(view(), before) << "no camera change";
   EXPECT_TRUE(car().semiAutomatic());
   EXPECT_TRUE(settlesIn(car(), 0));
+}
+
+// Park engages the first forward gear whatever gear the car is in; drive keeps a forward gear.
+TEST_F(GearButton, FromAHigherGearParkSelectsFirstAndDriveKeepsTheGear) {
+  const struct {
+    int gearDir;
+    bool toFirst;
+  } cases[] = {{UIDashboardButton::kPark, true}, {UIDashboardButton::kDrive, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gearDir);
+    startWith();
+    car().setSemiAutomatic(true);
+    // The floating car's free wheels spin up through the gears.
+    h().host().input().setAxis("Vertical", 1);
+    ASSERT_TRUE(
+        h().stepUntil([&] { return car().currentGear() >= 2 && !car().changingGear(); }, 500));
+    const int higher = car().currentGear();
+    gear().GearDir(c.gearDir);
+    EXPECT_EQ(car().physics()->gearbox().targetGear(), c.toFirst ? 0 : higher);
+    EXPECT_EQ(car().changingGear(), c.toFirst);
+  }
 }
 
 TEST_F(GearButton, ParkInTheSpotCompletesTheLevelOnceShowsParkAndHidesTheHint) {

@@ -110,7 +110,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   const int gear = d.c->currentGear();
   ASSERT_GE(gear, 1);
   d.c->setSemiAutomatic(true);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_FALSE(d.c->changingGear());
   EXPECT_EQ(d.c->currentGear(), gear);
 
@@ -119,7 +119,7 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   d.c->startGearChange(-1);
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   ASSERT_EQ(d.c->currentGear(), -1);
-  d.c->startGearChange(0);
+  d.c->startDrive();
   EXPECT_TRUE(d.c->changingGear());
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   EXPECT_EQ(d.c->currentGear(), 0);
@@ -207,6 +207,40 @@ TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {
 
 // ---------------------------------------------------------------------------------------------
 // Wheels: contact and the game's per-step hook
+
+// A window's first frame is often shorter than a physics step: the wheels are drawn, and their
+// sensors placed, before any ray has been cast.
+TEST(VehicleWheelPose, BeforeTheFirstPhysicsStepEachWheelStandsAtItsRestPosition) {
+  test::HarnessOptions options = vehicleOptions();
+  options.frameDt = 0.01f;  // half a physics step: the first frame runs none
+  test::Harness h(options);
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car")})));
+  h.step();
+  auto* c = h.component<VehicleController>("Car");
+  ASSERT_TRUE(c && c->valid());
+  for (VehicleWheel* w : c->wheels()) {
+    const glm::vec3 local = c->transform().inverseTransformPoint(w->transform().position());
+    EXPECT_LT(glm::length(local - w->restPosition()), 1e-4f) << w->gameObject().name();
+  }
+}
+
+// A long frame (a stall, a slow first frame) runs many physics steps before the next late update;
+// the wheels' sensors must follow the hubs through them, not keep the first step's spring travel
+// and dip into the road while the car settles.
+TEST(VehicleWheelPose, ThroughAFrameOfManyStepsTheSensorsFollowTheHubs) {
+  auto overlaps = std::make_shared<int>(0);
+  test::HarnessOptions options = vehicleOptions([overlaps](eng::Engine& e) {
+    VehicleHooks hooks;
+    hooks.onWheelTriggerStay = [overlaps](VehicleWheel&, eng::GameObject&) { ++*overlaps; };
+    installVehicleHooks(e, hooks);
+  });
+  options.frameDt = 0.25f;  // the longest frame: 12 physics steps
+  test::Harness h(options);
+  // Dropped from the shipped scene's height, which settles without a wheel touching the road.
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car("sedan", "Car", 0, 0.72f)})));
+  h.stepSeconds(2);
+  EXPECT_EQ(*overlaps, 0);
+}
 
 struct StepLog {
   int calls = 0;

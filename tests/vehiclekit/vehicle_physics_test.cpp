@@ -538,6 +538,28 @@ TEST(VehicleCreate, AttachRejectsAStaticChassis) {
   eng::setLogEcho(true);
 }
 
+// Bullet leaves a new wheel's suspension length unset until the first ray; a wheel drawn before
+// that step must still stand where its spring rests.
+TEST_P(StockTuning, WheelsStandAtRestLengthBeforeTheFirstStep) {
+  TestWorld w;
+  VehiclePhysics* v = w.addVehicle(GetParam());
+  ASSERT_NE(v, nullptr);
+  const btTransform& chassis = v->chassis().getWorldTransform();
+  for (int i = 0; i < v->wheelCount(); ++i) {
+    const WheelDef& def = GetParam().wheels[i];
+    const float rest =
+        def.suspensionLength > 0 ? def.suspensionLength : GetParam().suspensionRestLength;
+    const btVector3 hub =
+        chassis(btVector3(def.connection.x, def.connection.y - rest, def.connection.z));
+    const btTransform t = v->wheelTransform(i);
+    const btVector3& o = t.getOrigin();
+    ASSERT_TRUE(std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z())) << i;
+    EXPECT_LT((o - hub).length(), 1e-4f) << "wheel " << i;
+    EXPECT_TRUE(std::isfinite(t.getRotation().length())) << i;
+    EXPECT_FALSE(v->wheel(i).grounded) << i;
+  }
+}
+
 TEST(VehicleCreate, AttachDrivesACallerOwnedChassis) {
   TestWorld w;
   const VehicleTuning t = hatchbackTuning();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "game/shared/pref_keys.h"
+#include "game/shared/coins.h"
 #include "game/shared/remote_flags.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -214,8 +214,7 @@ void AdsManager::AdCallbackhandlerRewarded(eng::VideoShowResult result) {
     case eng::VideoShowResult::Finished: {
       eng::Log::info("Ad Finished. Rewarding player...");
       isRewardedFinished = true;
-      auto& prefs = engine().prefs();
-      prefs.setInt(game::keys::kTotalScore, prefs.getInt(game::keys::kTotalScore) + 1000);
+      game::addCoins(engine().prefs(), 1000);
       if (auto* v = video()) contained([&] { v->load(kVideoRewardedPlacement, nullptr); });
       return;
     }

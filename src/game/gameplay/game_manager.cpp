@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/shared/ads_calls.h"
+#include "game/shared/coins.h"
 #include "game/shared/control_scheme.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
@@ -172,6 +173,7 @@ void GameManager::showEndInterstitial() {
 void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   freeze(car);
   showAdCom = true;
@@ -192,17 +194,22 @@ eng::Routine GameManager::CompleteFunc() {
   engine().audio().setListenerVolume(0.f);
   setActive(pauseButton, false);
   auto& prefs = engine().prefs();
-  if (currentLevel <= kLastLevel - 1) {
+  if (currentLevel >= 0 && currentLevel < kLastLevel) {
     currentLevel += 1;
     prefs.setInt(game::keys::kCurrentLevel, currentLevel);
     prefs.setInt(game::keys::unlockedLevel(currentLevel), 1);
   } else {
+    // The last level has no next one; a stored index outside the levels (a store edited by hand)
+    // is not a level whose successor could be unlocked.
+    if (currentLevel != kLastLevel)
+      eng::Log::error("GAME: \"" + std::string(game::keys::kCurrentLevel) + "\" is " +
+                      std::to_string(currentLevel) + ", outside 0 to " +
+                      std::to_string(kLastLevel) + "; the completion unlocks nothing");
     setActive(nextBtn, false);
   }
   setActive(completePanel, true);
   setActive(gamePlayPanel, false);
-  const int total = prefs.getInt(game::keys::kTotalScore) + levelScore;
-  prefs.setInt(game::keys::kTotalScore, total);
+  const int total = game::addCoins(prefs, levelScore);
   eng::Log::info("total score is: " + std::to_string(total));
 }
 
@@ -221,6 +228,7 @@ eng::Routine GameManager::FailFunc() {
 
   co_await eng::WaitSeconds{0.5f};
 
+  endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   engine().audio().setListenerVolume(0.f);
   if (showAd && interestial_fail) {
@@ -250,8 +258,10 @@ void GameManager::Home() {
   engine().scenes().load(game::scenes::kMainMenu);
 }
 
-// Pausing once an ending has begun would stack the pause panel on the end panel and let resume
-// restart time that the ending froze, so both are ignored from then on.
+// Pausing once an ending has begun would stack the pause panel on the end panel, so it is ignored
+// from then on. Resume still works until the ending itself has frozen time: a failure that began
+// while paused (the countdown ran out) waits in game time, and only a resume lets it reach its
+// panel.
 void GameManager::Pause() {
   if (levelEnded_) return;
   PlaySound();
@@ -267,7 +277,7 @@ void GameManager::Pause() {
 }
 
 void GameManager::Resumegame() {
-  if (levelEnded_) return;
+  if (endingFrozeTime_) return;
   if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
     a->HideMedRectangle_Mediation();
   PlaySound();
@@ -294,7 +304,7 @@ void GameManager::ExitPauseOnControllSel() {
 
 eng::Routine GameManager::exitPauseLater() {
   co_await eng::WaitRealtime{1.f};
-  if (levelEnded_) co_return;
+  if (endingFrozeTime_) co_return;
   engine().time().setTimeScale(1.f);
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);

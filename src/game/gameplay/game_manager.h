@@ -94,6 +94,7 @@ class GameManager : public game::LevelController {
                    float onVolume);
 
   bool levelEnded_ = false;
+  bool endingFrozeTime_ = false;  ///< the ending has set the time scale to 0 (resume is over)
   unsigned controlTextGeneration_ = 0;
 };
 

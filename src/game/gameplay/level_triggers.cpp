@@ -37,6 +37,12 @@ void setAll(const std::vector<eng::Ref<eng::GameObject>>& objects, bool on) {
 
 void CheckCompletion::reflect(eng::TypeBuilder<CheckCompletion>&) {}
 
+// Creation, not the first frame: a pad on a level that the level controller switches on in its
+// own first frame starts a frame later, after the gear button has already read the flag.
+void CheckCompletion::awake() {
+  parked = false;
+}
+
 void CheckCompletion::start() {
   gameManager = engine().findObjectOfType<Managers::GameManager>();
   if (Managers::GameManager* gm = gameManager.get()) {

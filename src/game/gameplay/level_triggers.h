@@ -32,6 +32,7 @@ class CheckCompletion : public game::FinishPad {
   eng::Ref<eng::MeshRenderer> _thisObjMat;
 
  protected:
+  void awake() override;
   void start() override;
   void update() override;
 };

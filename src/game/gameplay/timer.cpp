@@ -51,15 +51,21 @@ void Timer::awake() {
   gameManager = getComponent<GameManager>();
 }
 
+// A stored level above the last (a store edited by hand) is no time-trial level: counting down
+// from a limit it does not have would fail it at once.
 void Timer::start() {
-  auto& prefs = engine().prefs();
-  if (prefs.getInt(game::keys::kCurrentLevel) < kFirstTimedLevel) {
+  const int level = engine().prefs().getInt(game::keys::kCurrentLevel);
+  float limit = 0.f;
+  if (!limitFor(level, limit)) {
+    if (level >= kFirstTimedLevel)
+      eng::Log::error("GAME: Managers::Timer: \"" + std::string(game::keys::kCurrentLevel) +
+                      "\" is " + std::to_string(level) + ", past the last level; no countdown");
     if (auto* o = timerObj.get()) o->setActive(false);
     return;
   }
   if (auto* o = timerObj.get()) o->setActive(true);
   timerIsRunning = true;
-  limitFor(prefs.getInt(game::keys::kCurrentLevel), levelTime);
+  levelTime = limit;
   timeRemaining = levelTime;
 }
 
@@ -70,8 +76,9 @@ void Timer::update() {
     if (auto* t = timeText.get()) t->setText(clockText(timeRemaining));
     return;
   }
-  // A clock left running by an earlier time-trial level runs out silently on a classic level.
-  if (engine().prefs().getInt(game::keys::kCurrentLevel) < kFirstTimedLevel) return;
+  // A clock left running by an earlier time-trial level runs out silently on any other level.
+  float limit = 0.f;
+  if (!limitFor(engine().prefs().getInt(game::keys::kCurrentLevel), limit)) return;
   eng::Log::info("Time has run out!");
   timeRemaining = 0.f;
   timerIsRunning = false;

@@ -24,8 +24,9 @@ class LevelController : public eng::Component {
 /// CheckCompletion, the finish pad: whether the player's vehicle stands parked on it.
 class FinishPad : public eng::Component {
  public:
-  /// Process-wide: kept across scene loads until a pad checks the wheels again. The gear button
-  /// reads it every frame.
+  /// Process-wide: kept across scene loads, but a pad clears it when it is created, so a value
+  /// left by the previous level cannot arm the next level's park gear before its pad has checked.
+  /// The gear button reads it every frame.
   static inline bool parked = false;
   /// Test only: back to the value of a fresh process.
   static void resetParkedForTests() { parked = false; }

@@ -209,6 +209,12 @@ void UIDashboardButton::ChangeGear() {
     VehicleController* v = ref.get();
     if (!v || !isPlayerVehicle(*v)) continue;
     v->setSemiAutomatic(true);
-    v->startGearChange(gearDirection == kReverse ? -1 : 0);
+    // Park always engages the first forward gear; drive keeps a forward gear it is already in.
+    if (gearDirection == kReverse)
+      v->startGearChange(-1);
+    else if (gearDirection == kPark)
+      v->startGearChange(0);
+    else
+      v->startDrive();
   }
 }
