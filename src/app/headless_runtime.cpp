@@ -1,7 +1,6 @@
 #include "app/headless_runtime.h"
 
 #include <fmt/format.h>
-#include <cmath>
 
 #include "platform/host/engine_host.h"
 #include "platform/log.h"
@@ -10,8 +9,7 @@ namespace app {
 
 int runHeadless(GameApp& game, const Options& options) {
   eng::Engine& e = game.engine();
-  const float seconds = options.seconds.value_or(10.f);
-  const long frames = std::lround(seconds / options.frameDt);
+  const long frames = options.headlessFrames();
   eng::EngineHost host(e);
   for (long i = 0; i < frames && !e.quitRequested(); ++i) host.frame(options.frameDt);
   eng::Log::info(fmt::format("headless: {} frames, {:.2f} s of game time, scene \"{}\"",

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -7,6 +9,14 @@
 
 namespace app {
 namespace {
+
+// Bounds of the numeric options. A run longer than about eleven days of game time, a frame
+// shorter than 0.1 ms or a benchmark of more than a million frames is a typing mistake, and
+// refusing it keeps every frame count well inside the integer types that hold it.
+constexpr float kMaxSeconds = 1e6f;
+constexpr float kMinFrameDt = 1e-4f;
+constexpr float kMaxFrameDt = 0.25f;
+constexpr int kMaxBenchFrames = 1'000'000;
 
 bool toFloat(const std::string& text, float& out) {
   const char* end = text.data() + text.size();
@@ -20,21 +30,60 @@ bool toInt(const std::string& text, int& out) {
   return ec == std::errc() && ptr == end;
 }
 
+using Setter = std::function<std::string(const std::string&)>;
+
+// A number above 0 (`min` == 0) or of at least `min`, and at most `max`.
+Setter number(float& target, float min, float max) {
+  return [&target, min, max](const std::string& v) -> std::string {
+    float f = 0;
+    if (!toFloat(v, f) || (min == 0.f ? f <= 0.f : f < min) || f > max)
+      return min == 0.f ? fmt::format("expects a positive number of at most {}, not \"{}\"", max, v)
+                        : fmt::format("expects a number of at least {} and at most {}, not \"{}\"",
+                                      min, max, v);
+    target = f;
+    return {};
+  };
+}
+
+Setter wholeNumber(std::optional<int>& target, int min, int max, const char* unit) {
+  return [&target, min, max, unit](const std::string& v) -> std::string {
+    int n = 0;
+    if (!toInt(v, n) || n < min || n > max)
+      return fmt::format("expects a whole number of {} from {} to {}, not \"{}\"", unit, min, max,
+                         v);
+    target = n;
+    return {};
+  };
+}
+
+// An empty value is nearly always an unset shell variable; it never means the default.
+Setter text(std::string& target, const char* what) {
+  return [&target, what](const std::string& v) -> std::string {
+    if (v.empty()) return std::string("needs ") + what + ", not an empty text";
+    target = v;
+    return {};
+  };
+}
+
 }  // namespace
+
+long Options::headlessFrames() const {
+  return std::lround(double(seconds.value_or(10.f)) / double(frameDt));
+}
 
 std::string usage() {
   return "usage: curbline [options]\n"
          "  --headless              run without a window, as fast as the CPU allows\n"
          "  --scene NAME            start in assets/scenes/NAME.json\n"
-         "  --seconds S             headless: stop after S seconds of game time\n"
-         "  --frame-dt DT           headless: frame time in seconds (default 0.0167)\n"
+         "  --seconds S             headless: stop after S seconds of game time (at most 1e6)\n"
+         "  --frame-dt DT           headless: frame time, 0.0001 to 0.25 s (default 0.0167)\n"
          "  --data-dir DIR          keep preferences and remote values in DIR\n"
          "  --assets DIR            read scenes, prefabs and settings from DIR\n"
          "  --remote-config SRC     remote-config document: a file path or an http(s) URL\n"
          "  --memory-mb N           report N MB of system memory to the game\n"
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
-         "  --after-seconds S       when to take the screenshot (default 1)\n"
-         "  --bench-frames N        render N frames and print frame-time percentiles\n"
+         "  --after-seconds S       real seconds after the first frame (default 1, at most 1e6)\n"
+         "  --bench-frames N        render N frames (at most 1000000) and print percentiles\n"
          "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
          "  --help                  show this text\n";
 }
@@ -42,62 +91,23 @@ std::string usage() {
 ParseResult parseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options& o = r.options;
-  using Setter = std::function<std::string(const std::string&)>;
-  auto positive = [](float& target) -> Setter {
-    return [&target](const std::string& v) -> std::string {
-      float f = 0;
-      if (!toFloat(v, f) || f <= 0.f) return "expects a positive number";
-      target = f;
-      return {};
-    };
-  };
   float seconds = 0.f;
-  int memory = 0, frames = 0;
   const std::map<std::string, Setter> withValue = {
-      {"--scene",
-       [&](const std::string& v) {
-         o.scene = v;
-         return std::string();
-       }},
+      {"--scene", text(o.scene, "a scene name")},
       {"--seconds",
-       [&](const std::string& v) {
-         std::string e = positive(seconds)(v);
+       [&, set = number(seconds, 0.f, kMaxSeconds)](const std::string& v) {
+         std::string e = set(v);
          if (e.empty()) o.seconds = seconds;
          return e;
        }},
-      {"--frame-dt",
-       [&](const std::string& v) {
-         std::string e = positive(o.frameDt)(v);
-         return e.empty() && o.frameDt > 0.25f ? std::string("must be at most 0.25") : e;
-       }},
-      {"--data-dir",
-       [&](const std::string& v) {
-         o.dataDir = v;
-         return std::string();
-       }},
-      {"--assets",
-       [&](const std::string& v) {
-         o.assetsDir = v;
-         return std::string();
-       }},
-      {"--remote-config",
-       [&](const std::string& v) {
-         o.remoteConfig = v;
-         return std::string();
-       }},
-      {"--memory-mb",
-       [&](const std::string& v) {
-         if (!toInt(v, memory) || memory < 0)
-           return std::string("expects a whole number of megabytes");
-         o.memoryMB = memory;
-         return std::string();
-       }},
-      {"--screenshot",
-       [&](const std::string& v) {
-         o.screenshot = v;
-         return std::string();
-       }},
-      {"--after-seconds", positive(o.afterSeconds)},
+      {"--frame-dt", number(o.frameDt, kMinFrameDt, kMaxFrameDt)},
+      {"--data-dir", text(o.dataDir, "a folder")},
+      {"--assets", text(o.assetsDir, "a folder")},
+      {"--remote-config", text(o.remoteConfig, "a file path or a URL")},
+      {"--memory-mb", wholeNumber(o.memoryMB, 0, INT32_MAX, "megabytes")},
+      {"--screenshot", text(o.screenshot, "a file name")},
+      {"--after-seconds", number(o.afterSeconds, 0.f, kMaxSeconds)},
+      {"--bench-frames", wholeNumber(o.benchFrames, 1, kMaxBenchFrames, "frames")},
       {"--window",
        [&](const std::string& v) {
          const std::size_t x = v.find('x');
@@ -106,13 +116,6 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
              w < 64 || h < 64 || w > 16384 || h > 16384)
            return std::string("expects WIDTHxHEIGHT, each 64 to 16384 pixels");
          o.windowWidth = w, o.windowHeight = h;
-         return std::string();
-       }},
-      {"--bench-frames",
-       [&](const std::string& v) {
-         if (!toInt(v, frames) || frames <= 0)
-           return std::string("expects a positive whole number");
-         o.benchFrames = frames;
          return std::string();
        }},
   };
@@ -129,6 +132,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       return r.error = "unknown option \"" + a + "\" (see --help)", r;
     }
   }
+  if (o.headlessFrames() < 1)
+    r.error = fmt::format("--seconds {:g} is shorter than one frame of --frame-dt {:g}",
+                          o.seconds.value_or(10.f), o.frameDt);
   return r;
 }
 

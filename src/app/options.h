@@ -1,5 +1,6 @@
 /// The command line of the curbline executable. parseOptions never exits or prints; it returns
-/// the options or a one-line error naming the bad argument.
+/// the options or a one-line error naming the bad argument. Every number is checked against the
+/// range stated in usage(), so a parsed Options always describes a run that can happen.
 #pragma once
 
 #include <optional>
@@ -11,17 +12,20 @@ namespace app {
 struct Options {
   bool headless = false;
   std::string scene;             ///< empty: the game's first scene
-  std::optional<float> seconds;  ///< headless: stop after this much game time
+  std::optional<float> seconds;  ///< headless: stop after this much game time (default 10)
   float frameDt = 1.f / 60.f;    ///< headless: the fixed frame time
   std::string dataDir;           ///< empty: the user's data directory
   std::string assetsDir;         ///< empty: found next to the binary or in the source tree
   std::string remoteConfig;      ///< empty: assets/remote-config.json
   std::optional<int> memoryMB;   ///< overrides the device's reported memory
-  std::string screenshot;        ///< write a PNG after `afterSeconds` and exit
-  float afterSeconds = 1.f;
+  std::string screenshot;        ///< write a PNG `afterSeconds` after the first frame and exit
+  float afterSeconds = 1.f;      ///< real seconds, whatever the game's time scale
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
   int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
   bool help = false;
+
+  /// The number of frames a headless run takes: --seconds over --frame-dt, rounded.
+  long headlessFrames() const;
 };
 
 struct ParseResult {

@@ -26,13 +26,16 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     ~Detach() { host.setRenderOutput(nullptr); }
   } detach{host};
   auto last = Clock::now();
+  const auto firstFrame = last;
   while (!e.quitRequested()) {
     if (!window.pollEvents()) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     host.frame(dt);
-    if (!options.screenshot.empty() && e.time().time() >= options.afterSeconds) {
+    // Wall-clock seconds: a paused game or a finished level (time scale 0) must still be captured.
+    if (!options.screenshot.empty() &&
+        std::chrono::duration<double>(Clock::now() - firstFrame).count() >= options.afterSeconds) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;

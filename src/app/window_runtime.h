@@ -1,6 +1,6 @@
 /// The windowed loop: events, one engine frame of real elapsed time, render, swap. Also the two
-/// measuring modes, --screenshot (write a PNG after S seconds of game time, then exit) and
-/// --bench-frames (print frame-time percentiles).
+/// measuring modes, --screenshot (write a PNG S real seconds after the first frame, then exit)
+/// and --bench-frames (print frame-time percentiles).
 #pragma once
 
 #include <chrono>

@@ -5,7 +5,8 @@
 //   3. start: every live component that has not started yet
 //   4. fixed steps, while the scaled-time accumulator holds a whole step (none at time scale 0):
 //        fixed update of every component, then each scene's physics step, which dispatches
-//        trigger and collision callbacks collected during the step
+//        trigger and collision callbacks collected during the step. At most
+//        Time::kMaxFixedStepsPerFrame run; scaled time beyond them is dropped, not caught up later
 //   5. UI input (hover, press, click, drag), then update of every started component
 //   6. routine resumption (timed sequences whose wait is over)
 //   7. late update
@@ -19,7 +20,11 @@
 // created during a pass take part from the next frame on (after their start). Creation and
 // enable run at once when an object becomes active; disable runs at once when it stops being
 // active; destroy runs at the end of the frame.
+//
+// Frames do not nest: a call from inside a frame (a hook running the engine) is a programmer
+// error. It asserts, and in a release build logs and returns without running anything.
 
+#include <cassert>
 #include <functional>
 #include <vector>
 
@@ -29,6 +34,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 
 namespace eng {
@@ -79,7 +85,19 @@ void resumePass(Scene& scene) {
 }  // namespace
 
 void Engine::frame(float unscaledDelta) {
-  inFrame_ = true;
+  if (inFrame_) {
+    assert(!"Engine::frame() called during a frame");
+    Log::error(
+        "ENGINE: frame() called during a frame (from a component hook?); the call is ignored. "
+        "Only the runtime's loop runs frames: use invoke() or a routine to act later.");
+    return;
+  }
+  // Cleared however the frame ends, so an escaping exception cannot lock out every later frame.
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
   float dt = unscaledDelta < 0.f
                  ? 0.f
                  : (unscaledDelta > Time::kMaxDeltaTime ? Time::kMaxDeltaTime : unscaledDelta);
@@ -95,7 +113,12 @@ void Engine::frame(float unscaledDelta) {
 
   // A small epsilon keeps float deltas of exactly one step from slipping to the next frame.
   constexpr double kStepEpsilon = 1e-6;
-  while (time_.fixedAccumulator_ + kStepEpsilon >= Time::kFixedDeltaTime) {
+  for (int steps = 0; time_.fixedAccumulator_ + kStepEpsilon >= Time::kFixedDeltaTime; ++steps) {
+    if (steps == Time::kMaxFixedStepsPerFrame) {
+      // Catching up would make this frame slower and the next one further behind.
+      time_.fixedAccumulator_ = 0.0;
+      break;
+    }
     time_.fixedAccumulator_ -= Time::kFixedDeltaTime;
     time_.inFixedStep_ = true;
     eachScene(*scenes_, runPass<Lifecycle::fixedUpdate>);
@@ -112,7 +135,7 @@ void Engine::frame(float unscaledDelta) {
   eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });
   scenes_->applyPendingLoads();
   prefs_->commit();
-  inFrame_ = false;
+  inFrame.flag = false;
   if (renderOutput_) renderOutput_->render(*this);
   input_.endFrame();
 }

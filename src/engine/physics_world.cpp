@@ -112,6 +112,53 @@ btTransform bodyPose(const Rigidbody& rb) {
   return btTransform(toBt(r), toBt(t.position() + r * rb.centerOfMass()));
 }
 
+// Squared distance from p to the triangle abc: the closest point lies in one of its regions
+// (a corner, an edge, the face), found from where p projects.
+btScalar distanceToTriangle2(const btVector3& p, const btVector3& a, const btVector3& b,
+                             const btVector3& c) {
+  btVector3 ab = b - a, ac = c - a, ap = p - a;
+  btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0 && d2 <= 0) return ap.length2();
+  btVector3 bp = p - b;
+  btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0 && d4 <= d3) return bp.length2();
+  btVector3 cp = p - c;
+  btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0 && d5 <= d6) return cp.length2();
+  btScalar vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return (p - (a + ab * (d1 / (d1 - d3)))).length2();
+  btScalar vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return (p - (a + ac * (d2 / (d2 - d6)))).length2();
+  btScalar va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+    return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).length2();
+  btScalar denom = 1 / (va + vb + vc);
+  return (p - (a + ab * (vb * denom) + ac * (vc * denom))).length2();
+}
+
+// Bullet names a hit on a triangle mesh by the triangle's number alone, even inside a compound
+// shape, so the compound child it came from is lost. The part is the mesh part whose triangle of
+// that number lies nearest to the hit point.
+PhysicsColliderSlot* meshPartAt(const PhysicsBodySlot& body, int triangle, const btVector3& point) {
+  PhysicsColliderSlot* best = nullptr;
+  btScalar bestDistance = 0;
+  const auto* compound = static_cast<const btCompoundShape*>(body.shape.get());
+  for (PhysicsColliderSlot* part : body.children) {
+    const std::vector<int>& idx = part->meshIndices;
+    if (!part->meshArray || triangle < 0 || std::size_t(triangle) >= idx.size() / 3) continue;
+    btTransform toWorld =
+        body.body->getWorldTransform() * compound->getChildTransform(part->childIndex);
+    btVector3 corner[3];
+    for (int k = 0; k < 3; ++k) {
+      const btScalar* v = &part->meshVertices[3 * std::size_t(idx[3 * std::size_t(triangle) + k])];
+      corner[k] = toWorld * btVector3(v[0], v[1], v[2]);
+    }
+    btScalar d = distanceToTriangle2(point, corner[0], corner[1], corner[2]);
+    if (!best || d < bestDistance) best = part, bestDistance = d;
+  }
+  return best;
+}
+
 // Drag as a per-step divisor (v /= 1 + drag dt) expressed as Bullet's damping ((1 - d)^dt per
 // step).
 btScalar bulletDamping(float drag) {
@@ -273,15 +320,18 @@ btRigidBody* PhysicsWorld::bulletBody(Rigidbody& rb) {
   return rb.slot_ ? rb.slot_->body.get() : nullptr;
 }
 
-Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int childIndex) const {
+Collider* PhysicsWorld::colliderOf(const btCollisionObject* object, int partId, int index,
+                                   const btVector3& point) const {
   if (!object) return nullptr;
   if (object->getUserIndex() == kTagCollider)
     return static_cast<PhysicsColliderSlot*>(object->getUserPointer())->collider;
   if (object->getUserIndex() == kTagBody) {
     auto* body = static_cast<PhysicsBodySlot*>(object->getUserPointer());
     if (body->children.empty()) return nullptr;
-    if (childIndex < 0 || childIndex >= int(body->children.size())) childIndex = 0;
-    return body->children[childIndex]->collider;
+    if (partId >= 0)
+      if (PhysicsColliderSlot* part = meshPartAt(*body, index, point)) return part->collider;
+    if (index < 0 || index >= int(body->children.size())) index = 0;
+    return body->children[index]->collider;
   }
   return nullptr;
 }
@@ -690,8 +740,8 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     for (int j = 0, points = m->getNumContacts(); j < points; ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
-      Collider* a = colliderOf(m->getBody0(), p.m_index0);
-      Collider* b = colliderOf(m->getBody1(), p.m_index1);
+      Collider* a = colliderOf(m->getBody0(), p.m_partId0, p.m_index0, p.getPositionWorldOnA());
+      Collider* b = colliderOf(m->getBody1(), p.m_partId1, p.m_index1, p.getPositionWorldOnB());
       if (!a || !b || a == b || a->isTrigger() || b->isTrigger()) continue;
       auto [it, fresh] = index.try_emplace(key(a, b), out.size());
       if (fresh) {
@@ -723,11 +773,14 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       return o != self && (o->getUserIndex() == kTagCollider || o->getUserIndex() == kTagBody);
     }
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int i0,
-                             const btCollisionObjectWrapper* w1, int, int i1) override {
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* w0, int part0,
+                             int i0, const btCollisionObjectWrapper* w1, int part1,
+                             int i1) override {
       bool selfFirst = w0->getCollisionObject() == self;
-      Collider* other = world->colliderOf(
-          selfFirst ? w1->getCollisionObject() : w0->getCollisionObject(), selfFirst ? i1 : i0);
+      Collider* other =
+          selfFirst
+              ? world->colliderOf(w1->getCollisionObject(), part1, i1, p.getPositionWorldOnB())
+              : world->colliderOf(w0->getCollisionObject(), part0, i0, p.getPositionWorldOnA());
       if (other && std::find(found.begin(), found.end(), other) == found.end())
         found.push_back(other);
       return 0;
@@ -865,7 +918,7 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
   struct Nearest : btCollisionWorld::ClosestRayResultCallback {
     Nearest(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
     bool triggers = false;
-    int child = -1;
+    int part = -1, index = -1;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o->getUserIndex() == kTagBody) return true;
@@ -873,7 +926,10 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
       return triggers || !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-      child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      // A compound's convex child arrives as part -1 with the child's index; a mesh triangle as
+      // its part and triangle number.
+      part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
+      index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
     }
   };
@@ -881,7 +937,8 @@ bool PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
   nearest.triggers = hitTriggers;
   world_->rayTest(from, to, nearest);
   if (!nearest.hasHit()) return false;
-  Collider* collider = colliderOf(nearest.m_collisionObject, nearest.child);
+  Collider* collider =
+      colliderOf(nearest.m_collisionObject, nearest.part, nearest.index, nearest.m_hitPointWorld);
   if (!collider) return false;
   hit.point = toGlm(nearest.m_hitPointWorld);
   hit.normal = glm::normalize(toGlm(nearest.m_hitNormalWorld));

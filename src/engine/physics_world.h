@@ -42,11 +42,13 @@ class PhysicsWorld {
   void setGravity(glm::vec3 g);
 
   btDiscreteDynamicsWorld& bulletWorld() { return *world_; }
-  /// The collider behind a Bullet object of this world. For a body, childIndex picks the part of
-  /// its compound shape (as in btManifoldPoint::m_index0/1);
-  /// -1 or an unknown index gives the body's first solid collider. Null for
-  /// objects this world did not make.
-  Collider* colliderOf(const btCollisionObject* object, int childIndex = -1) const;
+  /// The collider behind a Bullet object of this world; null for objects it did not make. For a
+  /// body, `partId` and `index` are Bullet's shape identifiers of a contact or ray hit
+  /// (btManifoldPoint::m_partId0/m_index0, LocalShapeInfo): part -1 names a compound child by
+  /// index; part 0 or more a triangle of a mesh part, told apart by the world `point` of the hit.
+  /// Without them, or with an unknown index, the body's first solid collider.
+  Collider* colliderOf(const btCollisionObject* object, int partId = -1, int index = -1,
+                       const btVector3& point = btVector3(0, 0, 0)) const;
   Rigidbody* rigidbodyOf(const btCollisionObject* object) const;
   /// The Bullet body of an enabled Rigidbody of this world, built now if it was pending.
   btRigidBody* bulletBody(Rigidbody& body);

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -33,6 +35,7 @@ enum class Outcome { Ok, Damaged, Unavailable };
 struct OpenResult {
   Outcome outcome = Outcome::Ok;
   std::string reason;
+  bool reported = false;  ///< the failure already has its log line
 };
 
 // Only content problems count as damage; a locked file, a full disk or a missing permission on the
@@ -48,8 +51,13 @@ Outcome classify(int rc) {
   }
 }
 
+// SQLite's own text says "disk I/O error" for a full disk and a read-only folder alike; the
+// system's error tells them apart.
 OpenResult failure(sqlite3* db, int rc, std::string_view what) {
-  return {classify(rc), fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+  std::string reason = fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  if (int sys = db ? sqlite3_system_errno(db) : 0; sys != 0)
+    reason += fmt::format(" ({})", std::strerror(sys));
+  return {classify(rc), std::move(reason)};
 }
 
 OpenResult damaged(std::string reason) {
@@ -89,6 +97,59 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
   return aside;
 }
 
+// SQLite opens a file whose header it cannot honour without a word and fails later: a write
+// version above 2 makes every commit "attempt to write a readonly database", a schema format
+// above 4 gives "unsupported file format". Our own files never carry either.
+std::optional<std::string> headerProblem(const fs::path& file) {
+  unsigned char h[100];
+  std::ifstream in(file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
+  if (std::memcmp(h, "SQLite format 3", 16) != 0) return std::nullopt;  // quick_check decides
+  if (h[18] < 1 || h[18] > 2 || h[19] < 1 || h[19] > 2)
+    return fmt::format("header: file format versions {} and {}, expected 1 or 2", h[18], h[19]);
+  std::uint32_t schema = std::uint32_t(h[44]) << 24 | std::uint32_t(h[45]) << 16 |
+                         std::uint32_t(h[46]) << 8 | std::uint32_t(h[47]);
+  if (schema > 4) return fmt::format("header: schema format {}, expected 0 to 4", schema);
+  return std::nullopt;
+}
+
+// The journal files a failed open may have created: on a full disk SQLite leaves a 3-byte -shm and
+// an empty -wal beside the file. Nothing needs them, so they do not outlive the attempt; files
+// that were there before it belong to someone else and stay.
+class JournalFiles {
+ public:
+  explicit JournalFiles(const fs::path& file) : file_(file) {
+    std::error_code ec;
+    for (int i = 0; i < 2; ++i) existed_[i] = fs::exists(path(i), ec);
+  }
+  void removeNew() const {
+    std::error_code ec;
+    for (int i = 0; i < 2; ++i)
+      if (!existed_[i]) fs::remove(path(i), ec);
+  }
+
+ private:
+  fs::path path(int i) const { return file_.string() + (i == 0 ? "-wal" : "-shm"); }
+  fs::path file_;
+  bool existed_[2] = {false, false};
+};
+
+// A file: URI for SQLite; the characters that end or escape a path in a URI are percent-encoded.
+std::string fileUri(const fs::path& file, const char* query) {
+  std::string uri = "file:";
+  for (char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#')
+      uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    else
+      uri += c;
+  }
+  return uri + query;
+}
+
+bool folderWritable(const fs::path& dir) {
+  return ::access(dir.c_str(), W_OK) == 0;
+}
+
 bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
   return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
 }
@@ -110,7 +171,14 @@ struct PreferencesStore::Db {
   sqlite3_stmt* rollback = nullptr;
   std::uint64_t statements = 0;
 
-  static OpenResult open(const fs::path& file, std::unique_ptr<Db>& out, const RowSink& addRow);
+  /// Opens `file` for writing into `out`, or with `forWriting` false only reads it (`out` stays
+  /// empty), handing every row to `addRow` either way.
+  static OpenResult open(const fs::path& file, std::unique_ptr<Db>& out, const RowSink& addRow,
+                         bool forWriting);
+  /// One attempt at a writable connection, moving a damaged file aside first (then `forget` drops
+  /// what was read from it). `startsWith` names what the store keeps in that case.
+  static OpenResult connect(const fs::path& file, std::unique_ptr<Db>& out, const RowSink& addRow,
+                            const std::function<void()>& forget, std::string_view startsWith);
 
   ~Db() {
     for (sqlite3_stmt* s : {begin, upsert, commit, rollback}) sqlite3_finalize(s);
@@ -122,19 +190,34 @@ PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
 
 PreferencesStore::~PreferencesStore() {
   if (!hasPendingChanges()) return;
+  reopenCountdown_ = 1;  // a last attempt to reach the file, whenever the previous one was
   commit();
   if (hasPendingChanges())
     Log::error(fmt::format("PREFS: closing with {} values that could not be saved to {}",
                            pendingCount_, file_));
 }
 
-// Opens `file` into `out` and hands every row to `addRow`. Everything that could reveal damage is
-// read-only, so a file found damaged is moved aside exactly as it was found.
+// Everything that could reveal damage is read-only, so a file found damaged is moved aside exactly
+// as it was found.
 OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>& out,
-                                      const RowSink& addRow) {
+                                      const RowSink& addRow, bool forWriting) {
+  if (forWriting)
+    if (auto problem = headerProblem(file)) return damaged(*problem);
   auto db = std::make_unique<Db>();
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = SQLITE_OK;
+  if (forWriting) {
+    rc =
+        sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  } else {
+    // Reading a WAL file normally creates its -shm, which a read-only folder or a full disk does
+    // not allow. With no -wal there is nothing beyond the main file, which an immutable open reads
+    // without creating anything; with one, its commits count and SQLite needs the journal files.
+    std::error_code ec;
+    auto walSize = fs::file_size(file.string() + "-wal", ec);
+    bool wal = !ec && walSize > 0;
+    rc = sqlite3_open_v2(fileUri(file, wal ? "" : "?immutable=1").c_str(), &db->db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
   if (rc != SQLITE_OK) {
     // A path that exists but cannot be opened as a file (a folder, say) is as unusable as garbage.
     std::error_code ec;
@@ -144,7 +227,7 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
     return r;
   }
   sqlite3_extended_result_codes(db->db, 1);
-  if (sqlite3_db_readonly(db->db, "main") == 1)
+  if (forWriting && sqlite3_db_readonly(db->db, "main") == 1)
     return {Outcome::Unavailable, "the file is read-only"};
   // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
   sqlite3_busy_timeout(db->db, 2000);
@@ -212,6 +295,8 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
     if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
   }
 
+  if (!forWriting) return {};
+
   // WAL with synchronous=NORMAL: a commit is in the OS once COMMIT returns, so killing the process
   // loses nothing, and no fsync stalls the frame. Only power loss can drop the last commits.
   if ((rc = run(db->db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
@@ -253,10 +338,45 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
     Value v{isFloat ? Type::Float : Type::Int, bits};
     store->values_.insert_or_assign(std::string(key), Entry{v, true, v});
   };
-  OpenResult r = Db::open(file, store->db_, addRow);
+  OpenResult r = Db::connect(
+      file, store->db_, addRow, [&] { store->values_.clear(); }, "empty preferences");
+  if (r.outcome == Outcome::Ok || r.reported) {
+    if (!store->db_) store->values_.clear();
+    return store;
+  }
 
-  if (r.outcome == Outcome::Damaged) {
-    store->values_.clear();
+  // The file cannot take writes now (a read-only folder or file, a full disk, another program):
+  // play with what it holds, keep changes in memory and write them once it can.
+  store->values_.clear();
+  store->retrying_ = true;
+  store->reopenCountdown_ = kReopenEvery;
+  std::string played = "nothing is saved there yet, so playing with empty preferences";
+  if (fs::exists(file, ec)) {
+    std::unique_ptr<Db> none;
+    OpenResult read = Db::open(file, none, addRow, false);
+    if (read.outcome != Outcome::Ok) store->values_.clear();
+    played = read.outcome == Outcome::Ok
+                 ? fmt::format("playing with the {} values read from it", store->values_.size())
+                 : fmt::format("could not read it either ({}), so playing with empty preferences",
+                               read.reason);
+  }
+  Log::error(fmt::format(
+      "PREFS: cannot write {} ({}); {}. Progress cannot be saved for now: changes are kept in "
+      "memory and written once the file can be written again. Check that the folder is writable, "
+      "that the disk has free space and that no other program holds the file.",
+      file, r.reason, played));
+  return store;
+}
+
+// A damaged-looking file in a read-only folder cannot be moved aside and may still be readable,
+// so there it counts as unavailable, not as damaged.
+OpenResult PreferencesStore::Db::connect(const fs::path& file, std::unique_ptr<Db>& out,
+                                         const RowSink& addRow, const std::function<void()>& forget,
+                                         std::string_view startsWith) {
+  JournalFiles journals(file);
+  OpenResult r = open(file, out, addRow, true);
+  if (r.outcome == Outcome::Damaged && folderWritable(file.parent_path())) {
+    forget();
     std::string moveError;
     std::optional<fs::path> aside = moveAside(file, moveError);
     if (!aside) {
@@ -264,22 +384,55 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
           "PREFS: {} is damaged ({}) and could not be moved aside ({}); progress of this run will "
           "not be saved. Move the file away while the game is closed.",
           file, r.reason, moveError));
-      return store;
+      r.reported = true;
+      return r;
     }
     Log::error(fmt::format(
-        "PREFS: {} is damaged ({}); moved it to {} and started with empty preferences. To get the "
-        "old values back, quit the game and put a good copy of the file at {}.",
-        file, r.reason, *aside, file));
-    r = Db::open(file, store->db_, addRow);
+        "PREFS: {} is damaged ({}); moved it to {} and started with {}. To get the old values "
+        "back, quit the game and put a good copy of the file at {}.",
+        file, r.reason, *aside, startsWith, file));
+    journals = JournalFiles(file);
+    r = open(file, out, addRow, true);
   }
   if (r.outcome != Outcome::Ok) {
-    store->values_.clear();
-    Log::error(fmt::format(
-        "PREFS: cannot use {} ({}); progress of this run will not be saved. Check that the folder "
-        "is writable and that no other program holds the file.",
-        file, r.reason));
+    out.reset();
+    journals.removeNew();
   }
-  return store;
+  return r;
+}
+
+// Memory holds what the game has used since the start; the file may have changed meanwhile, or
+// been moved aside for damage. A value the game changed is written where the file differs, and a
+// value the file lacks is written; a value the game left alone is not, so a stale read cannot
+// overwrite a newer saved one. Keys only the file has stay in it.
+bool PreferencesStore::reopen() {
+  for (auto& [key, e] : values_) e.onDisk = false;
+  auto merge = [&](std::string_view key, bool isFloat, std::uint32_t bits) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    it->second.stored = {isFloat ? Type::Float : Type::Int, bits};
+    it->second.onDisk = true;
+  };
+  auto forget = [&] {
+    for (auto& [key, e] : values_) e.onDisk = false;
+  };
+  OpenResult r = Db::connect(file_, db_, merge, forget, "the values of this run");
+  if (r.reported) retrying_ = false;  // a damaged file that cannot be moved stays in the way
+  if (r.outcome != Outcome::Ok) return false;
+  retrying_ = false;
+  for (auto* node : queue_) node->second.queued = false;
+  queue_.clear();
+  pendingCount_ = 0;
+  for (auto& node : values_) {
+    Entry& e = node.second;
+    e.pending = !e.onDisk || (e.pending && e.stored != e.current);
+    if (!e.pending) continue;
+    ++pendingCount_;
+    e.queued = true;
+    queue_.push_back(&node);
+  }
+  Log::info(fmt::format("PREFS: {} can be written again; saving {} values", file_, pendingCount_));
+  return true;
 }
 
 fs::path PreferencesStore::defaultDataDir() {
@@ -358,6 +511,13 @@ void PreferencesStore::commit() {
     for (auto* node : queue_) node->second.queued = false;
     queue_.clear();
     return;
+  }
+
+  if (retrying_) {
+    if (--reopenCountdown_ > 0) return;
+    reopenCountdown_ = kReopenEvery;
+    if (!reopen()) return;
+    if (pendingCount_ == 0) return;
   }
 
   if (db_) {

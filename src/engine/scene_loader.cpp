@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/asset_file.h"
 #include "engine/lifecycle.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -14,30 +15,10 @@ namespace {
 
 using json = nlohmann::json;
 
-// Deeper documents are refused before parsing, so hostile input cannot exhaust the stack.
+// Deeper documents are refused while parsing: the builder recurses once per level of children.
 constexpr int kMaxNesting = 64;
 
-bool nestingWithinLimit(const std::string& text) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (char ch : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (ch == '\\')
-        escaped = true;
-      else if (ch == '"')
-        inString = false;
-    } else if (ch == '"') {
-      inString = true;
-    } else if (ch == '[' || ch == '{') {
-      if (++depth > kMaxNesting) return false;
-    } else if (ch == ']' || ch == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+struct TooDeep {};
 
 // One object under construction: where its field values come from and how its paths resolve.
 struct PendingFields {
@@ -54,9 +35,10 @@ class Builder : public ResolveContext {
       : engine_(engine), scene_(scene), created_(created) {}
 
   /// Builds `entry` under `parent`, or with `overlaid` set applies it to that object, a child a
-  /// prefab built, instead of creating one.
+  /// prefab built, instead of creating one. `survive` receives the entry's surviveLoad mark; null
+  /// where the mark is not allowed (children and prefab roots), and then the key is refused.
   GameObject* buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
-                          const std::string& origin, std::string& error, bool& survive,
+                          const std::string& origin, std::string& error, bool* survive,
                           bool anchorsPaths = false, GameObject* overlaid = nullptr);
   bool applyFields(std::string& error);
   /// Runs each built component's data check, after every field is in place.
@@ -123,7 +105,7 @@ const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position"
                                    "scale", "components", "children", "prefab",   "surviveLoad"};
 
 GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
-                                 const std::string& origin, std::string& error, bool& survive,
+                                 const std::string& origin, std::string& error, bool* survive,
                                  bool anchorsPaths, GameObject* overlaid) {
   std::string where =
       origin + ": object under \"" + (parent ? parent->path() : std::string("<root>")) + "\"";
@@ -149,18 +131,20 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = where + ": prefab \"" + prefabName + "\" includes itself (" + chain + prefabName + ")",
              nullptr;
     }
-    std::string prefabPath = (engine_.assetsDir() / "prefabs" / (prefabName + ".json")).string();
-    auto doc = std::make_unique<json>();
     std::string readError;
+    auto prefabFile = assetFile(engine_.assetsDir() / "prefabs", prefabName, ".json", readError);
+    if (!prefabFile)
+      return error = where + ": prefab \"" + prefabName + "\": " + readError, nullptr;
+    std::string prefabPath = prefabFile->string();
+    auto doc = std::make_unique<json>();
     if (!SceneLoader::readJson(prefabPath, *doc, readError))
       return error = where + ": prefab \"" + prefabName + "\": " + readError, nullptr;
     const json* prefabEntry = doc.get();
     prefabDocs_.push_back(std::move(doc));
     if (prefabEntry->contains("prefab"))
       return error = prefabPath + ": a prefab's root cannot itself be a prefab", nullptr;
-    bool ignored = false;
     prefabStack_.push_back(prefabName);
-    object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, ignored, true);
+    object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, nullptr, true);
     prefabStack_.pop_back();
     if (!object) return nullptr;
   } else {
@@ -186,9 +170,15 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     object->setActive(entry["active"].get<bool>());
   }
   if (entry.contains("surviveLoad")) {
+    // Only a whole tree can move to the surviving scene; a mark anywhere else would be lost.
+    if (!survive)
+      return error = here +
+                     ": field \"surviveLoad\": allowed only on root objects of a scene file" +
+                     (parent ? "" : " (put it on the scene entry that places this prefab)"),
+             nullptr;
     if (!entry["surviveLoad"].is_boolean())
       return error = here + ": field \"surviveLoad\": expected true or false", nullptr;
-    survive = entry["surviveLoad"].get<bool>();
+    *survive = entry["surviveLoad"].get<bool>();
   }
   glm::vec3 position = object->transform().localPosition();
   glm::vec3 euler = object->transform().localEulerAngles();
@@ -211,13 +201,12 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     const bool overPrefab = overlaid || entry.contains("prefab");
     const std::size_t builtChildren = object->transform().children().size();
     for (const json& child : children) {
-      bool childSurvive = false;
       GameObject* target = nullptr;
       if (overPrefab && child.is_object() && child.contains("name") && child["name"].is_string())
         for (std::size_t i = 0; i < builtChildren && !target; ++i)
           if (GameObject* c = object->transform().child(i); c->name() == child["name"])
             target = c;
-      if (!buildObject(child, object, pathRoot, origin, error, childSurvive, false, target))
+      if (!buildObject(child, object, pathRoot, origin, error, nullptr, false, target))
         return nullptr;
     }
   }
@@ -328,22 +317,30 @@ GameObject* Builder::findObject(std::string_view path) {
 }  // namespace
 
 bool SceneLoader::readJson(const std::string& path, json& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = path + ": cannot open file", false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return parseJson(buffer.str(), path, out, error);
+  auto text = readAssetText(path, error);
+  return text && parseJson(*text, path, out, error);
 }
 
 bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
                             std::string& error) {
-  if (!nestingWithinLimit(text))
+  auto depthCheck = [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxNesting)
+      throw TooDeep{};
+    return true;
+  };
+  try {
+    out = json::parse(text, depthCheck);
+  } catch (const TooDeep&) {
     return error = origin + ": nested deeper than " + std::to_string(kMaxNesting) + " levels",
            false;
-  try {
-    out = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
+    std::string_view what = e.what();
+    if (auto tag = what.find("] "); tag != std::string_view::npos) what.remove_prefix(tag + 2);
+    return error = origin + ": not JSON (" + std::string(what) + ")", false;
   } catch (const json::exception& e) {
-    return error = origin + ": malformed JSON: " + e.what(), false;
+    return error = origin + ": not JSON (" + e.what() + ")", false;
   }
   return true;
 }
@@ -360,7 +357,7 @@ bool SceneLoader::build(const json& doc, const std::string& origin, std::string&
         return error = origin + ": unknown key \"" + key + "\"", false;
     for (const json& entry : doc["objects"]) {
       bool survive = false;
-      GameObject* root = builder.buildObject(entry, nullptr, nullptr, origin, error, survive);
+      GameObject* root = builder.buildObject(entry, nullptr, nullptr, origin, error, &survive);
       if (!root) return false;
       builtRoots_.push_back(root);
       if (survive) survivors_.push_back(root);
@@ -390,8 +387,7 @@ GameObject* SceneLoader::instantiatePrefab(const std::string& name, GameObject* 
   std::vector<GameObject*> created;
   Builder builder(engine_, scene_, created);
   scene_.lifecycleSuspended_ = true;
-  bool survive = false;
-  GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, survive);
+  GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, nullptr);
   bool ok = root && builder.applyFields(error) && builder.validate(error);
   if (!ok) {
     scene_.discardUnstarted(created);

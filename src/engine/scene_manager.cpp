@@ -1,9 +1,8 @@
 #include "platform/scene_manager.h"
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "platform/asset_file.h"
 #include "engine/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -49,14 +48,14 @@ std::optional<std::string> SceneManager::readSource(const std::string& name, std
     return it->second;
   }
   origin = sceneFile(name).string();
-  std::ifstream in(origin, std::ios::binary);
-  if (!in) {
+  auto file = assetFile(engine_.assetsDir() / "scenes", name, ".json", error);
+  if (!file) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(*file, ec)) {
     error = origin + ": no scene named \"" + name + "\" (expected this file)";
     return std::nullopt;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  return readAssetText(*file, error);
 }
 
 bool SceneManager::activate(const std::string& name, const std::string& jsonText,

@@ -164,12 +164,35 @@ struct FieldCodec<AudioClip> {
   }
 };
 
+/// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
+/// used as a field specialises it beside its declaration:
+///   template <> struct eng::EnumRange<Mode> {
+///     static constexpr Mode first = Mode::A, last = Mode::C;
+///   };
+template <class E>
+struct EnumRange;
+
+namespace detail {
+template <class E, class = void>
+struct HasEnumRange : std::false_type {};
+template <class E>
+struct HasEnumRange<E, std::void_t<decltype(EnumRange<E>::last)>> : std::true_type {};
+}  // namespace detail
+
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static_assert(detail::HasEnumRange<E>::value,
+                "an enum field needs an eng::EnumRange specialisation beside the enum");
   static const char* kind() { return "enum (int)"; }
   static bool decode(const FieldValue& v, E& out, ResolveContext& ctx, std::string& err) {
     int n = 0;
     if (!FieldCodec<int>::decode(v, n, ctx, err)) return false;
+    const int first = static_cast<int>(EnumRange<E>::first);
+    const int last = static_cast<int>(EnumRange<E>::last);
+    if (n < first || n > last)
+      return err = std::to_string(n) + " is not one of its values, " + std::to_string(first) +
+                   " to " + std::to_string(last),
+             false;
     out = static_cast<E>(n);
     return true;
   }

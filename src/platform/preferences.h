@@ -1,7 +1,6 @@
 /// The persistent preferences store: text keys to 32-bit ints and floats, read from memory, with
-/// the values changed since the last commit() written to `dataDir/preferences.db` in one
-/// transaction. Main thread only. open() never fails: a damaged file is moved aside and the store
-/// starts empty.
+/// changes written to `dataDir/preferences.db` in one transaction per commit. Main thread only.
+/// open() never fails: damage is moved aside, and an unwritable file is read and waited for.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +16,13 @@ namespace eng {
 class PreferencesStore {
  public:
   /// Creates `dataDir` if needed and opens or creates `dataDir/preferences.db`, loading every
-  /// value. A file that is not a database, is corrupt or has another layout is renamed to
-  /// `preferences.db.damaged-<YYYYmmdd-HHMMSS>` (never deleted), one "PREFS: " error is logged and
-  /// the store starts empty. When no file can be used at all, it logs and keeps values in memory
-  /// only.
+  /// value. A file that is not a database, is corrupt, has a header SQLite cannot write or another
+  /// layout is renamed to `preferences.db.damaged-<YYYYmmdd-HHMMSS>` (never deleted), one "PREFS: "
+  /// error is logged and the store starts empty; in a folder that takes no writes such a file is
+  /// left alone. When the file cannot take writes (read-only folder or file, full disk, held by
+  /// another program) the store loads it read-only, logs one line, and keeps changes pending
+  /// until a later commit can reopen it. Nothing is left beside the file by a failed attempt.
+  /// When the folder cannot be created, it logs and keeps values in memory only.
   static std::unique_ptr<PreferencesStore> open(const std::filesystem::path& dataDir);
 
   /// $XDG_DATA_HOME/curbline when that is an absolute path, else $HOME/.local/share/curbline.
@@ -46,12 +48,18 @@ class PreferencesStore {
   /// Called once at the end of every frame. Writes every value changed since the last successful
   /// commit in one transaction, and does no I/O when nothing changed. After a failed write the
   /// values stay pending and the next commit retries; the first failure of a run of them is logged.
+  /// While the file cannot take writes, every kReopenEvery-th commit with changes tries to reopen
+  /// it. Then values the game changed are written where the file differs, values the file lacks
+  /// are written, values the game left alone are not (the file may be newer), and keys only the
+  /// file has stay in it.
   void commit();
+  static constexpr int kReopenEvery = 60;  ///< about once a second at 60 frames a second
 
   bool hasPendingChanges() const { return pendingCount_ > 0; }
   /// The database path, even when the store fell back to memory only.
   const std::filesystem::path& file() const { return file_; }
-  /// False when the store could not use any file and keeps its values in memory only.
+  /// False while the store has no writable file: it keeps its values in memory (and, after a
+  /// failed open, keeps trying to reach the file).
   bool persistent() const;
 
   /// SQL statements started against the file since open() finished loading; lets tests and
@@ -80,6 +88,8 @@ class PreferencesStore {
   struct Db;
 
   explicit PreferencesStore(std::filesystem::path file);
+  /// Tries to reach the file again after open() could not write it; true when it can now.
+  bool reopen();
   const Value* find(std::string_view key) const;
   void set(std::string_view key, Value value);
 
@@ -89,6 +99,8 @@ class PreferencesStore {
   std::vector<Map::value_type*> queue_;
   int pendingCount_ = 0;
   bool failing_ = false;  ///< the last commit failed; quiets the log until a write succeeds
+  bool retrying_ = false;    ///< open() could not write the file; commits try to reopen it
+  int reopenCountdown_ = 0;  ///< commits with changes until the next attempt
   std::unique_ptr<Db> db_;
 };
 

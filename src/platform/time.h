@@ -9,6 +9,9 @@ class Time {
   static constexpr float kFixedDeltaTime = 0.02f;
   static constexpr float kMaxDeltaTime =
       0.25f;  ///< longer frames are clamped (debugger, load hitch)
+  /// Fixed steps one frame runs at most (a time scale above 1 multiplies the clamped delta);
+  /// scaled time past them is dropped. 16 steps cover the largest delta at time scale 1.
+  static constexpr int kMaxFixedStepsPerFrame = 16;
 
   /// Scaled frame delta; inside a fixed step, the fixed step length.
   float deltaTime() const { return inFixedStep_ ? kFixedDeltaTime : deltaTime_; }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/file_write.h"
 #include "platform/log.h"
 
 namespace render {
@@ -23,10 +24,21 @@ bool writePng(const std::filesystem::path& path, const Image& image) {
   // and the files come out smaller too.
   stbi_write_force_png_filter = 1;
   stbi_write_png_compression_level = 4;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(),
-                      image.width * 4)) {
-    eng::Log::error("RENDER: cannot write screenshot " + path.string() +
-                    " (check that the folder exists and is writable)");
+  // Encoded in memory and written by us: stb's own file writer reports success even when the disk
+  // took none of the bytes.
+  int size = 0;
+  unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width,
+                                             image.height, 4, &size);
+  if (!png) {
+    eng::Log::error("RENDER: screenshot " + path.string() + " not written: cannot encode it");
+    return false;
+  }
+  ec = eng::writeWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(png), static_cast<std::size_t>(size)));
+  STBIW_FREE(png);
+  if (ec) {
+    eng::Log::error("RENDER: cannot write screenshot " + path.string() + " (" + ec.message() +
+                    "); check that the folder is writable and the disk has space");
     return false;
   }
   eng::Log::info("RENDER: screenshot saved to " + path.string());

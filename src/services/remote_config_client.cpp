@@ -1,7 +1,6 @@
 #include "services/remote_config_client.h"
 
-#include <fstream>
-
+#include "platform/file_write.h"
 #include "platform/host/service_backends.h"
 #include "platform/log.h"
 #include "services/remote_config_internal.h"
@@ -150,12 +149,7 @@ TaskResult RemoteConfigClient::activate() {
   temp += ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << remote_config::serializeDocument(values);
-    out.close();
-    if (!out) ec = std::make_error_code(std::errc::io_error);
-  }
+  if (!ec) ec = writeWholeFile(temp, remote_config::serializeDocument(values));
   if (!ec) std::filesystem::rename(temp, file, ec);
   if (ec) {
     const std::string why = ec.message();

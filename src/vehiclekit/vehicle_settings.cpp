@@ -1,12 +1,11 @@
 // The package's hooks (kept in the engine's service table) and its process-wide settings.
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
@@ -57,13 +56,11 @@ VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {
 
 bool VehicleSettings::parse(const std::filesystem::path& file, VehicleSettings& out,
                             std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return error = file.string() + ": cannot open file", false;
-  std::stringstream text;
-  text << in.rdbuf();
+  auto text = eng::readAssetText(file, error);
+  if (!text) return false;
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(text.str());
+    doc = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {
     return error = file.string() + ": malformed JSON: " + e.what(), false;
   }

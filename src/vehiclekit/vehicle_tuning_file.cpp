@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/asset_file.h"
 #include "platform/log.h"
 #include "vehiclekit/package_assets.h"
 #include "vehiclekit/vehicle_tuning.h"
@@ -176,13 +175,11 @@ bool plainName(std::string_view name) {
 
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error) {
   const std::string origin = file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return error = origin + ": cannot open file", false;
-  std::stringstream text;
-  text << in.rdbuf();
+  auto text = eng::readAssetText(file, error);
+  if (!text) return false;
   json doc;
   try {
-    doc = json::parse(text.str());
+    doc = json::parse(*text);
   } catch (const json::exception& e) {
     return error = origin + ": malformed JSON: " + e.what(), false;
   }

@@ -16,19 +16,48 @@ TEST_P(RejectedCommandLines, NameTheBadArgument) {
   EXPECT_NE(r.error.find(GetParam().mention), std::string::npos) << r.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RejectedCommandLines,
-                         ::testing::Values(BadArgs{{"--bogus"}, "--bogus"},
-                                           BadArgs{{"--scene"}, "needs a value"},
-                                           BadArgs{{"--seconds", "abc"}, "--seconds"},
-                                           BadArgs{{"--seconds", "-1"}, "positive"},
-                                           BadArgs{{"--frame-dt", "0"}, "--frame-dt"},
-                                           BadArgs{{"--frame-dt", "1"}, "at most"},
-                                           BadArgs{{"--memory-mb", "1e3"}, "--memory-mb"},
-                                           BadArgs{{"--seconds", "nan"}, "--seconds"},
-                                           BadArgs{{"--bench-frames", "0"}, "--bench-frames"},
-                                           BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"},
-                                           BadArgs{{"--window", "800x-600"}, "--window"},
-                                           BadArgs{{"--window", "32x600"}, "64 to 16384"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RejectedCommandLines,
+    ::testing::Values(
+        BadArgs{{"--bogus"}, "--bogus"}, BadArgs{{"--scene"}, "needs a value"},
+        BadArgs{{"--seconds", "abc"}, "--seconds"}, BadArgs{{"--seconds", "-1"}, "positive"},
+        BadArgs{{"--frame-dt", "0"}, "--frame-dt"}, BadArgs{{"--frame-dt", "1"}, "at most"},
+        BadArgs{{"--memory-mb", "1e3"}, "--memory-mb"}, BadArgs{{"--seconds", "nan"}, "--seconds"},
+        BadArgs{{"--bench-frames", "0"}, "--bench-frames"},
+        // An empty value never means the default.
+        BadArgs{{"--scene", ""}, "--scene needs a scene name"},
+        BadArgs{{"--screenshot", ""}, "--screenshot needs"},
+        BadArgs{{"--data-dir", ""}, "--data-dir needs"},
+        BadArgs{{"--assets", ""}, "--assets needs"},
+        BadArgs{{"--remote-config", ""}, "--remote-config needs"},
+        // Numbers at and past their limits.
+        BadArgs{{"--seconds", "1e30"}, "at most 1000000"},
+        BadArgs{{"--seconds", "inf"}, "--seconds"}, BadArgs{{"--seconds", "0"}, "positive"},
+        BadArgs{{"--seconds", "0.001"}, "shorter than one frame"},
+        BadArgs{{"--frame-dt", "1e-30"}, "at least 0.0001"},
+        BadArgs{{"--frame-dt", "-0.01"}, "--frame-dt"},
+        BadArgs{{"--frame-dt", "nan"}, "--frame-dt"},
+        BadArgs{{"--after-seconds", "1e30"}, "at most 1000000"},
+        BadArgs{{"--after-seconds", "0"}, "--after-seconds"},
+        BadArgs{{"--after-seconds", "-inf"}, "--after-seconds"},
+        BadArgs{{"--bench-frames", "1000001"}, "1000000"},
+        BadArgs{{"--bench-frames", "99999999999"}, "--bench-frames"},
+        BadArgs{{"--memory-mb", "-1"}, "--memory-mb"},
+        BadArgs{{"--memory-mb", "4294967296"}, "--memory-mb"},
+        BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"}, BadArgs{{"--window", "800x-600"}, "--window"},
+        BadArgs{{"--window", "32x600"}, "64 to 16384"}));
+
+// The largest and smallest values each number accepts, and the frame count they give.
+TEST(CommandLine, NumbersAtTheirLimitsAreAccepted) {
+  auto r = app::parseOptions({"--seconds", "1000000", "--frame-dt", "0.0001", "--after-seconds",
+                              "1000000", "--bench-frames", "1000000", "--memory-mb", "2147483647"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_NEAR(double(r.options.headlessFrames()), 1e10, 1e3) << "no overflow";
+  r = app::parseOptions({"--seconds", "0.25", "--frame-dt", "0.25", "--memory-mb", "0"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.headlessFrames(), 1);
+  EXPECT_EQ(app::parseOptions({}).options.headlessFrames(), 600) << "10 s at 60 frames a second";
+}
 
 TEST(CommandLine, EveryOptionIsRead) {
   auto r = app::parseOptions({"--headless",

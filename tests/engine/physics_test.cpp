@@ -718,6 +718,57 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitObject) {
   }
 }
 
+// A kinematic body whose middle part is a triangle mesh of eight triangles: rays, contacts and
+// trigger overlaps on any of its triangles name that part, not the part whose index equals the
+// triangle's.
+TEST_F(PhysicsTest, RaysAndContactsOnATriangleMeshPartNameThatPart) {
+  GameObject* deck = scene().createObject("Deck");
+  deck->transform().setPosition({0.f, 2.f, 0.f});
+  deck->addComponent<Rigidbody>()->setKinematic(true);
+  auto part = [&](const char* name, glm::vec3 at) {
+    GameObject* o = scene().createObject(name, deck);
+    o->transform().setLocalPosition(at);
+    return o;
+  };
+  part("BoxA", {-6.f, 0.f, 0.f})->addComponent<BoxCollider>();
+  GameObject* strip = part("Strip", {0.f, 0.f, 0.f});
+  std::vector<glm::vec3> vertices;
+  std::vector<std::uint32_t> indices;
+  for (std::uint32_t i = 0; i < 4; ++i) {  // four quads along x, from -2 to 2
+    float x = -2.f + float(i);
+    vertices.insert(vertices.end(), {{x, 0, -1}, {x, 0, 1}, {x + 1, 0, 1}, {x + 1, 0, -1}});
+    indices.insert(indices.end(), {4 * i, 4 * i + 1, 4 * i + 2, 4 * i, 4 * i + 2, 4 * i + 3});
+  }
+  strip->addComponent<eng::MeshCollider>()->setTriangles(vertices, indices);
+  part("BoxC", {6.f, 0.f, 0.f})->addComponent<BoxCollider>();
+
+  for (float x : {-6.f, -1.5f, -0.5f, 0.5f, 1.5f, 6.f}) {
+    for (float z : {-0.25f, 0.25f}) {
+      SCOPED_TRACE(testing::Message() << "ray at x " << x << ", z " << z);
+      eng::RaycastHit hit;
+      ASSERT_TRUE(eng::Physics::raycast(scene(), {x, 10.f, z}, {0, -1, 0}, 100, hit));
+      EXPECT_EQ(hit.gameObject->name(), x < -5.f ? "BoxA" : x > 5.f ? "BoxC" : "Strip");
+      EXPECT_EQ(hit.rigidbody, deck->getComponent<Rigidbody>());
+    }
+  }
+
+  GameObject* zone = box("Zone", {0.5f, 2.f, 0.f}, {0.5f, 0.4f, 0.5f});
+  zone->getComponent<BoxCollider>()->setTrigger(true);
+  record(zone);
+  GameObject* crate = body("Crate", {1.5f, 3.f, 0.5f}, glm::vec3(0.5f));
+  record(crate);
+  record(strip);
+  step(60);
+  ASSERT_FALSE(eventsOf("Zone").empty());
+  EXPECT_EQ(eventsOf("Zone").front(), "trigger-enter Strip");
+  EXPECT_NEAR(crate->transform().position().y, 2.25f, 0.05f) << "rests on the strip";
+  ASSERT_FALSE(eventsOf("Crate").empty());
+  EXPECT_EQ(eventsOf("Crate").front(), "collision-enter Strip");
+  std::vector<std::string> seenByStrip = eventsOf("Strip");
+  for (const char* e : {"collision-enter Crate", "trigger-enter Zone"})
+    EXPECT_NE(std::find(seenByStrip.begin(), seenByStrip.end(), e), seenByStrip.end()) << e;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Determinism: a small stack pushed by script, run twice in fresh engines.
 

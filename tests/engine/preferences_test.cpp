@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,12 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "support/blocked_writes.h"
 
 namespace fs = std::filesystem;
 using eng::PreferencesStore;
@@ -230,6 +233,15 @@ struct DamageCase {
   std::function<void(const fs::path& file)> make;
 };
 
+// A store file holding TotalScore = 99, closed, with one header byte then changed.
+void storeWithHeaderByte(const fs::path& file, std::size_t offset, char value) {
+  PreferencesStore::open(file.parent_path())->setInt("TotalScore", 99);
+  std::string bytes = readBytes(file);
+  ASSERT_GT(bytes.size(), 100u);
+  bytes[offset] = value;
+  writeBytes(file, bytes);
+}
+
 TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
   const std::vector<DamageCase> cases = {
       {"garbage bytes",
@@ -258,6 +270,10 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
                  "INSERT INTO preferences VALUES('TotalScore', 'text', 'ninety-nine');");
        }},
       {"a folder where the file belongs", [](const fs::path& f) { fs::create_directory(f); }},
+      // SQLite opens these without a word and then fails every write or read.
+      {"header write version 3", [](const fs::path& f) { storeWithHeaderByte(f, 18, 3); }},
+      {"header read version 3", [](const fs::path& f) { storeWithHeaderByte(f, 19, 3); }},
+      {"header schema format 5", [](const fs::path& f) { storeWithHeaderByte(f, 47, 5); }},
       {"corrupt pages",
        [](const fs::path& f) {
          {
@@ -390,6 +406,123 @@ TEST_F(PreferencesTest, UnusableFolderRunsInMemory) {
   EXPECT_EQ(store->getFloat("Sound"), 1.0f);
   EXPECT_EQ(errorLines(log).size(), 1u);
 }
+
+// --- A data folder that takes no writes at start: the saved values are played with, changes wait
+// in memory, one line says so, and they are written once the folder takes writes again ---
+
+using test::Blocked;
+
+struct UnwritableCase {
+  const char* name;
+  Blocked blocked;
+  std::function<void(const fs::path& file)> make;  ///< the file the child finds; null: none
+  int savedScore;                                  ///< what the child reads at start
+  bool movedAsideLater;                            ///< damaged: moved once the folder is writable
+  const char* folder = "data";
+};
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void savedProgress(const fs::path& file) {
+  auto store = PreferencesStore::open(file.parent_path());
+  store->setInt("TotalScore", 1234);
+  store->setFloat("Music", 1.0f);
+}
+
+// The child's side: open, play while writes fail, unblock, play on. Returns "name=value" lines.
+std::string playWhileBlocked(const fs::path& data, const std::function<void()>& unblock) {
+  std::string report;
+  auto note = [&](const std::string& name, const auto& value) {
+    report += name + "=" + fmt::format("{}", value) + "\n";
+  };
+  eng::LogCapture log;
+  auto store = PreferencesStore::open(data);
+  note("persistent", store->persistent());
+  note("score", store->getInt("TotalScore"));
+  auto errors = errorLines(log);
+  note("errors", errors.size());
+  note("error", errors.empty() ? "" : errors[0]);
+  std::string leftovers;
+  for (const auto& e : fs::directory_iterator(data))
+    if (e.path().filename() != "preferences.db") leftovers += e.path().filename().string() + " ";
+  note("leftovers", leftovers);
+
+  store->setInt("TotalScore", 1300);
+  for (int i = 0; i <= PreferencesStore::kReopenEvery; ++i) store->commit();
+  note("pendingWhileBlocked", store->hasPendingChanges());
+  note("errorsWhileBlocked", errorLines(log).size());
+
+  unblock();
+  for (int i = 0; i < PreferencesStore::kReopenEvery; ++i) store->commit();
+  note("pendingAfter", store->hasPendingChanges());
+  note("persistentAfter", store->persistent());
+  note("savedAgain", log.contains("can be written again"));
+  return report;
+}
+
+class UnwritableAtStart : public PreferencesTest,
+                          public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
+  const UnwritableCase& c = GetParam();
+  const fs::path data = dir_ / c.folder;
+  fs::create_directories(data);
+  if (c.make) c.make(data / "preferences.db");
+  test::BlockedRun run = test::runBlocked(
+      c.blocked, data, [&](const auto& unblock) { return playWhileBlocked(data, unblock); });
+  if (!run.ran) GTEST_SKIP() << run.skipReason;
+  ASSERT_EQ(run.exitCode, 0);
+
+  std::map<std::string, std::string> seen;
+  const std::string& text = run.output;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = text.substr(at, end - at);
+    auto eq = line.find('=');
+    seen[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  EXPECT_EQ(seen["persistent"], "false");
+  EXPECT_EQ(seen["score"], std::to_string(c.savedScore));
+  EXPECT_EQ(seen["errors"], "1");
+  EXPECT_EQ(seen["error"].rfind("PREFS: cannot write", 0), 0u) << seen["error"];
+  EXPECT_NE(seen["error"].find("Progress cannot be saved for now"), std::string::npos);
+  EXPECT_EQ(seen["leftovers"], "") << "a failed start leaves no journal files";
+  EXPECT_EQ(seen["pendingWhileBlocked"], "true");
+  EXPECT_EQ(seen["errorsWhileBlocked"], "1") << "said once";
+  EXPECT_EQ(seen["pendingAfter"], "false");
+  EXPECT_EQ(seen["persistentAfter"], "true");
+  EXPECT_EQ(seen["savedAgain"], "true");
+
+  eng::LogCapture log;
+  auto store = PreferencesStore::open(data);
+  EXPECT_TRUE(errorLines(log).empty());
+  EXPECT_EQ(store->getInt("TotalScore"), 1300);
+  EXPECT_EQ(store->getFloat("Music"), c.savedScore ? 1.0f : 0.0f) << "kept though never changed";
+  std::size_t copies = 0;
+  for (const auto& e : fs::directory_iterator(data))
+    copies += isDamagedCopyName(e.path().filename().string());
+  EXPECT_EQ(copies, c.movedAsideLater ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnwritableAtStart,
+    ::testing::Values(
+        UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false},
+        UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false},
+        UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false},
+        // The read goes through a file: URI, where these characters mean something.
+        UnwritableCase{"ReadOnlyFolderWithUriCharactersInItsName", Blocked::ReadOnlyFolder,
+                       savedProgress, 1234, false, "a%20b#c?d"},
+        // Readable, so played with; damage once the folder can take the moved copy.
+        UnwritableCase{"ReadOnlyFolderWithAWriteVersion3Header", Blocked::ReadOnlyFolder,
+                       [](const fs::path& f) {
+                         savedProgress(f);
+                         std::string bytes = readBytes(f);
+                         bytes[18] = 3;
+                         writeBytes(f, bytes);
+                       },
+                       1234, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- A process killed right after commit() returned keeps that commit, all keys of it or none ---
 

@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "engine/scene_loader.h"
+#include "platform/asset_file.h"
 #include "support/harness.h"
 
 namespace {
@@ -53,6 +55,15 @@ class AllKinds : public eng::Component {
   std::vector<glm::vec3> points;
   eng::Event onFire;
 };
+
+}  // namespace
+
+template <>
+struct eng::EnumRange<AllKinds::Mode> {
+  static constexpr auto first = AllKinds::Mode::A, last = AllKinds::Mode::C;
+};
+
+namespace {
 
 void registerTestTypes(eng::Engine& e) {
   e.registry().add<Target>("Target");
@@ -123,7 +134,16 @@ struct BadCase {
   const char* name;
   std::string json;
   std::vector<std::string> mustMention;
+  std::vector<std::string> mustNotMention = {};
 };
+
+// Bytes as a damaged or wrongly named file holds them: every value, brackets included.
+std::string randomBytes(std::size_t n) {
+  std::mt19937 gen(8);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xff);
+  return out;
+}
 
 class BadScenes : public ::testing::TestWithParam<BadCase> {};
 
@@ -139,15 +159,14 @@ TEST_P(BadScenes, FailWithAnErrorNamingFileObjectAndFieldAndKeepTheCurrentScene)
   const std::string& last = entries.back().text;
   EXPECT_EQ(entries.back().level, eng::LogLevel::Error);
   for (auto& word : c.mustMention) EXPECT_NE(last.find(word), std::string::npos) << last;
+  for (auto& word : c.mustNotMention) EXPECT_EQ(last.find(word), std::string::npos) << last;
   h.step();  // the engine goes on
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadScenes,
     ::testing::Values(
-        BadCase{"MalformedJson",
-                R"({"objects": [ {"name": "A" ])",
-                {"scene \"Bad\"", "malformed JSON"}},
+        BadCase{"MalformedJson", R"({"objects": [ {"name": "A" ])", {"scene \"Bad\"", "not JSON"}},
         BadCase{"NotASceneDocument", R"([1, 2])", {"scene \"Bad\"", "\"objects\""}},
         BadCase{"UnknownComponent",
                 R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
@@ -189,7 +208,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {"unknown key \"colour\""}},
         BadCase{
             "MissingPrefab", R"({"objects": [{"prefab": "no_such_prefab"}]})", {"no_such_prefab"}},
-        BadCase{"DeepNesting", std::string(5000, '[') + std::string(5000, ']'), {"nested deeper"}}),
+        BadCase{"DeepNesting", std::string(5000, '[') + std::string(5000, ']'), {"nested deeper"}},
+        BadCase{"RandomBytes", randomBytes(1 << 20), {"scene \"Bad\"", "not JSON"}, {"nested"}},
+        BadCase{
+            "EnumAboveItsValues",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"mode": 3}}]}]})",
+            {"\"A\"", "\"mode\"", "3 is not one of its values, 0 to 2"}},
+        BadCase{
+            "NegativeEnum",
+            R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"mode": -1}}]}]})",
+            {"\"mode\"", "-1 is not one of its values"}},
+        BadCase{"SurviveLoadOnAChild",
+                R"({"objects": [{"name": "P", "children": [{"name": "C", "surviveLoad": true}]}]})",
+                {"\"P/C\"", "\"surviveLoad\"", "root objects"}},
+        BadCase{"PrefabNameLeavingTheAssets",
+                R"({"objects": [{"prefab": "../scenes/DriveAround"}]})",
+                {"\"../scenes/DriveAround\"", "contains \"..\""}},
+        BadCase{"PrefabNameThatIsAnAbsolutePath",
+                R"({"objects": [{"prefab": "/etc/hostname"}]})",
+                {"\"/etc/hostname\"", "absolute path"}}),
     [](const auto& p) { return p.param.name; });
 
 TEST(SceneLoading, AMissingSceneFileIsAnErrorNotACrash) {
@@ -316,12 +353,104 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeCase{"UnknownColour", kTheme, R"({"tint": "acent"})",
                   "field \"tint\": expected a colour or a theme colour name; no theme colour named \"acent\""},
         ThemeCase{"UnknownSize", kTheme, R"({"count": "huge"})", "no theme size named \"huge\""},
-        ThemeCase{"NoThemeFile", nullptr, R"({"tint": "accent"})", "theme.json: cannot open file"},
+        ThemeCase{"NoThemeFile", nullptr, R"({"tint": "accent"})", "theme.json: no such file"},
         ThemeCase{"ColourOutOfRange", R"({"colors": {"accent": [2, 0, 0]}})", R"({"tint": "accent"})",
                   "colour \"accent\": expected [r, g, b] or [r, g, b, a], each 0 to 1"},
         ThemeCase{"UnknownThemeKey", R"({"fonts": {}})", R"({"tint": "accent"})",
                   "theme.json: unknown key \"fonts\""}),
     [](const auto& param) { return std::string(param.param.name); });
+// Files a scene name or a prefab name must not reach, and files too large to read. `outside` is a
+// folder beside the assets folder, so an escape would find a valid scene there.
+struct RefusedFile {
+  const char* name;
+  std::function<void(const std::filesystem::path& assets, const std::filesystem::path& outside)>
+      setup;
+  std::string scene;  ///< loaded by name
+  std::vector<std::string> mustMention;
+};
+
+class RefusedFiles : public PrefabFixture, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFiles, AreReportedAndTheCurrentSceneStays) {
+  const RefusedFile& c = GetParam();
+  std::filesystem::path outside = dir_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "Escaped.json") << R"({"objects": [{"name": "Escaped"}]})";
+  c.setup(dir_, outside);
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("Good", R"({"objects": [{"name": "Survivor"}]})"));
+  EXPECT_FALSE(h.load(c.scene));
+  EXPECT_EQ(h.scene().name(), "Good");
+  ASSERT_FALSE(h.log().lines().empty());
+  const std::string last = h.log().lines().back();
+  for (auto& word : c.mustMention) EXPECT_NE(last.find(word), std::string::npos) << last;
+  std::filesystem::remove_all(outside);
+}
+
+void writeSized(const std::filesystem::path& file, const std::string& json, std::size_t size) {
+  std::ofstream(file, std::ios::binary) << json << std::string(size - json.size(), ' ');
+}
+
+const auto kNothing = [](const std::filesystem::path&, const std::filesystem::path&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedFiles,
+    ::testing::Values(
+        RefusedFile{"EmptyName", kNothing, "", {"name \"\" is empty"}},
+        RefusedFile{"ParentFolder", kNothing, "../../curbline-prefab-x", {"contains \"..\""}},
+        RefusedFile{"AbsolutePath", kNothing, "/tmp/Escaped", {"absolute path"}},
+        RefusedFile{"SymlinkedFile",
+                    [](auto& assets, auto& outside) {
+                      std::filesystem::create_symlink(outside / "Escaped.json",
+                                                      assets / "scenes" / "Link.json");
+                    },
+                    "Link",
+                    {"Link.json", "leads outside"}},
+        RefusedFile{"SymlinkedFolder",
+                    [](auto& assets, auto& outside) {
+                      std::filesystem::create_directory_symlink(outside, assets / "scenes" / "sub");
+                    },
+                    "sub/Escaped",
+                    {"leads outside"}},
+        RefusedFile{"SceneAboveTheSizeLimit",
+                    [](auto& assets, auto&) {
+                      writeSized(assets / "scenes" / "Huge.json", R"({"objects": []})",
+                                 eng::kMaxAssetFileBytes + 1);
+                    },
+                    "Huge",
+                    {"Huge.json", "larger than 4 MiB, the limit"}},
+        RefusedFile{"PrefabAboveTheSizeLimit",
+                    [](auto& assets, auto&) {
+                      writeSized(assets / "prefabs" / "huge.json", R"({"name": "H"})",
+                                 eng::kMaxAssetFileBytes + 1);
+                      std::ofstream(assets / "scenes" / "Uses.json")
+                          << R"({"objects": [{"prefab": "huge"}]})";
+                    },
+                    "Uses",
+                    {"huge.json", "larger than 4 MiB"}},
+        RefusedFile{"SurviveLoadOnAPrefabRoot",
+                    [](auto& assets, auto&) {
+                      std::ofstream(assets / "prefabs" / "keeper.json")
+                          << R"({"name": "K", "surviveLoad": true})";
+                      std::ofstream(assets / "scenes" / "Uses.json")
+                          << R"({"objects": [{"prefab": "keeper"}]})";
+                    },
+                    "Uses",
+                    {"keeper.json", "\"surviveLoad\"", "the scene entry that places this prefab"}}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(PrefabFixture, FilesAtTheSizeLimitLoad) {
+  writeSized(dir_ / "prefabs" / "big.json", R"({"name": "Big"})", eng::kMaxAssetFileBytes);
+  writeSized(dir_ / "scenes" / "Big.json", R"({"objects": [{"prefab": "big"}]})",
+             eng::kMaxAssetFileBytes);
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.load("Big")) << h.log().lines().back();
+  EXPECT_NE(h.object("Big"), nullptr);
+}
 
 TEST(SceneLoading, BackgroundLoadReportsProgressThenDone) {
   test::Harness h(withTypes());

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "support/blocked_writes.h"
 
 namespace {
 
@@ -474,6 +477,31 @@ TEST_F(RemoteConfigTest, DamagedSavedValuesAreMovedAsideAndNothingIsActive) {
     RemoteConfigClient client((dir_ / "missing.json").string(), dataDir(), queue_);
     EXPECT_EQ(client.getText("banner"), "fresh");
     EXPECT_EQ(remoteErrors(log), 1);
+  }
+}
+
+// A save refused by the data folder names the system's reason, not a generic stream failure.
+TEST_F(RemoteConfigTest, ASaveTheFolderRefusesNamesTheRealCause) {
+  writeFile(dir_ / "doc.json", R"({"banner": "unit-9"})");
+  const struct {
+    test::Blocked how;
+    int cause;
+  } cases[] = {{test::Blocked::FullDisk, EFBIG}, {test::Blocked::ReadOnlyFolder, EACCES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.cause));
+    test::BlockedRun run = test::runBlocked(c.how, dataDir(), [&](const auto&) {
+      eng::LogCapture log;
+      RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
+      fetch(client);
+      activate(client);
+      for (const std::string& line : log.lines())
+        if (line.rfind("REMOTE: could not save", 0) == 0) return line;
+      return "no save error; banner \"" + client.getText("banner") + "\"";
+    });
+    if (!run.ran) GTEST_SKIP() << run.skipReason;
+    EXPECT_NE(run.output.find(std::string("(") + std::strerror(c.cause) + ")"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(dataDir() / "remote-config-active.json.tmp"));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/asset_file.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "vehiclekit/vehicle_physics.h"
@@ -602,6 +603,8 @@ struct TempDir {
 };
 
 TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
+  static const std::string tooLarge =
+      R"({"controllerType": "keyboard"})" + std::string(eng::kMaxAssetFileBytes, ' ');
   const struct {
     const char* text;  // null: no file
     bool ok;
@@ -619,6 +622,7 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
        false},
       {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {tooLarge.c_str(), false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},
   };
   for (const auto& k : cases) {
@@ -630,7 +634,7 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
     o.assetsDir = tmp.dir;
     test::Harness h(o);
     VehicleSettings& s = VehicleSettings::instance(h.engine());
-    const std::string what = k.text ? k.text : "(missing)";
+    const std::string what = k.text ? std::string(k.text).substr(0, 80) : "(missing)";
     EXPECT_EQ(s.controllerType, k.controller) << what;
     EXPECT_EQ(s.interfaceType, k.ui) << what;
     EXPECT_EQ(s.tiltSteering, k.tilt) << what;

@@ -65,3 +65,9 @@ class UIDashboardButton : public game::DashboardButton {
   void setGearImage(int index, bool shown);
   void cycleHeadlights();
 };
+
+template <>
+struct eng::EnumRange<UIDashboardButton::ButtonType> {
+  static constexpr auto first = UIDashboardButton::ButtonType::Start;
+  static constexpr auto last = UIDashboardButton::ButtonType::SH;
+};
