@@ -1,8 +1,6 @@
-/// Keyboard and gamepad navigation of the UI, the event system's second step after the pointer.
-/// It runs only while a UiPanel is shown, so that a game screen without panels keeps its arrow
-/// keys for driving. The focus reaches exactly the widgets the pointer could press (active,
-/// interactable and not covered at their centre), shows the widget's "Focus" child and its
-/// highlighted tint, and is dropped when the pointer moves or presses.
+/// Keyboard and gamepad navigation, the UI event system's step after the pointer: while a UiPanel
+/// is shown, a focus moves between the widgets the pointer could reach and shows their "Focus"
+/// child. Without panels the keys stay free for driving. docs/ui.md has the rules.
 #pragma once
 
 namespace eng {

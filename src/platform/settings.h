@@ -1,7 +1,6 @@
-/// The build's settings that the game and the host read: the menu's three links and the program
-/// that opens web addresses. Read once at start-up from `<assets>/settings.json`, overlaid by the
-/// user's `<dataDir>/settings.json`; the app provides the result as a service
-/// (`services().get<eng::Settings>()`), fixed for the run.
+/// The build's settings the game and the host read: the menu's three links and the program that
+/// opens web addresses, from `<assets>/settings.json` overlaid by `<dataDir>/settings.json`. The
+/// app provides the result as a service (`services().get<eng::Settings>()`), fixed for the run.
 #pragma once
 
 #include <filesystem>

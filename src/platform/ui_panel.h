@@ -1,7 +1,6 @@
-/// UiPanel marks a panel of the menus for keyboard and gamepad navigation and lets scene events
-/// show or hide it. While any panel is shown, arrows or the d-pad move a focus between the widgets
-/// the pointer could reach, Enter or A presses the focused one, and Escape or B presses the back
-/// button of the topmost shown panel. Main thread only; the Refs are generation-checked.
+/// UiPanel marks a menu panel for keyboard and gamepad navigation (its back button and first
+/// widget; docs/ui.md) and lets scene events show or hide it. Main thread only; the Refs are
+/// generation-checked.
 #pragma once
 
 #include "platform/component.h"

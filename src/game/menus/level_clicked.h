@@ -1,8 +1,6 @@
-/// LevelClicked: a showcase level button with its own lock overlay and loading bar. A click while
-/// the lock is hidden shows the loading overlay and loads "Train Selection" in the background; the
-/// bar then gains 0.2 per second of game time, in physics steps, until the load is done; a load
-/// that fails closes the overlay again. The button's onClick calls OnPointerClick. Main thread
-/// only.
+/// LevelClicked: a showcase level button with its own lock overlay and loading bar. An accepted
+/// click (lock hidden) shows the overlay and loads "Train Selection" in the background; the bar
+/// gains 0.2 per second of game time until the load ends, and a failed load closes the overlay.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,6 @@
-/// MainMenu, the controller of the "MainMenu" scene: music and sound switches, the coin total, the
-/// level grid with its locks, the panels between Play and the garage, free coins, the control
-/// scheme, the three links, quitting, the menu banner, and the daily reward. Created with its
-/// scene; its timed routines end with it. Main thread only.
+/// MainMenu, the controller of the "MainMenu" scene: switches, coins, level grid and locks, the
+/// panels between Play and the garage, free coins, control scheme, links, quit, banner and the
+/// daily reward. Created with its scene; its routines end with it. Main thread only.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
-/// ModeLoadingScript: the mode loading screen that Play may show before the mode selection. While
-/// its object is enabled it fills its bar over `loadingDelay` seconds, asks once for an
-/// interstitial when the bar passes 40 %, and then gives way to the menu's mode selection. The
-/// sequence is a routine of this component and stops when its object is switched off.
+/// ModeLoadingScript: the loading screen Play may show before the mode selection. While its object
+/// is enabled it fills its bar over `loadingDelay` seconds, asks once for an interstitial past
+/// 40 %, then gives way to the menu's mode selection; the routine stops with the object.
 #pragma once
 
 #include "platform/component.h"

@@ -1,7 +1,6 @@
-/// Preloader, the splash controller: 6 s of scaled time after the splash starts it loads
-/// "MainMenu". At the 5 s mark it may show the splash interstitial, which the remote flag
-/// "splash_interstitial_admobUnity" switches, read only if the splash's own fetch (started when it
-/// is enabled) has completed by then; nothing on the splash waits for the fetch or the ads.
+/// Preloader, the splash controller: loads "MainMenu" 6 s of scaled time after the splash starts.
+/// At 5 s it may show the splash interstitial, switched by "splash_interstitial_admobUnity" as read
+/// after the splash's own fetch (started on enable) has completed; nothing here waits for it.
 #pragma once
 
 #include "platform/component.h"

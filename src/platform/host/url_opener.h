@@ -1,7 +1,6 @@
 /// The desktop's URL opener behind Engine::openUrl: a program started directly with the address as
-/// its one argument (posix_spawn, no shell, so nothing in the address is ever interpreted), with
-/// the child reaped in the background. The engine refuses anything but http and https before it
-/// gets here. Main thread only; the returned function may outlive the engine.
+/// its one argument (posix_spawn, no shell), the child reaped in the background. The engine refuses
+/// anything but http and https first. Main thread only; the function may outlive the engine.
 #pragma once
 
 #include <functional>
