@@ -1,9 +1,8 @@
 #include "platform/settings.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/asset_file.h"
 #include "platform/json_format.h"
 #include "platform/log.h"
 #include "platform/web_address.h"
@@ -13,7 +12,6 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::uintmax_t kMaxFileBytes = 256 * 1024;
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kMaxProgramLength = 4096;
 
@@ -55,18 +53,6 @@ void refuseUnknown(const json& object, std::initializer_list<const char*> known,
   }
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file, std::string& error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return error = "cannot be read (" + ec.message() + ")", std::nullopt;
-  if (size > kMaxFileBytes) return error = "is larger than 256 KiB", std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return error = "cannot be read", std::nullopt;
-  return text.str();
-}
-
 }  // namespace
 
 SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin) {
@@ -98,18 +84,17 @@ SettingsResult loadSettings(const std::filesystem::path& assetsDir,
                             const std::filesystem::path& dataDir) {
   const auto shipped = assetsDir / "settings.json";
   std::string error;
-  std::optional<std::string> text = readFile(shipped, error);
-  if (!text) return {std::nullopt, "SETTINGS: " + shipped.string() + ": " + error};
+  std::optional<std::string> text = readAssetText(shipped, error);
+  if (!text) return {std::nullopt, "SETTINGS: " + error};
   SettingsResult result = parseSettings(*text, Settings{}, shipped.string());
   if (!result.settings || dataDir.empty()) return result;
 
   const auto user = dataDir / "settings.json";
   std::error_code ec;
   if (!std::filesystem::exists(user, ec)) return result;
-  std::optional<std::string> userText = readFile(user, error);
-  SettingsResult overlaid =
-      userText ? parseSettings(*userText, *result.settings, user.string())
-               : SettingsResult{std::nullopt, "SETTINGS: " + user.string() + ": " + error};
+  std::optional<std::string> userText = readAssetText(user, error);
+  SettingsResult overlaid = userText ? parseSettings(*userText, *result.settings, user.string())
+                                     : SettingsResult{std::nullopt, "SETTINGS: " + error};
   if (overlaid.settings) return overlaid;
   Log::error(overlaid.error + "; the user's settings file is ignored");
   return result;

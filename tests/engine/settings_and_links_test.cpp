@@ -115,7 +115,7 @@ TEST_F(SettingsFiles, TheUsersFileOverlaysTheShippedOneAndABadOneIsIgnoredWithAn
   fs::remove(root_ / "assets" / "settings.json");
   r = eng::loadSettings(root_ / "assets", root_ / "data");
   EXPECT_FALSE(r.settings);
-  EXPECT_NE(r.error.find("settings.json: cannot be read"), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("assets/settings.json: no such file"), std::string::npos) << r.error;
 }
 
 TEST_F(SettingsFiles, TheOpenerGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
