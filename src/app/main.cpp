@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     render::WindowOptions windowOptions;
     windowOptions.width = options.windowWidth;
     windowOptions.height = options.windowHeight;
+    windowOptions.renderScale = options.renderScale;
     window = render::makeWindow(game.engine(), windowOptions);
   }
   if (!window && (!options.screenshot.empty() || options.benchFrames)) {

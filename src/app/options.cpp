@@ -85,6 +85,9 @@ std::string usage() {
          "  --after-seconds S       real seconds after the first frame (default 1, at most 1e6)\n"
          "  --bench-frames N        render N frames (at most 1000000) and print percentiles\n"
          "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
+         "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no "
+         "cap)\n"
+         "  --render-scale S        draw the 3D view at S (0.25 to 1) of the window's size\n"
          "  --help                  show this text\n";
 }
 
@@ -92,6 +95,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   ParseResult r;
   Options& o = r.options;
   float seconds = 0.f;
+  int fps = 0;
+  float scale = 0.f;
   const std::map<std::string, Setter> withValue = {
       {"--scene", text(o.scene, "a scene name")},
       {"--seconds",
@@ -116,6 +121,20 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
              w < 64 || h < 64 || w > 16384 || h > 16384)
            return std::string("expects WIDTHxHEIGHT, each 64 to 16384 pixels");
          o.windowWidth = w, o.windowHeight = h;
+         return std::string();
+       }},
+      {"--max-fps",
+       [&](const std::string& v) {
+         if (!toInt(v, fps) || fps < 0 || fps > 1000)
+           return std::string("expects a whole number from 0 (no cap) to 1000");
+         o.maxFps = fps;
+         return std::string();
+       }},
+      {"--render-scale",
+       [&](const std::string& v) {
+         if (!toFloat(v, scale) || scale < 0.25f || scale > 1.f)
+           return std::string("expects a number from 0.25 to 1");
+         o.renderScale = scale;
          return std::string();
        }},
   };

@@ -22,6 +22,8 @@ struct Options {
   float afterSeconds = 1.f;      ///< real seconds, whatever the game's time scale
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
   int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
+  int maxFps = 60;                 ///< window: without vsync, sleep to this rate; 0 never sleeps
+  float renderScale = 1.f;         ///< window: the 3D view's size over the window's, 0.25 to 1
   bool help = false;
 
   /// The number of frames a headless run takes: --seconds over --frame-dt, rounded.

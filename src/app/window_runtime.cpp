@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <chrono>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/frame_bench.h"
 #include "platform/log.h"
@@ -27,6 +29,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   } detach{host};
   auto last = Clock::now();
   const auto firstFrame = last;
+  // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
+  FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
     if (!window.pollEvents()) break;
     auto now = Clock::now();
@@ -45,6 +49,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
     }
+    if (!window.vsync()) std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
   return 0;
 }

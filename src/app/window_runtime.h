@@ -1,6 +1,6 @@
-/// The windowed loop: events, one engine frame of real elapsed time, render, swap. Also the two
-/// measuring modes, --screenshot (write a PNG S real seconds after the first frame, then exit)
-/// and --bench-frames (print frame-time percentiles).
+/// The windowed loop: events, one engine frame of real elapsed time, render, swap, and without
+/// vsync a sleep to --max-fps. Also the two measuring modes, --screenshot (write a PNG S real
+/// seconds after the first frame, then exit) and --bench-frames (frame-time percentiles, uncapped).
 #pragma once
 
 #include <chrono>

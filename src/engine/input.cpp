@@ -25,6 +25,7 @@ void InputWriter::setPointer(glm::vec2 position, bool held) {
   in.axes_["Mouse X"] += (position.x - in.pointer_.x) * kPointerAxisScale;
   in.axes_["Mouse Y"] += (position.y - in.pointer_.y) * kPointerAxisScale;
   in.pointer_ = position;
+  in.present_ = true;
   if (held && !in.held_) in.pressed_ = true;
   if (!held && in.held_) in.released_ = true;
   in.held_ = held;

@@ -70,16 +70,17 @@ GameObject::GameObject(Scene& scene, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->transform_.parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void GameObject::refreshActiveInHierarchy() {
+  const GameObject* parent = transform_.parent_;
+  activeInHierarchy_ = activeSelf_ && (!parent || parent->activeInHierarchy_);
+  for (GameObject* child : transform_.children_) child->refreshActiveInHierarchy();
 }
 
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  refreshActiveInHierarchy();
   onHierarchyActiveChanged(wasActive);
 }
 

@@ -767,11 +767,22 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
 void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self;
+    const PhysicsBodySlot* selfBody;
     const PhysicsWorld* world;
     std::vector<Collider*> found;
+    // Pairs that would be dropped below are refused here, before Bullet's narrow phase runs:
+    // a wheel's sensor sits inside its own car, whose compound shape is costly to test.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o != self && (o->getUserIndex() == kTagCollider || o->getUserIndex() == kTagBody);
+      if (o == self) return false;
+      const PhysicsBodySlot* otherBody = nullptr;
+      if (o->getUserIndex() == kTagBody)
+        otherBody = static_cast<const PhysicsBodySlot*>(o->getUserPointer());
+      else if (o->getUserIndex() == kTagCollider)
+        otherBody = static_cast<const PhysicsColliderSlot*>(o->getUserPointer())->body;
+      else
+        return false;
+      return selfBody ? otherBody != selfBody : otherBody != nullptr;
     }
     btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* w0, int part0,
                              int i0, const btCollisionObjectWrapper* w1, int part1,
@@ -793,6 +804,7 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
     if (!slot.object || !slot.collider->isTrigger()) continue;
     Overlaps overlaps;
     overlaps.self = slot.object.get();
+    overlaps.selfBody = slot.body;
     overlaps.world = this;
     world_->contactTest(slot.object.get(), overlaps);
     for (Collider* other : overlaps.found) {

@@ -9,6 +9,7 @@ void QualitySettings::setLevel(int newLevel) {
   textureLimit = level <= 1 ? 1 : 0;
   pixelLights = level == 0 ? 0 : level;
   shadows = level >= 2;
+  softShadows = level >= 4;
 }
 
 }  // namespace eng

@@ -29,6 +29,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   objects_.push_back(std::move(object));
   raw->transform_.parent_ = parent;
   (parent ? parent->transform_.children_ : rootOrder_).push_back(raw);
+  raw->refreshActiveInHierarchy();
   return raw;
 }
 

@@ -152,6 +152,7 @@ void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
   siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner_), siblings.end());
   parent_ = newParent;
   (parent_ ? parent_->transform_.children_ : owner_.scene().rootOrder_).push_back(&owner_);
+  owner_.refreshActiveInHierarchy();
   if (worldPositionStays) {
     setPosition(worldPos);
     setRotation(worldRot);

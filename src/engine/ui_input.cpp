@@ -140,10 +140,10 @@ void uiFireClick(Selectable& widget) {
     runGuarded(widget, "onValueChanged", [&] { toggle->setIsOn(!toggle->isOn()); });
 }
 
-void uiProcessInput(Engine& engine) {
+namespace {
+
+void pointerStep(Engine& engine, const UiLayout& layout) {
   const Input& in = engine.input();
-  auto scenes = uiScenes(engine);
-  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
   glm::vec2 p = in.pointerPosition();
   const UiNode* hit = layout.hitTest(p);
   Selectable* over = hit ? uiHandlerFor(hit->object) : nullptr;
@@ -174,6 +174,20 @@ void uiProcessInput(Engine& engine) {
 
   // A click may have switched things off or on; the states follow the next frame's layout.
   updateStates(layout, over, state.pressed.get(), in.pointerHeld());
+}
+
+}  // namespace
+
+void uiProcessInput(Engine& engine) {
+  const Input& in = engine.input();
+  // With no pointer and no navigation there is nothing to hover, press, drag or focus, and every
+  // widget is still in the state it started in, so the layout need not be solved at all (most
+  // headless frames).
+  const bool pointer = in.pointerPresent();
+  if (!pointer && !uiNavigationPending(in)) return;
+  auto scenes = uiScenes(engine);
+  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
+  if (pointer) pointerStep(engine, layout);
   uiNavigate(engine, layout);
 }
 

@@ -11,6 +11,7 @@ class Engine;
 /// at the engine's screen size. A press goes to the topmost raycast-target graphic under the
 /// pointer and from there to the nearest enabled widget above it; a click fires when the pointer
 /// comes up over the widget it went down on. Listener exceptions are logged, not propagated.
+/// Until the input has a pointer (Input::pointerPresent) it does nothing.
 void uiProcessInput(Engine& engine);
 
 class GameObject;

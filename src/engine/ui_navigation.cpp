@@ -142,6 +142,12 @@ void showRing(NavState& state, Selectable* widget) {
 
 }  // namespace
 
+bool uiNavigationPending(const Input& in) {
+  const NavState& state = navState();
+  return state.focused.get() || state.ring.get() || pressed(in, kUp) || pressed(in, kDown) ||
+         pressed(in, kLeft) || pressed(in, kRight) || pressed(in, kSubmit) || pressed(in, kBack);
+}
+
 void uiNavigate(Engine& engine, const UiLayout& layout) {
   const Input& in = engine.input();
   NavState& state = navState();

@@ -6,7 +6,12 @@
 namespace eng {
 
 class Engine;
+class Input;
 class UiLayout;
+
+/// Whether this frame has navigation to do: a navigation key went down, or the keyboard holds
+/// the focus. Without it (and without a pointer) the event system skips the frame.
+bool uiNavigationPending(const Input& in);
 
 /// Arrows / d-pad ("up", "down", "left", "right", "pad up", ...) move the focus, "return",
 /// "keypad enter" or "pad a" press it, "escape" or "pad b" press the topmost panel's back button.

@@ -1,6 +1,7 @@
 #include "game/install.h"
 
 #include "game/ads/install.h"
+#include "game/garage/install.h"
 #include "game/gameplay/install.h"
 #include "game/menus/install.h"
 #include "game/shared/first_start.h"
@@ -21,6 +22,7 @@ constexpr Folder kFolders[] = {
     {gameplay::registerComponents, gameplay::install},
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
+    {garage::registerComponents, garage::install},
     {menus::registerComponents, menus::install},
 };
 

@@ -19,6 +19,9 @@ class Input {
   bool pointerHeld() const { return held_; }
   bool pointerPressed() const { return pressed_; }    ///< went down this frame
   bool pointerReleased() const { return released_; }  ///< went up this frame
+  /// False until a mouse or finger first reports a position: a headless run without pointer
+  /// input has no pointer at all, rather than one resting in the corner.
+  bool pointerPresent() const { return present_; }
 
   /// "Mouse X", "Mouse Y" (drag of the frame), "Horizontal" (steer -1..1), "Vertical"
   /// (throttle 0..1 / brake -1..0), "Handbrake" (0..1). Unknown names read 0.
@@ -37,7 +40,7 @@ class Input {
   void endFrame();
 
   glm::vec2 pointer_{0.f};
-  bool held_ = false, pressed_ = false, released_ = false;
+  bool held_ = false, pressed_ = false, released_ = false, present_ = false;
   std::map<std::string, float> axes_;
   std::set<std::string> keys_, keysPressed_;
   glm::vec3 acceleration_{0.f, 0.f, -1.f};

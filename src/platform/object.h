@@ -3,12 +3,16 @@
 /// deferred to the end of the frame. Hold a Ref<GameObject> across frames, never a raw pointer.
 #pragma once
 
+#include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/handle.h"
@@ -90,7 +94,8 @@ class GameObject final : public Object {
   bool compareTag(std::string_view t) const { return tag_ == t; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  /// Active itself and every ancestor too; kept up to date on each change, so it costs nothing.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   /// Switching on runs creation (first time) and enable of the components that become active;
   /// switching off runs their disable and stops their timed sequences.
   void setActive(bool active);
@@ -107,6 +112,9 @@ class GameObject final : public Object {
   T* getComponent() const;
   template <class T>
   std::vector<T*> getComponents() const;
+  /// getComponents without a new list: adds them to `out`.
+  template <class T>
+  void appendComponents(std::vector<T*>& out) const;
   /// This object first, then its descendants depth-first; inactive ones only when asked.
   template <class T>
   T* getComponentInChildren(bool includeInactive = false) const;
@@ -128,11 +136,14 @@ class GameObject final : public Object {
   void collectInChildren(std::vector<GameObject*>& out, bool includeInactive) const;
   /// Runs creation/enable or disable for the subtree when its active-in-hierarchy state flipped.
   void onHierarchyActiveChanged(bool wasActive);
+  /// Recomputes activeInHierarchy_ for this object and its subtree from the own flags.
+  void refreshActiveInHierarchy();
 
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -150,21 +161,48 @@ T* GameObject::addComponent(Args&&... args) {
   return static_cast<T*>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
 }
 
+namespace detail {
+// dynamic_cast<T*> on a component, answered from a small table per T keyed by the component's
+// dynamic type: whether it converts, and by which offset, depends on that type alone. The
+// searches run for every object in every frame, and a failing dynamic_cast compares type names.
+template <class T>
+T* componentCast(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    static constexpr std::ptrdiff_t kNo = PTRDIFF_MAX;  // does not convert
+    thread_local std::unordered_map<const std::type_info*, std::ptrdiff_t> known;
+    auto [it, fresh] = known.try_emplace(&typeid(*c), kNo);
+    if (!fresh)
+      return it->second == kNo ? nullptr
+                               : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+    T* t = dynamic_cast<T*>(c);
+    if (t) it->second = reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c);
+    return t;
+  }
+}
+}  // namespace detail
+
 template <class T>
 T* GameObject::getComponent() const {
   for (auto& c : components_)
     if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = detail::componentCast<T>(c.get())) return t;
   return nullptr;
 }
 
 template <class T>
 std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
+  appendComponents(out);
+  return out;
+}
+
+template <class T>
+void GameObject::appendComponents(std::vector<T*>& out) const {
   for (auto& c : components_)
     if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-  return out;
+      if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
 }
 
 template <class T>

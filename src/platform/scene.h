@@ -88,7 +88,7 @@ std::vector<T*> Scene::findObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
   for (auto& o : objects_) {
     if (o->destroyed_ || (!includeInactive && !o->activeInHierarchy())) continue;
-    for (T* t : o->getComponents<T>()) out.push_back(t);
+    o->appendComponents(out);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <numeric>
 
 #include "platform/engine.h"
@@ -11,13 +12,29 @@
 #include "render/gl_renderer.h"
 
 namespace render {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuMillis() {
+  return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+}  // namespace
 
 std::string FrameTimeReport::text() const {
-  return fmt::format(
+  std::string s = fmt::format(
       "bench: {} frames, median {:.2f} ms, p90 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms, mean "
-      "{:.2f} ms, "
-      "{} draw calls, {} triangles",
-      frames, median, p90, p99, max, mean, drawCalls, triangles);
+      "{:.2f} ms, {} draw calls, {} triangles\n"
+      "bench: cpu {:.2f} ms a frame on {:.2f} cores",
+      frames, median, p90, p99, max, mean, drawCalls, triangles, cpuPerFrame, cores);
+  if (timedFrames > 0)
+    s += fmt::format(
+        "; cpu ms per pass over {} frames: engine {:.2f}, gather {:.2f}, shadow {:.2f}, opaque "
+        "{:.2f}, UI {:.2f}, resolve {:.2f}, swap {:.2f}",
+        timedFrames, engine, passes.gather, passes.shadow, passes.opaque, passes.ui, passes.resolve,
+        swap);
+  return s;
 }
 
 FrameTimeReport summarizeFrameTimes(std::vector<double> millis) {
@@ -38,12 +55,13 @@ FrameTimeReport summarizeFrameTimes(std::vector<double> millis) {
 }
 
 FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
-  using Clock = std::chrono::steady_clock;
   eng::EngineHost host(engine);
   host.setRenderOutput(&window);
   window.setVsync(false);
   std::vector<double> times;
   times.reserve(std::size_t(std::max(frames, 0)));
+  const auto wall0 = Clock::now();
+  const double cpu0 = cpuMillis();
   for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
     auto t0 = Clock::now();
     if (!window.pollEvents()) break;
@@ -51,11 +69,47 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
     window.swap();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  window.setVsync(true);
-  host.setRenderOutput(nullptr);
+  const double cpu = cpuMillis() - cpu0;
+  const double wall = std::chrono::duration<double, std::milli>(Clock::now() - wall0).count();
   FrameTimeReport r = summarizeFrameTimes(std::move(times));
+  if (r.frames > 0) {
+    r.cpuPerFrame = cpu / r.frames;
+    r.cores = wall > 0 ? cpu / wall : 0;
+  }
   r.drawCalls = window.renderer().stats().drawCalls;
   r.triangles = window.renderer().stats().triangles;
+
+  // The pass breakdown comes from separate frames: finishing every pass costs the overlap that
+  // the frames above were measured with.
+  GlRenderer& renderer = window.renderer();
+  renderer.setPassTiming(true);
+  host.setRenderOutput(nullptr);  // the engine frame and the render are timed apart
+  const int timed = r.frames > 0 ? std::clamp(frames / 5, 1, 120) : 0;
+  for (int i = 0; i < timed && !engine.quitRequested(); ++i) {
+    if (!window.pollEvents()) break;
+    double c0 = cpuMillis();
+    host.frame(1.f / 60.f);
+    r.engine += cpuMillis() - c0;
+    window.render(engine);
+    const RenderStats::PassCpu& p = renderer.stats().passCpu;
+    r.passes.gather += p.gather;
+    r.passes.shadow += p.shadow;
+    r.passes.opaque += p.opaque;
+    r.passes.ui += p.ui;
+    r.passes.resolve += p.resolve;
+    c0 = cpuMillis();
+    window.swap();
+    r.swap += cpuMillis() - c0;
+    ++r.timedFrames;
+  }
+  renderer.setPassTiming(false);
+  if (r.timedFrames > 0) {
+    double n = r.timedFrames;
+    for (double* v : {&r.engine, &r.swap, &r.passes.gather, &r.passes.shadow, &r.passes.opaque,
+                      &r.passes.ui, &r.passes.resolve})
+      *v /= n;
+  }
+  window.setVsync(true);
   return r;
 }
 

@@ -1,8 +1,10 @@
 #include "render/gl_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/engine.h"
 #include "platform/host/ui_draw_list.h"
@@ -16,6 +18,28 @@ namespace {
 
 constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
 constexpr long kEvictEvery = 600;         // frames: about ten seconds
+
+// Process CPU time between the ends of passes. std::clock counts every thread of the process,
+// so a software rasteriser's worker threads are charged to the pass they drew.
+class PassClock {
+ public:
+  explicit PassClock(bool on) : on_(on) {
+    if (!on_) return;
+    glFinish();
+    last_ = std::clock();
+  }
+  void lap(double& ms) {
+    if (!on_) return;
+    glFinish();
+    std::clock_t now = std::clock();
+    ms = 1000.0 * double(now - last_) / CLOCKS_PER_SEC;
+    last_ = now;
+  }
+
+ private:
+  bool on_;
+  std::clock_t last_ = 0;
+};
 
 }  // namespace
 
@@ -32,7 +56,8 @@ bool GlRenderer::init(bool gles, int msaaSamples) {
     pending_[kind] =
         std::async(std::launch::async, [kind] { return generateTexture(kind, kTextureSize); });
   }
-  if (!scene_.build("scene", shaders::kSceneVertex, shaders::kSceneFragment, gles)) return false;
+  // The plainest variant is built now, so a context that cannot run the scene shaders fails here.
+  if (!sceneProgram(shaders::SceneVariant{})) return false;
   if (!depth_.build("depth", shaders::kDepthVertex, shaders::kDepthFragment, gles)) return false;
   if (!present_.build("present", shaders::kPresentVertex, shaders::kPresentFragment, gles))
     return false;
@@ -123,27 +148,37 @@ void GlRenderer::setTargetSize(int width, int height) {
   height_ = std::max(height, 1);
 }
 
+void GlRenderer::setRenderScale(float scale) {
+  renderScale_ = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.f) : 1.f;
+}
+
 void GlRenderer::ensureTargets() {
-  if (fbo_ && targetW_ == width_ && targetH_ == height_) return;
+  sceneW_ = std::max(1, int(std::lround(float(width_) * renderScale_)));
+  sceneH_ = std::max(1, int(std::lround(float(height_) * renderScale_)));
+  // The window's own buffers take the frame unless it is multisampled or drawn smaller: a copy
+  // of the whole frame costs a software rasteriser as much as a fifth of the scene.
+  const bool offscreen = samples_ > 0 || sceneW_ != width_ || sceneH_ != height_;
+  if (!offscreen || (fbo_ && targetW_ == sceneW_ && targetH_ == sceneH_)) return;
   if (!fbo_) {
     glGenFramebuffers(1, &fbo_);
     glGenTextures(1, &colorTex_);
     glGenRenderbuffers(1, &depthRb_);
   }
   glBindTexture(GL_TEXTURE_2D, colorTex_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneW_, sceneH_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Linear, so a 3D view drawn below the window's size is smoothed as it is enlarged.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneW_, sceneH_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(width_) + "x" +
-                    std::to_string(height_) + " is incomplete");
+    eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(sceneW_) + "x" +
+                    std::to_string(sceneH_) + " is incomplete");
   if (samples_ > 0) {
     // Drawing goes to the multisampled target, which is resolved into colorTex_ each frame.
     if (!msFbo_) {
@@ -152,10 +187,10 @@ void GlRenderer::ensureTargets() {
       glGenRenderbuffers(1, &msDepthRb_);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width_, height_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, sceneW_, sceneH_);
     glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width_,
-                                     height_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, sceneW_,
+                                     sceneH_);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
@@ -165,9 +200,21 @@ void GlRenderer::ensureTargets() {
       samples_ = 0;
     }
   }
-  targetW_ = width_;
-  targetH_ = height_;
-  rendered_ = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  targetW_ = sceneW_;
+  targetH_ = sceneH_;
+}
+
+GlProgram* GlRenderer::sceneProgram(const shaders::SceneVariant& v) {
+  auto [it, fresh] = scenePrograms_.try_emplace(v);
+  if (!fresh) return it->second.get();
+  auto program = std::make_unique<GlProgram>();
+  std::string defines = v.defines();
+  // A variant that does not build (logged by build) stays null: its batches are left out.
+  if (program->build("scene", defines + shaders::kSceneVertex, defines + shaders::kSceneFragment,
+                     gles_))
+    it->second = std::move(program);
+  return it->second.get();
 }
 
 GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
@@ -298,40 +345,39 @@ void GlRenderer::shadowPass(const FrameData& f) {
   glDisable(GL_CULL_FACE);
 }
 
-void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
-  scene_.use();
-  glUniformMatrix4fv(scene_.uniform("uViewProjection"), 1, GL_FALSE, &f.viewProjection[0][0]);
-  glUniformMatrix4fv(scene_.uniform("uLightViewProjection"), 1, GL_FALSE,
-                     &f.lightViewProjection[0][0]);
-  bool shadows = f.shadows && shadowFbo_;
-  glUniform1i(scene_.uniform("uShadows"), shadows ? 1 : 0);
-  glUniform1f(scene_.uniform("uShadowNormalOffset"), f.shadowTexelWorld * 1.5f);
-  glUniform2f(scene_.uniform("uShadowTexel"), 1.f / kShadowMapSize, 1.f / kShadowMapSize);
-  glUniform1i(scene_.uniform("uShadowTaps"), 4);
-  glUniform3fv(scene_.uniform("uSunDirection"), 1, &f.sunDirection[0]);
-  glUniform3fv(scene_.uniform("uSunColor"), 1, &f.sunColor[0]);
-  glUniform3fv(scene_.uniform("uAmbient"), 1, &f.ambient[0]);
-  glUniform3fv(scene_.uniform("uCameraPosition"), 1, &f.cameraPosition[0]);
-  glUniform1i(scene_.uniform("uFog"), f.fog ? 1 : 0);
-  glUniform3fv(scene_.uniform("uFogColor"), 1, &f.fogColor[0]);
-  glUniform2f(scene_.uniform("uFogRange"), f.fogStart, f.fogEnd);
-  int n = int(f.pointLights.size());
-  glUniform1i(scene_.uniform("uPointCount"), n);
+void GlRenderer::setSceneUniforms(GlProgram& p, const FrameData& f) {
+  p.use();
+  glUniformMatrix4fv(p.uniform("uViewProjection"), 1, GL_FALSE, &f.viewProjection[0][0]);
+  glUniform3fv(p.uniform("uSunDirection"), 1, &f.sunDirection[0]);
+  glUniform3fv(p.uniform("uSunColor"), 1, &f.sunColor[0]);
+  glUniform3fv(p.uniform("uAmbient"), 1, &f.ambient[0]);
+  glUniformMatrix4fv(p.uniform("uLightViewProjection"), 1, GL_FALSE, &f.lightViewProjection[0][0]);
+  glUniform1f(p.uniform("uShadowNormalOffset"), f.shadowTexelWorld * 1.5f);
+  glUniform2f(p.uniform("uShadowTexel"), 1.f / kShadowMapSize, 1.f / kShadowMapSize);
+  glUniform3fv(p.uniform("uCameraPosition"), 1, &f.cameraPosition[0]);
+  glUniform3fv(p.uniform("uFogColor"), 1, &f.fogColor[0]);
+  glUniform2f(p.uniform("uFogRange"), f.fogStart, f.fogEnd);
+  // Every slot of the variant is written; the ones past the frame's lights stay black.
   glm::vec4 posRange[kMaxPointLights];
   glm::vec3 colors[kMaxPointLights];
   glm::vec4 spots[kMaxPointLights];
-  for (int i = 0; i < n; ++i) {
-    posRange[i] = glm::vec4(f.pointLights[i].position, f.pointLights[i].range);
-    colors[i] = f.pointLights[i].color;
-    spots[i] = glm::vec4(f.pointLights[i].direction, f.pointLights[i].cosCutoff);
+  for (int i = 0; i < kMaxPointLights; ++i) {
+    bool used = i < int(f.pointLights.size());
+    posRange[i] = used ? glm::vec4(f.pointLights[i].position, f.pointLights[i].range)
+                       : glm::vec4(0.f, 0.f, 0.f, 1.f);
+    colors[i] = used ? f.pointLights[i].color : glm::vec3(0.f);
+    spots[i] = used ? glm::vec4(f.pointLights[i].direction, f.pointLights[i].cosCutoff)
+                    : glm::vec4(0.f, 0.f, 1.f, -2.f);
   }
-  if (n > 0) {
-    glUniform4fv(scene_.uniform("uPointPositionRange"), n, &posRange[0][0]);
-    glUniform3fv(scene_.uniform("uPointColor"), n, &colors[0][0]);
-    glUniform4fv(scene_.uniform("uPointSpot"), n, &spots[0][0]);
-  }
-  glUniform1i(scene_.uniform("uTexture"), 0);
-  glUniform1i(scene_.uniform("uShadowMap"), 1);
+  glUniform4fv(p.uniform("uPointPositionRange"), kMaxPointLights, &posRange[0][0]);
+  glUniform3fv(p.uniform("uPointColor"), kMaxPointLights, &colors[0][0]);
+  glUniform4fv(p.uniform("uPointSpot"), kMaxPointLights, &spots[0][0]);
+  glUniform1i(p.uniform("uTexture"), 0);
+  glUniform1i(p.uniform("uShadowMap"), 1);
+}
+
+void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps) {
+  const bool shadows = f.shadows && shadowFbo_;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
@@ -344,7 +390,20 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
   // view that is clockwise on screen.
   glFrontFace(GL_CW);
   bool blending = false;
+  GlProgram* current = nullptr;
+  std::set<GlProgram*> prepared;  // programs whose frame uniforms are set
   for (const Batch& b : f.batches) {
+    bool decal = b.texture.kind == eng::TextureKind::Text;
+    GlProgram* program = sceneProgram(shaders::SceneVariant::forFrame(
+        int(f.pointLights.size()), shadows ? shadowTaps : 0, f.fog, decal));
+    if (!program) continue;
+    if (program != current) {
+      current = program;
+      if (prepared.insert(program).second)
+        setSceneUniforms(*program, f);
+      else
+        program->use();
+    }
     if (b.transparent && !blending) {
       blending = true;
       glEnable(GL_BLEND);
@@ -352,9 +411,7 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
       glDepthMask(GL_FALSE);
     }
     glBindTexture(GL_TEXTURE_2D, texture(b.texture, textureLimit));
-    bool decal = b.texture.kind == eng::TextureKind::Text;
-    glUniform1i(scene_.uniform("uTextureMode"), decal ? 1 : 0);
-    if (decal) glUniform4fv(scene_.uniform("uTextColor"), 1, &b.textColor[0]);
+    if (decal) glUniform4fv(program->uniform("uTextColor"), 1, &b.textColor[0]);
     GpuMesh& m = mesh(b.mesh);
     glBindVertexArray(m.vao);
     bindInstances(b.first, true);
@@ -369,13 +426,17 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit) {
 }
 
 void GlRenderer::render(eng::Engine& engine) {
-  eng::UiDrawList ui = eng::buildUiDrawList(engine, width_, height_);
-  render(engine, &ui);
+  draw(engine, nullptr, true);
 }
 
 void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
+  draw(engine, ui, false);
+}
+
+void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi) {
   ensureTargets();
   stats_ = {};
+  PassClock clock(passTiming_);
   FrameData f = gatherFrame(engine, width_, height_, kShadowMapSize);
   int textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
 
@@ -396,40 +457,55 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
                     GLsizeiptr(f.shadowInstances.size() * sizeof(InstanceData)),
                     f.shadowInstances.data());
 
+  clock.lap(stats_.passCpu.gather);
   bool shadows = f.hasCamera && f.shadows && shadowFbo_;
   if (shadows) shadowPass(f);
+  clock.lap(stats_.passCpu.shadow);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? msFbo_ : fbo_);
-  glViewport(0, 0, width_, height_);
+  const bool offscreen = fbo_ && (samples_ > 0 || sceneW_ != width_ || sceneH_ != height_);
+  glBindFramebuffer(GL_FRAMEBUFFER, !offscreen ? 0 : samples_ > 0 ? msFbo_ : fbo_);
+  glViewport(0, 0, sceneW_, sceneH_);
   glm::vec4 bg = f.hasCamera ? (f.fog ? f.fogColor : f.background) : glm::vec4(0.f, 0.f, 0.f, 1.f);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (f.hasCamera) scenePass(f, textureLimit);
+  if (f.hasCamera) scenePass(f, textureLimit, engine.quality().softShadows ? 4 : 1);
   glBindVertexArray(0);
+  clock.lap(stats_.passCpu.opaque);
 
-  if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
-  if (samples_ > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+  if (offscreen) {
+    if (samples_ > 0) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+      glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, sceneW_, sceneH_, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+    }
+    // A textured triangle rather than glBlitFramebuffer: software GL builds a blit shader on the
+    // first blit, which would delay the first frame.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    present_.use();
+    glUniform1i(present_.uniform("uImage"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colorTex_);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
   }
+  clock.lap(stats_.passCpu.resolve);
 
-  // A textured triangle rather than glBlitFramebuffer: software GL builds a blit shader on the
-  // first blit, which would delay the first frame.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The interface is drawn at the window's own size, sharp whatever the 3D view's scale.
   glViewport(0, 0, width_, height_);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  present_.use();
-  glUniform1i(present_.uniform("uImage"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, colorTex_);
-  glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
+  eng::UiDrawList built;
+  if (buildUi) {
+    built = eng::buildUiDrawList(engine, width_, height_);
+    ui = &built;
+  }
+  if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+  clock.lap(stats_.passCpu.ui);
 
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
   stats_.culled = f.culled;
@@ -479,7 +555,7 @@ void GlRenderer::evictUnused() {
 Image GlRenderer::readPixels() const {
   if (!rendered_) return {};
   Image img{width_, height_, std::vector<std::uint8_t>(std::size_t(width_) * height_ * 4)};
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   std::vector<std::uint8_t> raw(img.rgba.size());
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

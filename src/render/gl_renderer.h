@@ -1,6 +1,7 @@
 /// The OpenGL renderer: the camera's view (sun and shadow map, point lights, fog, instanced
-/// primitive batches), then the UI, into an offscreen target that is copied to the window. Needs
-/// a current GL 3.3 core or ES 3.0 context for its whole life; destroy it first. Main thread only.
+/// primitive batches), then the UI, into the window's back buffer (through an offscreen target
+/// when multisampled or drawn below the window's size). Needs a current GL 3.3 core or ES 3.0
+/// context for its whole life; destroy it first. Main thread only.
 // Not supported: more than one shadow cascade, shadows from point lights, more than 8 point
 // lights per frame (the nearest win), per-object sorting inside a transparent batch.
 #pragma once
@@ -15,6 +16,7 @@
 
 #include "render/frame_data.h"
 #include "render/gl_program.h"
+#include "render/shaders.h"
 #include "render/textures.h"
 
 namespace eng {
@@ -36,6 +38,11 @@ struct RenderStats {
   int culled = 0;
   int pointLights = 0;
   bool shadows = false;
+  /// CPU milliseconds of each step of the frame, the whole process (the software rasteriser's
+  /// threads included); zero unless pass timing is on.
+  struct PassCpu {
+    double gather = 0, shadow = 0, opaque = 0, ui = 0, resolve = 0;
+  } passCpu;
 };
 
 class GlRenderer {
@@ -49,6 +56,10 @@ class GlRenderer {
 
   /// Size of the drawable in pixels; the window calls this when it changes.
   void setTargetSize(int width, int height);
+  /// Draws the 3D view at this fraction of the window's size (kMinRenderScale to 1) and enlarges
+  /// it with linear filtering; the interface stays at full size.
+  void setRenderScale(float scale);
+  float renderScale() const { return renderScale_; }
   int width() const { return width_; }
   int samples() const { return samples_; }
   int height() const { return height_; }
@@ -59,14 +70,19 @@ class GlRenderer {
   void render(eng::Engine& engine, const eng::UiDrawList* ui);
 
   const RenderStats& stats() const { return stats_; }
+  /// With timing on, every pass ends in glFinish and stats().passCpu holds its CPU time. The
+  /// finishes stall the pipeline, so this is for measuring only.
+  void setPassTiming(bool on) { passTiming_ = on; }
   std::size_t cachedMeshes() const { return meshes_.size(); }
   std::size_t cachedTextures() const { return textures_.size(); }
-  /// The last rendered frame as RGBA8, top row first; empty before the first frame.
+  /// The rendered frame as RGBA8, top row first, read from the window's back buffer: call it
+  /// between render and the swap that shows the frame. Empty before the first frame.
   Image readPixels() const;
-  /// Writes the last rendered frame as PNG. False (logged) when it cannot be written.
+  /// Writes the rendered frame as PNG (as readPixels). False (logged) when it cannot be written.
   bool saveScreenshot(const std::filesystem::path& path) const;
 
   static constexpr int kShadowMapSize = 1024;
+  static constexpr float kMinRenderScale = 0.25f;
   static constexpr int kTextureSize = 256;
 
  private:
@@ -84,12 +100,17 @@ class GlRenderer {
 
   GlRenderer() = default;
   bool init(bool gles, int msaaSamples);
+  /// One frame; with buildUi the engine's UI list is built at the UI step, else `ui` is drawn.
+  void draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi);
   void ensureTargets();
   GpuMesh& mesh(const MeshKey& key);
   GLuint texture(const TextureKey& key, int textureLimit);
+  /// The scene program for a variant, built on first use; null (logged) if it does not build.
+  GlProgram* sceneProgram(const shaders::SceneVariant& variant);
+  void setSceneUniforms(GlProgram& program, const FrameData& f);
   void bindInstances(std::size_t firstInstance, bool full);
   void shadowPass(const FrameData& f);
-  void scenePass(const FrameData& f, int textureLimit);
+  void scenePass(const FrameData& f, int textureLimit, int shadowTaps);
   /// Drops meshes and decal textures unused for a while, so animated sizes or a sign showing a
   /// changing text do not pile up GPU memory.
   void evictUnused();
@@ -97,7 +118,9 @@ class GlRenderer {
 
   bool gles_ = false;
   int width_ = 1280, height_ = 720;
-  int targetW_ = 0, targetH_ = 0;
+  float renderScale_ = 1.f;
+  int sceneW_ = 1280, sceneH_ = 720;  ///< the 3D view's pixels
+  int targetW_ = 0, targetH_ = 0;     ///< size of the offscreen target, when there is one
   GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   GLuint emptyVao_ = 0;
   int samples_ = 0;  ///< multisampling of the drawing target; 0 draws into fbo_ directly
@@ -109,7 +132,8 @@ class GlRenderer {
   GLuint whiteTex_ = 0;
   float anisotropy_ = 1.f;
   bool software_ = false;  ///< a CPU rasteriser (llvmpipe): costly filtering is left off
-  GlProgram scene_, depth_, present_;
+  GlProgram depth_, present_;
+  std::map<shaders::SceneVariant, std::unique_ptr<GlProgram>> scenePrograms_;
   std::map<MeshKey, GpuMesh> meshes_;
   std::map<TextureKey, GpuTexture> textures_;
   /// Procedural textures being generated on worker threads since start-up, so that the first
@@ -118,6 +142,7 @@ class GlRenderer {
   std::unique_ptr<UiPass> ui_;
   RenderStats stats_;
   bool rendered_ = false;
+  bool passTiming_ = false;
   long frame_ = 0;
   std::set<GLenum> loggedErrors_;
 };

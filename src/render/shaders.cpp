@@ -1,5 +1,7 @@
 #include "render/shaders.h"
 
+#include <string>
+
 namespace render::shaders {
 
 const char* const kSceneVertex = R"(
@@ -15,90 +17,123 @@ layout(location = 11) in vec4 iEmissive;
 layout(location = 12) in vec4 iUvTransform;
 
 uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-uniform float uShadowNormalOffset;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
 
-out vec3 vWorld;
-out vec4 vShadow;
-out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vEmissive;
+out vec3 vEmissive;
+out vec3 vAmbient;  // light no shadow takes away: the sky's, and the sun's on non-receivers
+out vec3 vSun;      // sunlight that a shadow would block
+#if SHADOW_TAPS > 0
+uniform mat4 uLightViewProjection;
+uniform float uShadowNormalOffset;
+out vec3 vShadow;  // shadow-map coordinates, 0..1 inside the shadow box
+#endif
+#if POINT_LIGHTS > 0 || FOG
+out vec3 vWorld;
+#endif
+#if POINT_LIGHTS > 0
+out vec3 vNormal;
+#endif
 
 void main() {
   vec4 world = iModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
   vColor = iColor;
-  vEmissive = iEmissive;
-  // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne).
-  vShadow = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
+  vEmissive = iEmissive.rgb;
+  // Diffuse light is constant across a flat face and smooth across a curved one, so it is worked
+  // out per vertex; per pixel only the shadow test and the point lights remain.
+  vAmbient = uAmbient * (0.8 + 0.2 * n.y);
+  vSun = uSunColor * max(dot(n, -uSunDirection), 0.0);
+#if SHADOW_TAPS > 0
+  // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne). The sun's
+  // projection is orthographic (w is 1), so the coordinates interpolate as they are.
+  vShadow = (uLightViewProjection * vec4(world.xyz + n * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+  if (iEmissive.a < 0.5) {  // receives no shadows
+    vAmbient += vSun;
+    vSun = vec3(0.0);
+  }
+#endif
+#if POINT_LIGHTS > 0 || FOG
+  vWorld = world.xyz;
+#endif
+#if POINT_LIGHTS > 0
+  vNormal = n;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* const kSceneFragment = R"(
-in vec3 vWorld;
-in vec4 vShadow;
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vEmissive;
+in vec3 vEmissive;
+in vec3 vAmbient;
+in vec3 vSun;
 
 uniform sampler2D uTexture;
-uniform int uTextureMode;  // 0: multiply, 1: text decal painted in uTextColor
-uniform vec4 uTextColor;
+#if DECAL
+uniform vec4 uTextColor;  // the decal's letters are painted in this colour over vColor
+#endif
 
+#if SHADOW_TAPS > 0
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
-uniform int uShadows;
-uniform int uShadowTaps;  // 1: one bilinear comparison, 4: four of them (softer edge)
 uniform vec2 uShadowTexel;
 
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPosition;
-
-uniform int uFog;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-
-uniform int uPointCount;
-uniform vec4 uPointPositionRange[8];
-uniform vec3 uPointColor[8];
-uniform vec4 uPointSpot[8];  // xyz cone axis, w cosine of half the cone (below -1: all round)
-
-out vec4 fragColor;
-
 float sunVisibility() {
-  vec3 c = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  vec3 c = vShadow;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-  if (uShadowTaps == 1) return texture(uShadowMap, c);
+#if SHADOW_TAPS == 1
+  return texture(uShadowMap, c);
+#else
   float v = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * uShadowTexel, c.z));
   v += texture(uShadowMap, vec3(c.xy + vec2(0.5, -0.5) * uShadowTexel, c.z));
   v += texture(uShadowMap, vec3(c.xy + vec2(-0.5, 0.5) * uShadowTexel, c.z));
   v += texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * uShadowTexel, c.z));
   return v * 0.25;
+#endif
 }
+#endif
+
+#if POINT_LIGHTS > 0 || FOG
+in vec3 vWorld;
+#endif
+#if FOG
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+#endif
+#if POINT_LIGHTS > 0
+in vec3 vNormal;
+// Unused slots hold black lights, so the loop has a fixed length.
+uniform vec4 uPointPositionRange[POINT_LIGHTS];
+uniform vec3 uPointColor[POINT_LIGHTS];
+uniform vec4 uPointSpot[POINT_LIGHTS];  // xyz cone axis, w cosine of half the cone (below -1: all round)
+#endif
+
+out vec4 fragColor;
 
 void main() {
-  vec3 n = normalize(vNormal);
   vec4 tex = texture(uTexture, vUv);
-  vec3 albedo;
-  float alpha;
-  if (uTextureMode == 1) {
-    albedo = mix(vColor.rgb, uTextColor.rgb, tex.a * uTextColor.a);
-    alpha = vColor.a;
-  } else {
-    albedo = vColor.rgb * tex.rgb;
-    alpha = vColor.a * tex.a;
-  }
-  float ndl = max(dot(n, -uSunDirection), 0.0);
-  float visible = 1.0;
-  if (uShadows == 1 && vEmissive.a > 0.5 && ndl > 0.0) visible = sunVisibility();
-  vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * (ndl * visible);
-  for (int i = 0; i < uPointCount; ++i) {
+#if DECAL
+  vec3 albedo = mix(vColor.rgb, uTextColor.rgb, tex.a * uTextColor.a);
+  float alpha = vColor.a;
+#else
+  vec3 albedo = vColor.rgb * tex.rgb;
+  float alpha = vColor.a * tex.a;
+#endif
+#if SHADOW_TAPS > 0
+  vec3 light = vAmbient + vSun * sunVisibility();
+#else
+  vec3 light = vAmbient + vSun;
+#endif
+#if POINT_LIGHTS > 0
+  vec3 n = normalize(vNormal);
+  for (int i = 0; i < POINT_LIGHTS; ++i) {
     vec3 d = uPointPositionRange[i].xyz - vWorld;
     float dist = length(d);
     vec3 l = d / max(dist, 0.0001);
@@ -108,14 +143,30 @@ void main() {
     float spot = clamp((dot(-l, uPointSpot[i].xyz) - c) / max(1.0 - c, 0.0001) * 4.0, 0.0, 1.0);
     light += uPointColor[i] * (att * att * spot * max(dot(n, l), 0.0));
   }
-  vec3 color = albedo * light + vEmissive.rgb;
-  if (uFog == 1) {
-    float f = clamp((length(vWorld - uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    color = mix(color, uFogColor, f);
-  }
+#endif
+  vec3 color = albedo * light + vEmissive;
+#if FOG
+  float f = clamp((length(vWorld - uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  color = mix(color, uFogColor, f);
+#endif
   fragColor = vec4(color, alpha);
 }
 )";
+
+std::string SceneVariant::defines() const {
+  return "#define POINT_LIGHTS " + std::to_string(pointLights) + "\n#define SHADOW_TAPS " +
+         std::to_string(shadowTaps) + "\n#define FOG " + (fog ? "1" : "0") + "\n#define DECAL " +
+         (decal ? "1" : "0") + "\n";
+}
+
+SceneVariant SceneVariant::forFrame(int pointLights, int shadowTaps, bool fog, bool decal) {
+  SceneVariant v;
+  v.pointLights = pointLights <= 0 ? 0 : pointLights <= 4 ? 4 : 8;
+  v.shadowTaps = shadowTaps <= 0 ? 0 : shadowTaps == 1 ? 1 : 4;
+  v.fog = fog;
+  v.decal = decal;
+  return v;
+}
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;

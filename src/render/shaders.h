@@ -2,6 +2,9 @@
 /// accepts: explicit attribute locations, in/out, texture(), sampler2DShadow, uniform arrays.
 #pragma once
 
+#include <string>
+#include <tuple>
+
 namespace render::shaders {
 
 /// Attribute locations shared by the scene and depth programs and the mesh/instance buffers.
@@ -16,6 +19,26 @@ enum Attribute {
   kUvTransform = 12,
 };
 
+/// What one scene program is built for. Each combination is a program of its own, so that the
+/// fragment shader carries no branch or loop on a per-frame setting: a software rasteriser pays
+/// for those on every pixel even when they do nothing.
+struct SceneVariant {
+  int pointLights = 0;  ///< light slots: 0, 4 or 8
+  int shadowTaps = 0;   ///< 0 (no shadow map), 1 or 4 comparisons
+  bool fog = false;
+  bool decal = false;  ///< text decals paint their letters over the colour
+
+  /// The variant that serves a frame: point lights round up to the next slot count.
+  static SceneVariant forFrame(int pointLights, int shadowTaps, bool fog, bool decal);
+  /// The #define lines the scene sources read.
+  std::string defines() const;
+  bool operator<(const SceneVariant& o) const {
+    return std::tie(pointLights, shadowTaps, fog, decal) <
+           std::tie(o.pointLights, o.shadowTaps, o.fog, o.decal);
+  }
+};
+
+/// Scene sources: they need SceneVariant::defines() in front.
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 extern const char* const kDepthVertex;

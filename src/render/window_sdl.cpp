@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -82,7 +84,7 @@ class SdlWindow final : public Window {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to the renderer's own target
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // the renderer draws the 3D view straight in
       window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  std::max(o.width, 1), std::max(o.height, 1), flags);
       if (!window_) continue;
@@ -151,6 +153,8 @@ class SdlWindow final : public Window {
     fullscreen_ = on;
     updateSize();
   }
+
+  bool vsync() const override { return SDL_GL_GetSwapInterval() != 0; }
 
   void setVsync(bool on) override {
     // Adaptive vsync first where offered, so a late frame tears instead of waiting a whole one.
@@ -312,6 +316,15 @@ std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& opt
         "RENDER: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
         "headless");
     return nullptr;
+  }
+  // Mesa's software rasteriser starts a thread per core. Past a few, each one adds more
+  // synchronisation than drawing for a frame of this size, and on a shared machine the extra
+  // threads only queue for cores; four keep a frame's latency low at a bounded CPU cost. It is
+  // read when the driver starts, so it is set before any GL is touched; GPU drivers ignore it.
+  if (!set("LP_NUM_THREADS")) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::string n = std::to_string(std::min<unsigned>(cores, kSoftwareRasterThreads));
+    setenv("LP_NUM_THREADS", n.c_str(), 0);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +

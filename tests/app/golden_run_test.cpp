@@ -2,19 +2,17 @@
 // game time through the host's frame function, must end with every transform exactly where the
 // stored run left it. A change to simulation behaviour fails this until the hash is regenerated
 // on purpose (see kRegenerate); the same binary always gives the same hash.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <glm/gtc/quaternion.hpp>
-#include <sstream>
 #include <string>
 
 #include "app/game_app.h"
+#include "app/transform_hash.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/object.h"
@@ -46,32 +44,6 @@ const Phase& phaseAt(float t) {
   return *current;
 }
 
-// FNV-1a over the bit patterns of the floats: any change in any bit of any transform shows.
-struct Hash {
-  std::uint64_t value = 0xcbf29ce484222325ull;
-  void add(const void* data, std::size_t size) {
-    for (const auto* b = static_cast<const unsigned char*>(data); size--; ++b)
-      value = (value ^ *b) * 0x100000001b3ull;
-  }
-  void add(float f) { add(&f, sizeof f); }
-  std::string hex() const {
-    std::ostringstream out;
-    out << std::hex << value;
-    return out.str();
-  }
-};
-
-std::string hashTransforms(const eng::Scene& scene) {
-  Hash h;
-  for (const auto& object : scene.objects()) {
-    h.add(object->name().data(), object->name().size());
-    const glm::vec3 p = object->transform().position();
-    const glm::quat q = object->transform().rotation();
-    for (float f : {p.x, p.y, p.z, q.w, q.x, q.y, q.z}) h.add(f);
-  }
-  return h.hex();
-}
-
 std::string storedHash() {
   std::ifstream in(kGoldenFile);
   for (std::string line; std::getline(in, line);)
@@ -101,7 +73,7 @@ TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
       host.frame(kFrameDt);
     }
     eng::Scene& scene = game.engine().scene();
-    hash = hashTransforms(scene);
+    hash = fmt::format("{:016x}", app::transformHash(game.engine()));
     eng::GameObject* car = scene.find("PlayerCar");
     ASSERT_NE(car, nullptr);
     const glm::vec3 at = car->transform().position();

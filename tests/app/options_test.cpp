@@ -45,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--memory-mb", "-1"}, "--memory-mb"},
         BadArgs{{"--memory-mb", "4294967296"}, "--memory-mb"},
         BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"}, BadArgs{{"--window", "800x-600"}, "--window"},
-        BadArgs{{"--window", "32x600"}, "64 to 16384"}));
+        BadArgs{{"--window", "32x600"}, "64 to 16384"},
+        BadArgs{{"--max-fps", "-1"}, "--max-fps"}, BadArgs{{"--max-fps", "1001"}, "1000"},
+        BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
+        BadArgs{{"--render-scale", "0.2"}, "0.25 to 1"},
+        BadArgs{{"--render-scale", "1.5"}, "0.25 to 1"},
+        BadArgs{{"--render-scale", "inf"}, "--render-scale"}));
 
 // The largest and smallest values each number accepts, and the frame count they give.
 TEST(CommandLine, NumbersAtTheirLimitsAreAccepted) {
@@ -82,7 +87,11 @@ TEST(CommandLine, EveryOptionIsRead) {
                               "--assets",
                               "/a",
                               "--window",
-                              "800x600"});
+                              "800x600",
+                              "--max-fps",
+                              "0",
+                              "--render-scale",
+                              "0.5"});
   ASSERT_EQ(r.error, "");
   const app::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -98,6 +107,14 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(*o.benchFrames, 100);
   EXPECT_EQ(o.windowWidth, 800);
   EXPECT_EQ(o.windowHeight, 600);
+  EXPECT_EQ(o.maxFps, 0);
+  EXPECT_FLOAT_EQ(o.renderScale, 0.5f);
+}
+
+TEST(CommandLine, WindowDefaultsCapAt60AndDrawAtFullSize) {
+  auto r = app::parseOptions({});
+  EXPECT_EQ(r.options.maxFps, 60);
+  EXPECT_FLOAT_EQ(r.options.renderScale, 1.f);
 }
 
 }  // namespace

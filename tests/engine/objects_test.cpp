@@ -1,6 +1,8 @@
 // Transforms, hierarchy and searches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "support/harness.h"
@@ -89,6 +91,41 @@ TEST(Transforms, ParentingUnderAnInactiveObjectSwitchesTheChildOff) {
   child->transform().setParent(off);
   EXPECT_TRUE(child->activeSelf());
   EXPECT_FALSE(child->activeInHierarchy());
+}
+
+// activeInHierarchy is kept rather than worked out on each call; after every kind of change it
+// must still agree with a walk up the parents.
+TEST(Transforms, ActiveInHierarchyFollowsEveryChangeOfFlagsAndParents) {
+  test::Harness h;
+  auto& s = h.scene();
+  auto* a = s.createObject("A");
+  auto* b = s.createObject("B", a);
+  auto* c = s.createObject("C", b);
+  std::vector<eng::GameObject*> all{a, b, c};
+  auto walk = [](const eng::GameObject* o) {
+    for (; o; o = o->transform().parent())
+      if (!o->activeSelf()) return false;
+    return true;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"A off", [&] { a->setActive(false); }},
+      {"B off under an inactive A", [&] { b->setActive(false); }},
+      {"A on, B still off", [&] { a->setActive(true); }},
+      {"B on", [&] { b->setActive(true); }},
+      {"A off, then D created under it",
+       [&] {
+         a->setActive(false);
+         all.push_back(s.createObject("D", a));
+       }},
+      {"C moved to the root", [&] { c->transform().setParent(nullptr); }},
+      {"C moved under D in the inactive A", [&] { c->transform().setParent(all[3]); }},
+      {"A on again", [&] { a->setActive(true); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    for (eng::GameObject* o : all)
+      EXPECT_EQ(o->activeInHierarchy(), walk(o)) << what << ": " << o->path();
+  }
 }
 
 struct Marker : eng::Component {

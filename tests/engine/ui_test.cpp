@@ -681,4 +681,19 @@ TEST(WidgetPrefabs, TheGalleryWidgetsWorkThroughThePointer) {
   EXPECT_EQ(h.component<eng::Text>("Canvas/Panel/Coins/Caption")->text(), "COINS");
 }
 
+// Until a mouse or finger reports a position there is no pointer, so a button in the corner where
+// a default position would rest is not hovered; the first report brings the pointer in.
+TEST_F(UiTest, NoPointerHoversNothingUntilOneIsReported) {
+  GameObject* c = canvas();
+  GameObject* corner = button(
+      c, "Corner", {{0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {0.f, 0.f}, {200.f, 200.f}}, nullptr);
+  auto* widget = corner->getComponent<eng::Button>();
+  for (int i = 0; i < 3; ++i) host().frame(0.02f);
+  EXPECT_FALSE(engine().input().pointerPresent());
+  EXPECT_EQ(widget->state(), eng::Selectable::State::Normal);
+  pointerFrame({0.f, 0.f}, false);
+  EXPECT_TRUE(engine().input().pointerPresent());
+  EXPECT_EQ(widget->state(), eng::Selectable::State::Highlighted);
+}
+
 }  // namespace

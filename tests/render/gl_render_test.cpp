@@ -121,6 +121,73 @@ TEST_F(GlRenderTest, FixtureShowsRedBoxOnGreenGroundWithItsShadow) {
   EXPECT_TRUE(window_->renderer().stats().shadows);
 }
 
+// The cheaper ways of drawing the fixture must still show it the same way round: hard shadows
+// (one shadow-map tap) and a 3D view drawn at half size and enlarged, with the interface on top
+// at full size.
+struct FixtureWay {
+  const char* what;
+  bool softShadows;
+  float renderScale;
+};
+void PrintTo(const FixtureWay& way, std::ostream* os) {
+  *os << way.what;
+}
+
+class FixtureDrawnOtherWays : public GlRenderTest,
+                              public ::testing::WithParamInterface<FixtureWay> {};
+
+TEST_P(FixtureDrawnOtherWays, StillShowsBoxGroundAndShadow) {
+  const FixtureWay& way = GetParam();
+  eng::Camera* cam = fixture();
+  engine_->quality().softShadows = way.softShadows;
+  window_->renderer().setRenderScale(way.renderScale);
+  eng::UiDrawList ui;
+  eng::UiQuad bar;  // one pixel wide: an interface drawn small and enlarged would smear it
+  bar.rect = {{40.f, 40.f}, {41.f, 80.f}};
+  bar.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+  bar.color = Color::white();
+  ui.items.push_back(bar);
+  window_->renderer().render(*engine_, &ui);
+  render::Image img = window_->renderer().readPixels();
+  ASSERT_EQ(img.width, kW) << way.what;
+
+  Rgb box = atWorld(img, *cam, {0.f, 1.f, -1.f});
+  EXPECT_GT(box.r, 2.f * box.g) << way.what;
+  Rgb lit = atWorld(img, *cam, {-2.5f, 0.f, -0.5f});
+  Rgb shade = atWorld(img, *cam, {2.f, 0.f, -0.5f});
+  EXPECT_GT(lit.g, 2.f * lit.r) << way.what;
+  EXPECT_LT(shade.luma(), 0.6f * lit.luma()) << way.what;
+  EXPECT_GT(at(img, 40, kH - 1 - 60).r, 0.95f) << way.what << ": the bar is drawn";
+  EXPECT_LT(at(img, 41, kH - 1 - 60).r, 0.9f) << way.what << ": and is one pixel wide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixtureDrawnOtherWays,
+                         ::testing::Values(FixtureWay{"hard shadows", false, 1.f},
+                                           FixtureWay{"half-size 3D view", true, 0.5f}));
+
+TEST_F(GlRenderTest, MoreThanFourPointLightsAllLight) {
+  auto* cam = camera({0.f, 12.f, -0.01f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
+  add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {30.f, 1.f, 30.f}, Color::white());
+  const float xs[] = {-6.f, -3.6f, -1.2f, 1.2f, 3.6f, 6.f};
+  for (float x : xs) {
+    GameObject* lamp = scene().createObject("Lamp");
+    lamp->transform().setPosition({x, 0.5f, 0.f});
+    auto* l = lamp->addComponent<eng::Light>();
+    l->type = eng::LightType::Point;
+    l->color = {1.f, 0.f, 0.f, 1.f};
+    l->intensity = 2.f;
+    l->range = 1.5f;
+  }
+  engine_->quality().pixelLights = 8;
+  render::Image img = frame();
+  EXPECT_EQ(window_->renderer().stats().pointLights, 6);
+  Rgb between = atWorld(img, *cam, {0.f, 0.f, 3.f});
+  for (float x : xs) {
+    Rgb under = atWorld(img, *cam, {x, 0.f, 0.f});
+    EXPECT_GT(under.r, between.r + 0.2f) << "lamp at x " << x;
+  }
+}
+
 TEST_F(GlRenderTest, QualitySettingsSwitchShadowsAndPointLightsOff) {
   eng::Camera* cam = fixture();
   GameObject* lamp = scene().createObject("Lamp");

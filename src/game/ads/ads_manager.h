@@ -62,7 +62,6 @@ class AdsManager : public game::AdsCalls {
   // Editor fields and kept state; names as the scenes and other controllers use them.
   bool isDebugLog = false;
   bool Test_Ads = false;
-  bool isRewardedFinished = false;
   std::string bannerID_Mediation = "banner-ad-unit-placeholder";
   std::string interstitialID_Mediation;
   std::string rewardedID_Mediation;

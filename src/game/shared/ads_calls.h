@@ -26,6 +26,10 @@ class AdsCalls : public eng::Component {
   virtual bool IsCheckVideoRewardedReady() const = 0;
   virtual void ShowVideoAd_Rewarded() = 0;
 
+  /// Set when a rewarded video of the video network finishes, cleared when one is skipped or
+  /// fails; the garage clears it when it pays its claim. Memory only.
+  bool isRewardedFinished = false;
+
  protected:
   /// Written by the implementation when it registers and when it goes.
   static inline eng::Ref<AdsCalls> registered_;

@@ -22,6 +22,7 @@ struct WindowOptions {
   bool hidden = false;  ///< tests and benchmarks render offscreen without showing the window
   bool gles = false;    ///< ask for OpenGL ES 3.0 first (what phones offer); desktop GL otherwise
   int msaa = -1;        ///< multisampling: -1 is 4x on a GPU and off on software GL
+  float renderScale = 1.f;  ///< the 3D view's size over the window's; see GlRenderer
   std::string title = "Curbline";
 };
 
@@ -46,11 +47,15 @@ class Window : public eng::RenderOutput {
   virtual void setFullscreen(bool on) = 0;
   virtual bool fullscreen() const = 0;
   virtual void setVsync(bool on) = 0;
+  /// True while swaps wait for the display, which then paces the loop.
+  virtual bool vsync() const = 0;
   virtual bool gles() const = 0;
 };
 
 /// Opens the window, keeping engine.device()'s screen size current. Null when there is no
 /// display (one log line says so, and the caller runs headless) or no usable GL context.
+/// Unless LP_NUM_THREADS is set, Mesa's software rasteriser is held to kSoftwareRasterThreads.
+inline constexpr int kSoftwareRasterThreads = 4;
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options = {});
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/install.h"
+#include "game/support/scene_entries.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -22,17 +23,8 @@ using nlohmann::json;
 
 namespace {
 
-json object(const std::string& name, json components = json::array(), json children = json::array(),
-            bool active = true) {
-  json o = {{"name", name}, {"components", std::move(components)}};
-  if (!children.empty()) o["children"] = std::move(children);
-  if (!active) o["active"] = false;
-  return o;
-}
-
-json component(const std::string& type, json fields = json::object()) {
-  return {{"type", type}, {"fields", std::move(fields)}};
-}
+using entries::component;
+using entries::object;
 
 json text(const std::string& name, bool active = true) {
   return object(name, json::array({component("Text")}), json::array(), active);

@@ -1,0 +1,205 @@
+// The garage and the showcase in a real window (run under xvfb-run; skipped without a display):
+// synthetic SDL mouse and touch events at the widgets' screen positions press the buttons and
+// drag the turntable, as a player's hand would. With CURBLINE_SCREENS_DIR set, each screen and
+// panel is also saved there as garage-*.png and showcase-*.png at 1280x720 and 800x600:
+//
+//   CURBLINE_SCREENS_DIR=docs/screens xvfb-run -a -s "-screen 0 1280x720x24"
+//       build/tests/test_app --gtest_filter='GarageWindow.*'   (one command line)
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+
+#include "app/garage_app_fixture.h"
+#include "game/shared/menu_flags.h"
+#include "game/shared/pref_keys.h"
+#include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/window.h"
+#include "platform/preferences.h"
+#include "platform/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace keys = game::keys;
+
+class GarageWindow : public test::GarageAppTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    GarageAppTest::SetUp();
+    if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) screensDir_ = dir;
+  }
+  void closeGame() override {
+    window_.reset();  // before its engine
+    GarageAppTest::closeGame();
+  }
+
+  /// The game on `scene` in a hidden window of `width` x `height`.
+  void open(const std::string& scene, int width = 1280, int height = 720, int coins = 0) {
+    makeGame(scene, false, coins);
+    render::WindowOptions w;
+    w.width = width, w.height = height, w.hidden = true, w.vsync = false;
+    window_ = render::makeWindow(engine(), w);
+    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    ASSERT_TRUE(game_->loadFirstScene());
+    frames(30);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window_->pollEvents();
+      eng::host(engine()).frame(kFrameDt);
+    }
+  }
+  /// The widget's centre in SDL window coordinates (origin top-left).
+  SDL_Point at(const std::string& path) {
+    eng::GameObject* o = find(path);
+    const glm::ivec2 screen{window_->width(), window_->height()};
+    const glm::vec2 c = o ? eng::uiScreenRect(*o, screen).center() : glm::vec2(0.f);
+    return {static_cast<int>(c.x), window_->height() - static_cast<int>(c.y)};
+  }
+
+  static void mouse(Uint32 type, SDL_Point p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = p.x, e.motion.y = p.y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = p.x, e.button.y = p.y;
+    }
+    SDL_PushEvent(&e);
+  }
+  static void finger(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  }
+  /// A click as the mouse makes it: down in one frame, up in the next.
+  void click(const std::string& path) {
+    const SDL_Point p = at(path);
+    mouse(SDL_MOUSEMOTION, p);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONDOWN, p);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONUP, p);
+    frames(3);
+  }
+  /// The turntable's yaw, in degrees about the downward axis.
+  float tableYaw() {
+    const glm::vec3 side = find("Turntable")->transform().rotation() * glm::vec3(1.f, 0.f, 0.f);
+    return glm::degrees(std::atan2(side.z, side.x));
+  }
+  /// Renders one frame (software GL is slow, so only these frames draw) and saves it when asked.
+  void shot(const std::string& name) {
+    eng::host(engine()).setRenderOutput(window_.get());
+    frames(1);
+    eng::host(engine()).setRenderOutput(nullptr);
+    if (screensDir_.empty()) return;
+    fs::create_directories(screensDir_);
+    const fs::path file = screensDir_ / (name + "-" + std::to_string(window_->width()) + "x" +
+                                         std::to_string(window_->height()) + ".png");
+    EXPECT_TRUE(window_->saveScreenshot(file)) << file;
+  }
+
+  fs::path screensDir_;
+  std::unique_ptr<render::Window> window_;
+};
+
+TEST_F(GarageWindow, TheMouseAndATouchDragTheTurntable) {
+  open("CarSelection");
+  const int w = window_->width(), h = window_->height();
+  // Mouse: a quarter of the width to the right turns it by 87.5 degrees.
+  const SDL_Point from{w / 2, h / 3};
+  mouse(SDL_MOUSEMOTION, from);
+  frames(1);
+  mouse(SDL_MOUSEBUTTONDOWN, from);
+  frames(1);
+  const float start = tableYaw();
+  mouse(SDL_MOUSEMOTION, {from.x + w / 4, from.y + 40});
+  frames(1);
+  mouse(SDL_MOUSEBUTTONUP, {from.x + w / 4, from.y + 40});
+  frames(1);
+  EXPECT_NEAR(tableYaw() - start, 87.5f, 0.5f);
+
+  // Touch: the first finger is the pointer; a tenth of the width to the left is -35 degrees.
+  finger(SDL_FINGERDOWN, 0.5f, 0.3f);
+  frames(1);
+  const float second = tableYaw();
+  finger(SDL_FINGERMOTION, 0.4f, 0.35f);
+  frames(1);
+  finger(SDL_FINGERUP, 0.4f, 0.35f);
+  frames(1);
+  EXPECT_NEAR(tableYaw() - second, -35.f, 0.5f);
+}
+
+TEST_F(GarageWindow, EveryGarageScreenAndPanelThroughTheMouse) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    open("CarSelection", width, height, 1200);
+    if (IsSkipped()) return;
+    shot("garage-owned");
+    click("Canvas/Next");
+    ASSERT_EQ(text("Canvas/Name"), "Sedan");
+    ASSERT_TRUE(shown("Canvas/Offer/Buy"));
+    shot("garage-locked");
+    click("Canvas/Offer/Buy");
+    ASSERT_TRUE(shown("Canvas/NotEnoughCoins"));
+    shot("garage-not-enough-coins");
+    click("Canvas/NotEnoughCoins/Panel/Close");
+    ASSERT_FALSE(shown("Canvas/NotEnoughCoins"));
+    click("Canvas/Next");
+    click("Canvas/Next");
+    click("Canvas/Next");
+    ASSERT_EQ(text("Canvas/Name"), "Sports Car");
+    shot("garage-last");
+    click("Canvas/Prev");
+    click("Canvas/Prev");
+    click("Canvas/Prev");
+    click("Canvas/Prev");
+    ASSERT_EQ(text("Canvas/Name"), "Hatchback");
+    click("Canvas/Offer/Select");
+    ASSERT_TRUE(shown("Canvas/Loading"));
+    frames(30);  // half a second: the bar at 0.25
+    shot("garage-loading");
+    frames(80);
+    EXPECT_EQ(engine().scene().name(), "GamePlay");
+  }
+}
+
+TEST_F(GarageWindow, EveryShowcaseScreenThroughTheMouse) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    open("Train Selection", width, height, 1200);
+    if (IsSkipped()) return;
+    shot("showcase-first");
+    click("Canvas/Next");
+    frames(120);  // the camera glides to the next spot
+    ASSERT_EQ(text("Canvas/Info/Tag"), " M-330");
+    ASSERT_TRUE(shown("Canvas/Actions/Lock"));
+    shot("showcase-locked");
+    click("Canvas/Prev");
+    click("Canvas/Prev");
+    frames(180);
+    ASSERT_EQ(text("Canvas/Info/Tag"), " T-786");
+    click("Canvas/Actions/Buy");
+    ASSERT_TRUE(shown("Canvas/Actions/Choose"));
+    shot("showcase-unlocked");
+    click("Canvas/Actions/Choose");
+    // A windowed background load switches once its parse is done.
+    for (int i = 0; i < 300 && engine().scene().name() != "Train simulation"; ++i) frames(1);
+    ASSERT_EQ(engine().scene().name(), "Train simulation");
+    frames(90);
+    shot("showcase-ride");
+    click("Canvas/Back");
+    EXPECT_EQ(engine().scene().name(), "MainMenu");
+  }
+}
+
+}  // namespace
