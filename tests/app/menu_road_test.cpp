@@ -77,6 +77,8 @@ TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
   EXPECT_TRUE(run.shown("Canvas/BackModeSel")) << "stays under the level panel";
   run.press("Canvas/ClassicLevels/Box/Level0/Button");
   EXPECT_EQ(run.prefs().getInt("CurrentLevel"), 0);
+  ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
+  EXPECT_EQ(run.prefs().getInt("CCar0Unlocked"), 1);
   for (const eng::LogEntry& e : log_.entries())
     EXPECT_NE(e.level, eng::LogLevel::Exception) << e.text;
 }
@@ -100,6 +102,9 @@ TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
   run.key("right");
   run.key("return");
   EXPECT_EQ(run.prefs().getInt("CurrentLevel"), 2);
+  ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
+  run.key("escape");  // the garage's back button
+  EXPECT_TRUE(run.untilScene("MainMenu", 1.f));
 }
 
 // The second run is the game's own process, so that nothing of the first run's process (the
