@@ -1,6 +1,6 @@
 /// A run of the whole game for the end-to-end tests: app::GameApp on a data folder that outlives
-/// the run, stepped at 1/60 s, with widgets pressed by path and keys typed as a player would. One
-/// run at a time; the run owns its GameApp and ends it (committing the preferences) when it goes.
+/// the run, stepped at 1/60 s, headless or in a hidden window where presses are SDL mouse events.
+/// One run at a time; it owns its GameApp (and window) and ends them when it goes.
 #pragma once
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/window_driver.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/object.h"
@@ -38,28 +39,43 @@ inline eng::GameObject* findInScene(eng::Scene& scene, const std::string& path) 
   return nullptr;
 }
 
+struct RunOptions {
+  /// Runs after the game is set up and before its first scene loads.
+  std::function<void(eng::Engine&)> prepare;
+  bool window = false;  ///< a hidden window of width x height; presses become mouse events
+  int width = 1280, height = 720;
+  std::string remoteConfig;  ///< empty: the shipped document
+};
+
 class GameRun {
  public:
   static constexpr float kFrame = 1.f / 60.f;
 
-  /// `prepare` runs after the game is set up and before its first scene loads.
-  explicit GameRun(const std::filesystem::path& dataDir,
-                   const std::function<void(eng::Engine&)>& prepare = {}) {
+  explicit GameRun(const std::filesystem::path& dataDir, RunOptions options = {}) {
     app::Options o;
-    o.headless = true;
+    o.headless = !options.window;
     o.dataDir = dataDir.string();
     o.frameDt = kFrame;
+    o.remoteConfig = options.remoteConfig;
     game_ = std::make_unique<app::GameApp>(o);
-    if (prepare) prepare(engine());
+    if (options.window) {
+      driver_ = std::make_unique<WindowDriver>(engine(), options.width, options.height);
+      if (!driver_->ok()) return;
+    }
+    if (options.prepare) options.prepare(engine());
     loaded_ = game_->loadFirstScene();
   }
+  ~GameRun() { driver_.reset(); }  // the window before its engine
 
   bool loaded() const { return loaded_; }
+  /// The window of a windowed run; null headless.
+  WindowDriver* window() { return driver_.get(); }
   eng::Engine& engine() { return game_->engine(); }
   eng::PreferencesStore& prefs() { return engine().prefs(); }
   std::string scene() { return engine().scene().name(); }
 
   void frames(int n = 1) {
+    if (driver_) return driver_->frames(n);
     for (int i = 0; i < n; ++i) eng::host(engine()).frame(kFrame);
   }
   /// Frames until `done` holds, at most `seconds` of game time; whether it came to hold.
@@ -106,11 +122,17 @@ class GameRun {
     eng::Text* t = o ? o->getComponent<eng::Text>() : nullptr;
     return t ? t->text() : "<no text at " + path + ">";
   }
-  /// Presses a Button or flips a Toggle as a click would, then runs one frame.
+  /// Presses a Button or flips a Toggle: headless as a click would, in a window with the mouse at
+  /// its screen position (so whatever covers it takes the click instead). Then a frame.
   bool press(const std::string& path) {
     eng::GameObject* o = find(path);
     EXPECT_NE(o, nullptr) << path;
-    const bool clicked = o && eng::uiClick(*o);
+    if (!o) return false;
+    if (driver_) {
+      driver_->click(o);
+      return true;
+    }
+    const bool clicked = eng::uiClick(*o);
     EXPECT_TRUE(clicked) << path << " could not be pressed";
     frames();
     return clicked;
@@ -125,6 +147,7 @@ class GameRun {
 
  private:
   std::unique_ptr<app::GameApp> game_;
+  std::unique_ptr<WindowDriver> driver_;
   bool loaded_ = false;
 };
 

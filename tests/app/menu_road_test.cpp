@@ -35,6 +35,11 @@ class MenuRoad : public ::testing::Test {
   void TearDown() override { fs::remove_all(data_); }
 
   static void atMorning(eng::Engine& e) { eng::host(e).device().setNow(kMorning); }
+  static test::RunOptions preparing(std::function<void(eng::Engine&)> prepare) {
+    test::RunOptions o;
+    o.prepare = std::move(prepare);
+    return o;
+  }
   /// Out of the splash, and past the mode-loading screen that the first Play of an installation
   /// shows while the remote flag asks for it.
   static void toModeSelection(test::GameRun& run) {
@@ -54,7 +59,7 @@ class MenuRoad : public ::testing::Test {
 };
 
 TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
-  test::GameRun run(data_, atMorning);
+  test::GameRun run(data_, preparing(atMorning));
   ASSERT_TRUE(run.loaded());
   EXPECT_EQ(run.scene(), "Splash");
   ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
@@ -84,11 +89,11 @@ TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
 }
 
 TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
-  test::GameRun run(data_, [](eng::Engine& e) {
-    atMorning(e);
-    e.prefs().setInt("UnlockedLevel1", 1);
-    e.prefs().setInt("UnlockedLevel2", 1);
-  });
+  test::GameRun run(data_, preparing([](eng::Engine& e) {
+                      atMorning(e);
+                      e.prefs().setInt("UnlockedLevel1", 1);
+                      e.prefs().setInt("UnlockedLevel2", 1);
+                    }));
   toModeSelection(run);
   run.key("escape");
   EXPECT_FALSE(run.shown("Canvas/ModeSelection")) << "Escape goes back to the main panel";
