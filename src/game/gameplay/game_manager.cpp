@@ -125,10 +125,7 @@ void GameManager::FetchDataAsync() {
 void GameManager::FetchComplete(const eng::TaskResult& result) {
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Silent)) return;
   fetchIsCompleted = true;
-  banner_gamePlay_bool = game::readRemoteFlag(engine(), game::remote_keys::kBannerGameplay);
-  if (game::AdsCalls* a =
-          game::adsFor(banner_gamePlay_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
-    banner_gamePlay_bool ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+  banner_gamePlay_bool = game::applyBannerFlag(engine(), game::remote_keys::kBannerGameplay);
 }
 
 void GameManager::start() {

@@ -111,10 +111,7 @@ void MainMenu::FetchDataAsync() {
 void MainMenu::FetchComplete(const eng::TaskResult& result) {
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Outcomes)) return;
   isDataFetched = true;
-  banner_menu_bool = game::readRemoteFlag(engine(), game::remote_keys::kBannerMainMenu);
-  if (game::AdsCalls* a =
-          game::adsFor(banner_menu_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
-    banner_menu_bool ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+  banner_menu_bool = game::applyBannerFlag(engine(), game::remote_keys::kBannerMainMenu);
 }
 
 // Locks only ever open here; level 0 has no key and its lock starts hidden in the scene.

@@ -34,12 +34,7 @@ eng::Routine ModeLoadingScript::loading() {
       fill->setFillAmount(from + (1.f - from) * std::clamp(elapsed / loadingDelay, 0.f, 1.f));
     if (game::AdsCalls* a = game::adsFor("HideBanner_Mediation")) a->HideBanner_Mediation();
     if (fill && fill->fillAmount() > kAdFill && !_isAdShown) {
-      if (game::AdsCalls* a = game::adsFor("the mode-loading interstitial")) {
-        if (a->IsDisplayInterstitialLoaded())
-          a->display_ShowInterstitial();
-        else
-          a->ShowVideoAd();
-      }
+      game::showDisplayOrVideoInterstitial("the mode-loading interstitial");
       engine().prefs().setInt(game::keys::kModeLoadingAdShown, 1);
       _isAdShown = true;
     }

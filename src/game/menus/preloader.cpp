@@ -39,11 +39,5 @@ void Preloader::splashInterstitial() {
   if (isDataFetched)
     splash_interstitial_display =
         game::readRemoteFlag(engine(), game::remote_keys::kSplashInterstitial);
-  if (!splash_interstitial_display) return;
-  game::AdsCalls* ads = game::adsFor("the splash interstitial");
-  if (!ads) return;
-  if (ads->IsDisplayInterstitialLoaded())
-    ads->display_ShowInterstitial();
-  else
-    ads->ShowVideoAd();
+  if (splash_interstitial_display) game::showDisplayOrVideoInterstitial("the splash interstitial");
 }
