@@ -232,8 +232,10 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
   sqlite3_busy_timeout(db->db, 2000);
 
+  // The full check, not quick_check: keys out of order or duplicated in the table's b-tree pass the
+  // quick one, and every later write into such a tree can lose a row. The table is small.
   sqlite3_stmt* check = nullptr;
-  rc = sqlite3_prepare_v2(db->db, "PRAGMA quick_check", -1, &check, nullptr);
+  rc = sqlite3_prepare_v2(db->db, "PRAGMA integrity_check", -1, &check, nullptr);
   if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
   rc = sqlite3_step(check);
   std::string verdict =

@@ -1,5 +1,6 @@
 // The package's hooks (kept in the engine's service table) and its process-wide settings.
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -86,9 +87,11 @@ bool VehicleSettings::parse(const std::filesystem::path& file, VehicleSettings& 
       if (!value.is_boolean()) return error = at + " must be true or false", false;
       (key == "tiltSteering" ? s.tiltSteering : s.wheelSteering) = value.get<bool>();
     } else if (key == "tiltSensitivity") {
-      if (!value.is_number() || !(value.get<float>() > 0))
-        return error = at + " must be a number above 0", false;
-      s.tiltSensitivity = value.get<float>();
+      // A number beyond the float range (1e300) would become infinity and steer to NaN.
+      const float v = value.is_number() ? value.get<float>() : 0.f;
+      if (!(v > 0) || !std::isfinite(v))
+        return error = at + " must be a number above 0 and within the float range", false;
+      s.tiltSensitivity = v;
     } else {
       return error = file.string() + ": unknown key \"" + key + "\"", false;
     }

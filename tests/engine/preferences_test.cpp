@@ -274,6 +274,12 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
       {"header write version 3", [](const fs::path& f) { storeWithHeaderByte(f, 18, 3); }},
       {"header read version 3", [](const fs::path& f) { storeWithHeaderByte(f, 19, 3); }},
       {"header schema format 5", [](const fs::path& f) { storeWithHeaderByte(f, 47, 5); }},
+      // Found by fuzz_preferences: SQLite's quick check passes it, the full check does not.
+      {"keys out of order in the table's b-tree",
+       [](const fs::path& f) {
+         fs::copy_file(
+             fs::path(CL_SOURCE_DIR) / "fuzz/regressions/preferences/keys-out-of-order.db", f);
+       }},
       {"corrupt pages",
        [](const fs::path& f) {
          {

@@ -621,6 +621,9 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
       {R"({"tiltSteering": "yes"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
        false},
       {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      // Found by fuzz_vehicle_settings: beyond the float range it became an infinite sensitivity.
+      {R"({"tiltSensitivity": 1e300})", false, ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
       {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {tooLarge.c_str(), false, ControllerType::Mobile, InterfaceType::Dashboard, false},
       {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},

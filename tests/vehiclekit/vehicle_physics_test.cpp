@@ -529,6 +529,34 @@ TEST(VehicleCreate, InvalidTuningLogsAndGivesNull) {
   eng::setLogEcho(true);
 }
 
+// Fills the stack below the caller with NaN bit patterns, so memory that a later call leaves
+// unset reads NaN rather than a lucky zero.
+[[gnu::noinline]] void dirtyTheStack() {
+  volatile unsigned char bytes[64 * 1024];
+  for (auto& b : bytes) b = 0xff;
+}
+
+TEST(VehicleCreate, WheelsStandAtRestLengthBeforeTheFirstStep) {
+  // Bullet sets a wheel's suspension length only when the first step casts its ray; a transform
+  // read before then came from stack garbage, and a window run drew NaN wheels.
+  TestWorld w;
+  const VehicleTuning t = hatchbackTuning();
+  dirtyTheStack();
+  VehiclePhysics* v = w.addVehicle(t);
+  ASSERT_NE(v, nullptr);
+  const btTransform& body = v->chassis().getWorldTransform();
+  for (int i = 0; i < v->wheelCount(); ++i) {
+    const WheelDef& def = t.wheels[i];
+    const float rest = def.suspensionLength > 0 ? def.suspensionLength : t.suspensionRestLength;
+    const btVector3 expected =
+        body(btVector3(def.connection.x, def.connection.y - rest, def.connection.z));
+    const btVector3 at = v->wheelTransform(i).getOrigin();
+    EXPECT_LT((at - expected).length(), 1e-4f)
+        << "wheel " << i << " at " << at.x() << " " << at.y() << " " << at.z();
+    EXPECT_FALSE(v->wheel(i).grounded) << i;
+  }
+}
+
 TEST(VehicleCreate, AttachRejectsAStaticChassis) {
   eng::LogCapture log;
   eng::setLogEcho(false);

@@ -147,6 +147,12 @@ eng::AudioClip makeClip(const std::string& name, float seconds) {
 
 }  // namespace
 
+void addTestClips(eng::Engine& engine) {
+  engine.audio().addClip(makeClip("test_win", kWinClipSeconds));
+  engine.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
+  engine.audio().addClip(makeClip("test_click", 0.1f));
+}
+
 void GameTest::SetUp() {
   Managers::Timer::resetProcessStateForTests();
   CheckCompletion::resetParkedForTests();
@@ -166,9 +172,7 @@ Harness& GameTest::start(int memoryMB) {
     if (!r.find("MeshRenderer")) eng::registerRenderComponents(r);
     if (!r.find("VehicleController")) vehiclekit::registerVehicleComponents(r);
     game::registerComponents(r);
-    e.audio().addClip(makeClip("test_win", kWinClipSeconds));
-    e.audio().addClip(makeClip("test_crash", kCrashClipSeconds));
-    e.audio().addClip(makeClip("test_click", 0.1f));
+    addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
     mediation = std::make_shared<RecordingMediation>();

@@ -44,6 +44,9 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options = {});
 inline constexpr float kWinClipSeconds = 1.5f;
 inline constexpr float kCrashClipSeconds = 1.5f;
 
+/// Adds the clips the fixture scene names ("test_win", "test_crash", "test_click").
+void addTestClips(eng::Engine& engine);
+
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override;
