@@ -43,6 +43,9 @@ function(cl_add_sanitizer_options dir)
     get_target_property(type ${t} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tools/sanitizers/default_options.cpp)
+      # The options name the suppression files by path; not every tool links the engine, which
+      # carries the definition otherwise.
+      target_compile_definitions(${t} PRIVATE CL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
