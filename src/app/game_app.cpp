@@ -23,10 +23,15 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::EngineHost host(e);
   if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
   eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
-  if (!settings.settings) eng::Log::error(settings.error + "; the links stay closed");
-  const eng::Settings s = settings.settings.value_or(eng::Settings{});
-  e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(s));
-  if (!s.urlOpener.empty()) host.setUrlOpener(eng::makeUrlOpener(s.urlOpener));
+  if (!settings.settings) {
+    // Without its ids and keys the game cannot start its services: nothing loads.
+    failure_ = settings.error;
+    eng::Log::error(failure_);
+    return;
+  }
+  e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(*settings.settings));
+  if (!settings.settings->urlOpener.empty())
+    host.setUrlOpener(eng::makeUrlOpener(settings.settings->urlOpener));
 
   vehiclekit::registerVehicleComponents(e.registry());
   eng::installClips(e.audio());
@@ -37,7 +42,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
                                  : options.remoteConfig;
   e.services().provide<eng::RemoteConfig>(
       eng::makeRemoteConfigClient(remoteSource, e.config().dataDir, e.mainThread()));
-  eng::provideUnstartedAdNetworks(e.services());
+  eng::provideSandboxServices(e, *settings.settings);
   // The game's long-lived objects reach the services as they are made.
   game::install(e);
 }
@@ -49,6 +54,7 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::loadFirstScene() {
+  if (!failure_.empty()) return false;
   return engine_->scenes().loadImmediately(options_.scene.empty() ? std::string(game::firstScene())
                                                                   : options_.scene);
 }

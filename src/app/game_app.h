@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/options.h"
 #include "platform/engine.h"
@@ -16,12 +17,16 @@ class GameApp {
   ~GameApp();
 
   eng::Engine& engine() { return *engine_; }
-  /// Loads --scene or the first scene; false (with the reason logged) when it cannot load.
+  /// Loads --scene or the first scene; false (with the reason logged) when it cannot load, or
+  /// when the settings could not be read.
   bool loadFirstScene();
+  /// Why the game could not be set up (bad settings); empty when it was.
+  const std::string& failure() const { return failure_; }
 
  private:
   Options options_;
   std::unique_ptr<eng::Engine> engine_;
+  std::string failure_;
 };
 
 }  // namespace app

@@ -11,19 +11,19 @@ namespace app {
 
 struct Options {
   bool headless = false;
-  std::string scene;             ///< empty: the game's first scene
-  std::optional<float> seconds;  ///< headless: stop after this much game time (default 10)
-  float frameDt = 1.f / 60.f;    ///< headless: the fixed frame time
-  std::string dataDir;           ///< empty: the user's data directory
-  std::string assetsDir;         ///< empty: found next to the binary or in the source tree
-  std::string remoteConfig;      ///< empty: assets/remote-config.json
-  std::optional<int> memoryMB;   ///< overrides the device's reported memory
-  std::string screenshot;        ///< write a PNG `afterSeconds` after the first frame and exit
-  float afterSeconds = 1.f;      ///< real seconds, whatever the game's time scale
+  std::string scene;               ///< empty: the game's first scene
+  std::optional<float> seconds;    ///< headless: stop after this much game time (default 10)
+  float frameDt = 1.f / 60.f;      ///< headless: the fixed frame time
+  std::string dataDir;             ///< empty: the user's data directory
+  std::string assetsDir;           ///< empty: found next to the binary or in the source tree
+  std::string remoteConfig;        ///< empty: assets/remote-config.json
+  std::optional<int> memoryMB;     ///< overrides the device's reported memory
+  std::string screenshot;          ///< write a PNG `afterSeconds` after the first frame and exit
+  float afterSeconds = 1.f;        ///< real seconds, whatever the game's time scale
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
   int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
-  int maxFps = 60;                 ///< window: without vsync, sleep to this rate; 0 never sleeps
-  float renderScale = 1.f;         ///< window: the 3D view's size over the window's, 0.25 to 1
+  int maxFps = 60;          ///< window: without vsync, sleep to this rate; 0 never sleeps
+  float renderScale = 1.f;  ///< window: the 3D view's size over the window's, 0.25 to 1
   bool help = false;
 
   /// The number of frames a headless run takes: --seconds over --frame-dt, rounded.

@@ -9,6 +9,7 @@ constexpr float kPointerAxisScale = 0.1f;  // axis units per pixel of pointer mo
 }
 
 float Input::axis(const std::string& name) const {
+  if (heldByOverlay_) return 0.f;
   auto it = axes_.find(name);
   return it == axes_.end() ? 0.f : it->second;
 }

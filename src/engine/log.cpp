@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 namespace eng {
 namespace {
@@ -13,6 +14,7 @@ struct LogState {
   bool echo = true;
   int nextId = 1;
   std::vector<std::pair<int, LogSink>> sinks;
+  std::deque<LogEntry> recent;
 };
 
 LogState& state() {
@@ -31,6 +33,8 @@ void write(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "%s%s\n", prefix, entry.text.c_str());
   }
   for (auto& [id, sink] : s.sinks) sink(entry);
+  s.recent.push_back(std::move(entry));
+  if (s.recent.size() > Log::kRecentEntries) s.recent.pop_front();
 }
 
 }  // namespace
@@ -43,6 +47,12 @@ void Log::error(std::string_view text) {
 }
 void Log::exception(std::string_view what) {
   write(LogLevel::Exception, what);
+}
+
+std::vector<LogEntry> Log::recent(std::size_t count) {
+  std::lock_guard lock(state().mutex);
+  const auto& r = state().recent;
+  return {r.end() - std::ptrdiff_t(std::min(count, r.size())), r.end()};
 }
 
 void setLogEcho(bool on) {

@@ -454,6 +454,15 @@ std::uint64_t PreferencesStore::statementsRun() const {
   return db_ ? db_->statements : 0;
 }
 
+std::vector<std::pair<std::string, std::string>> PreferencesStore::describe() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& [key, entry] : values_)
+    out.emplace_back(key, entry.current.type == Type::Int ? std::to_string(getInt(key))
+                                                          : fmt::format("{}", getFloat(key)));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 const PreferencesStore::Value* PreferencesStore::find(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second.current;

@@ -5,6 +5,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
+#include "engine/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -17,11 +18,23 @@ Scene::~Scene() {
   destroyAll();
 }
 
+GameObject* Scene::instantiate(std::string_view entryJson, GameObject* parent,
+                               std::string_view origin) {
+  nlohmann::json entry;
+  std::string error;
+  GameObject* made = nullptr;
+  if (SceneLoader::parseJson(std::string(entryJson), std::string(origin), entry, error))
+    made = SceneLoader(engine_, *this).instantiate(entry, parent, std::string(origin), error);
+  if (!made) Log::error("SCENE: " + error);
+  return made;
+}
+
 GameObject* Scene::createObject(std::string name, GameObject* parent) {
   if (parent && (parent->destroyed_ || parent->scene_ != this)) {
-    Log::error("SCENE: cannot create \"" + name + "\" under \"" + parent->path() + "\": " +
-               (parent->destroyed_ ? "that object is being destroyed" : "it belongs to another scene") +
-               "; created as a root instead");
+    Log::error(
+        "SCENE: cannot create \"" + name + "\" under \"" + parent->path() + "\": " +
+        (parent->destroyed_ ? "that object is being destroyed" : "it belongs to another scene") +
+        "; created as a root instead");
     parent = nullptr;
   }
   auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -128,7 +141,8 @@ void Scene::flushDestroyed() {
         // Marked first: while the hooks run, nothing can be parented into or out of the subtree.
         for (GameObject* g : subtree) g->destroyed_ = true;
         for (GameObject* g : subtree)
-          for (std::size_t j = 0; j < g->components_.size(); ++j) Lifecycle::destroy(*g->components_[j]);
+          for (std::size_t j = 0; j < g->components_.size(); ++j)
+            Lifecycle::destroy(*g->components_[j]);
         Scene& owning = o->scene();
         auto& siblings =
             o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : owning.rootOrder_;
@@ -159,7 +173,8 @@ void Scene::discardUnstarted(const std::vector<GameObject*>& created) {
   // None of these ran a hook; they leave without any, children before parents.
   for (auto it = created.rbegin(); it != created.rend(); ++it) {
     GameObject* o = *it;
-    auto& siblings = o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : rootOrder_;
+    auto& siblings =
+        o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : rootOrder_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
     for (auto& c : o->components_) c->destroyed_ = true;
     o->destroyed_ = true;

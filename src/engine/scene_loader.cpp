@@ -4,8 +4,8 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/asset_file.h"
 #include "engine/lifecycle.h"
+#include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -59,7 +59,7 @@ class Builder : public ResolveContext {
   std::vector<PendingFields> pending_;
   std::vector<PendingFields> components_;  // every component built, with its file, for validate()
   std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
-  std::vector<std::string> prefabStack_;            // prefabs being expanded, to refuse cycles
+  std::vector<std::string> prefabStack_;           // prefabs being expanded, to refuse cycles
   GameObject* currentPrefabRoot_ = nullptr;
   std::optional<json> theme_;  // read at the first theme name of this build
   std::string themeError_;
@@ -128,7 +128,8 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
     if (std::find(prefabStack_.begin(), prefabStack_.end(), prefabName) != prefabStack_.end()) {
       std::string chain;
       for (auto& n : prefabStack_) chain += n + " -> ";
-      return error = where + ": prefab \"" + prefabName + "\" includes itself (" + chain + prefabName + ")",
+      return error = where + ": prefab \"" + prefabName + "\" includes itself (" + chain +
+                     prefabName + ")",
              nullptr;
     }
     std::string readError;
@@ -204,8 +205,7 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       GameObject* target = nullptr;
       if (overPrefab && child.is_object() && child.contains("name") && child["name"].is_string())
         for (std::size_t i = 0; i < builtChildren && !target; ++i)
-          if (GameObject* c = object->transform().child(i); c->name() == child["name"])
-            target = c;
+          if (GameObject* c = object->transform().child(i); c->name() == child["name"]) target = c;
       if (!buildObject(child, object, pathRoot, origin, error, nullptr, false, target))
         return nullptr;
     }
@@ -313,7 +313,6 @@ GameObject* Builder::findObject(std::string_view path) {
   return nullptr;
 }
 
-
 }  // namespace
 
 bool SceneLoader::readJson(const std::string& path, json& out, std::string& error) {
@@ -383,11 +382,15 @@ void SceneLoader::activate() {
 
 GameObject* SceneLoader::instantiatePrefab(const std::string& name, GameObject* parent,
                                            std::string& error) {
-  json entry = {{"prefab", name}};
+  return instantiate(json{{"prefab", name}}, parent, "prefab " + name, error);
+}
+
+GameObject* SceneLoader::instantiate(const json& entry, GameObject* parent,
+                                     const std::string& origin, std::string& error) {
   std::vector<GameObject*> created;
   Builder builder(engine_, scene_, created);
   scene_.lifecycleSuspended_ = true;
-  GameObject* root = builder.buildObject(entry, parent, nullptr, "prefab " + name, error, nullptr);
+  GameObject* root = builder.buildObject(entry, parent, nullptr, origin, error, nullptr);
   bool ok = root && builder.applyFields(error) && builder.validate(error);
   if (!ok) {
     scene_.discardUnstarted(created);

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "platform/asset_file.h"
 #include "engine/scene_loader.h"
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -155,7 +155,8 @@ void SceneManager::applyPendingLoads() {
       continue;
     }
     p.worker.join();
-    Log::info("SCENE: the background load of \"" + p.load->name_ + "\" was replaced by a later load");
+    Log::info("SCENE: the background load of \"" + p.load->name_ +
+              "\" was replaced by a later load");
     p.load->failed_ = true;
     p.load->done_ = true;
     it = async_.erase(it);
@@ -169,7 +170,8 @@ void SceneManager::applyPendingLoads() {
   Pending& p = *async_.front();
   // Headless runs wait for the parse one frame after the request, so the frame in which the scene
   // changes never depends on thread timing; a windowed run switches once the parse is done.
-  bool ready = engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
+  bool ready =
+      engine_.config().headless ? engine_.time().frameCount() > p.requestFrame : p.parsed.load();
   if (!ready) return;
   p.worker.join();
   bool ok = false;

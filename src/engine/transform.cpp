@@ -135,7 +135,8 @@ glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
 void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
   if (owner_.destroyed_ || (newParent && newParent->destroyed_)) {
-    Log::error("SCENE: cannot re-parent \"" + owner_.path() + "\": it or its new parent is being destroyed");
+    Log::error("SCENE: cannot re-parent \"" + owner_.path() +
+               "\": it or its new parent is being destroyed");
     return;
   }
   if (newParent && newParent->scene_ != owner_.scene_) {

@@ -143,27 +143,27 @@ void uiFireClick(Selectable& widget) {
 namespace {
 
 void pointerStep(Engine& engine, const UiLayout& layout) {
-  const Input& in = engine.input();
-  glm::vec2 p = in.pointerPosition();
+  const Input::Pointer in = engine.input().uiPointer();
+  glm::vec2 p = in.position;
   const UiNode* hit = layout.hitTest(p);
   Selectable* over = hit ? uiHandlerFor(hit->object) : nullptr;
   PointerState& state = pointerState();
 
-  if (in.pointerPressed()) {
+  if (in.pressed) {
     state.pressed = nullptr;
     state.dragging = nullptr;
     if (over && over->interactable()) {
       state.pressed = over;
       if (draggable(*over)) beginDrag(*over, p, layout, state);
     }
-  } else if (Selectable* dragged = state.dragging.get(); dragged && in.pointerHeld()) {
+  } else if (Selectable* dragged = state.dragging.get(); dragged && in.held) {
     if (dragged->interactable() && dragged->isActiveAndEnabled())
       dragTo(*dragged, p, state.grabOffset, layout);
   }
 
-  if (in.pointerReleased()) {
+  if (in.released) {
     if (Selectable* dragged = state.dragging.get();
-        dragged && !in.pointerPressed() && dragged->interactable() && dragged->isActiveAndEnabled())
+        dragged && !in.pressed && dragged->interactable() && dragged->isActiveAndEnabled())
       dragTo(*dragged, p, state.grabOffset, layout);
     Selectable* pressed = state.pressed.get();
     state.pressed = nullptr;
@@ -173,7 +173,7 @@ void pointerStep(Engine& engine, const UiLayout& layout) {
   }
 
   // A click may have switched things off or on; the states follow the next frame's layout.
-  updateStates(layout, over, state.pressed.get(), in.pointerHeld());
+  updateStates(layout, over, state.pressed.get(), in.held);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "game/install.h"
 
 #include "game/ads/install.h"
-#include "game/garage/install.h"
 #include "game/gameplay/install.h"
+#include "game/garage/install.h"
 #include "game/menus/install.h"
 #include "game/shared/first_start.h"
 #include "game/shared/scene_names.h"

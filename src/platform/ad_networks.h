@@ -2,22 +2,84 @@
 /// interstitials, rewarded ads by ad unit id), display (interstitial and banner objects) and video
 /// (named placements). Calls are main-thread calls that return at once; callbacks and listeners run
 /// on the main thread. A network that was never started shows nothing and reports nothing ready.
+/// Listeners may go away at any time: a network drops the callbacks of a listener that has gone.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace eng {
 
 enum class AdPosition { TopCenter, Top, Bottom, TopLeft, TopRight, BottomLeft };
 
+/// Why a load or a show did not work. Callbacks carry the error as "<name> (<code>)"; a real
+/// network's adapter maps its own codes onto these.
+enum class AdError {
+  NoFill,
+  NetworkError,
+  Timeout,
+  Internal,
+  InvalidRequest,
+  UnknownAdUnit,
+  NotInitialized,
+  NotReady,
+  AlreadyShowing
+};
+
+struct AdErrorInfo {
+  AdError error;
+  std::string_view name;
+  int code;
+  bool loadFailure;  ///< a sandbox network may be told to report it for loads that do not fill
+};
+inline constexpr std::array<AdErrorInfo, 9> kAdErrors{{
+    {AdError::NoFill, "NoFill", 204, true},
+    {AdError::NetworkError, "NetworkError", -1000, true},
+    {AdError::Timeout, "Timeout", -1001, true},
+    {AdError::Internal, "Internal", -1, true},
+    {AdError::InvalidRequest, "InvalidRequest", -5001, true},
+    {AdError::UnknownAdUnit, "UnknownAdUnit", -5002, false},
+    {AdError::NotInitialized, "NotInitialized", -5003, false},
+    {AdError::NotReady, "NotReady", -24, false},
+    {AdError::AlreadyShowing, "AlreadyShowing", -23, false},
+}};
+inline const AdErrorInfo& adErrorInfo(AdError error) {
+  for (const AdErrorInfo& info : kAdErrors)
+    if (info.error == error) return info;
+  return kAdErrors[3];
+}
+inline std::optional<AdError> adErrorFromName(std::string_view name) {
+  for (const AdErrorInfo& info : kAdErrors)
+    if (info.name == name) return info.error;
+  return std::nullopt;
+}
+/// "NoFill (204)".
+inline std::string adErrorText(AdError error) {
+  const AdErrorInfo& info = adErrorInfo(error);
+  return std::string(info.name) + " (" + std::to_string(info.code) + ")";
+}
+
+/// Base of every listener a network calls back later. The network keeps watch() and calls the
+/// listener only while it still exists, so a component may be destroyed with a load outstanding.
+class AdListener {
+ public:
+  virtual ~AdListener() = default;
+  std::weak_ptr<const int> watch() const { return alive_; }
+
+ private:
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
 /// Events of the mediation network's full-screen ads; each names the ad unit id it concerns.
 /// Every handler defaults to nothing.
-class MediationListener {
+class MediationListener : public AdListener {
  public:
-  virtual ~MediationListener() = default;
   virtual void onSdkInitialized() {}
   virtual void onInterstitialLoaded(const std::string& /*adUnitId*/) {}
   virtual void onInterstitialLoadFailed(const std::string& /*adUnitId*/,
@@ -40,7 +102,7 @@ class MediationListener {
                                 const std::string& /*label*/) {}
 };
 
-/// The listener is not owned; set null before it goes away.
+/// The listener is not owned; null removes it.
 class MediationNetwork {
  public:
   virtual ~MediationNetwork() = default;
@@ -101,10 +163,9 @@ enum class VideoShowResult { Failed, Skipped, Finished };
 enum class VideoCompletionState { Skipped, Completed, Unknown };
 
 /// Listener callbacks of the video network's load and show calls; every handler defaults to
-/// nothing. The listener is not owned and must outlive the call it was given to.
-class VideoAdListener {
+/// nothing. The listener is not owned.
+class VideoAdListener : public AdListener {
  public:
-  virtual ~VideoAdListener() = default;
   virtual void onVideoAdLoaded(const std::string& /*placement*/) {}
   virtual void onVideoAdFailedToLoad(const std::string& /*placement*/, const std::string& /*error*/,
                                      const std::string& /*message*/) {}
@@ -116,9 +177,8 @@ class VideoAdListener {
                                      VideoCompletionState /*state*/) {}
 };
 
-class VideoInitListener {
+class VideoInitListener : public AdListener {
  public:
-  virtual ~VideoInitListener() = default;
   virtual void onInitializationComplete() {}
   virtual void onInitializationFailed(const std::string& /*error*/,
                                       const std::string& /*message*/) {}

@@ -1,7 +1,9 @@
 /// Player input for one frame: the pointer (mouse, or the first touch), named axes, keys and the
 /// device acceleration. Game code reads it; the host writes it between frames through InputWriter
 /// (platform/host/engine_host.h), and the frame function clears its per-frame edges once the frame
-/// has run. Main thread only.
+/// has run. While a full-screen view of a service (an ad) holds it, the game reads no input at all;
+/// only the UI event system, which drives that view's buttons, still sees the pointer. Main thread
+/// only.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -16,9 +18,9 @@ class Input {
  public:
   /// Pointer position in window pixels, origin bottom-left (the UI's convention).
   glm::vec2 pointerPosition() const { return pointer_; }
-  bool pointerHeld() const { return held_; }
-  bool pointerPressed() const { return pressed_; }    ///< went down this frame
-  bool pointerReleased() const { return released_; }  ///< went up this frame
+  bool pointerHeld() const { return held_ && !heldByOverlay_; }
+  bool pointerPressed() const { return pressed_ && !heldByOverlay_; }    ///< went down this frame
+  bool pointerReleased() const { return released_ && !heldByOverlay_; }  ///< went up this frame
   /// False until a mouse or finger first reports a position: a headless run without pointer
   /// input has no pointer at all, rather than one resting in the corner.
   bool pointerPresent() const { return present_; }
@@ -27,13 +29,26 @@ class Input {
   /// (throttle 0..1 / brake -1..0), "Handbrake" (0..1). Unknown names read 0.
   float axis(const std::string& name) const;
   /// Key names are lower-case SDL-style names: "f", "space", "left", "escape".
-  bool key(const std::string& name) const { return keys_.count(name) > 0; }
-  bool keyPressed(const std::string& name) const { return keysPressed_.count(name) > 0; }
-  /// Device acceleration in g, as a phone reports it (x sideways for tilt steering).
-  glm::vec3 acceleration() const { return acceleration_; }
+  bool key(const std::string& name) const { return !heldByOverlay_ && keys_.count(name) > 0; }
+  bool keyPressed(const std::string& name) const {
+    return !heldByOverlay_ && keysPressed_.count(name) > 0;
+  }
+  /// Device acceleration in g, as a phone reports it (x sideways for tilt steering); lying flat
+  /// while an overlay holds the input.
+  glm::vec3 acceleration() const { return heldByOverlay_ ? kFlat : acceleration_; }
+
+  /// Whether a service's full-screen view holds the input (see InputHold).
+  bool heldByOverlay() const { return heldByOverlay_; }
+  /// The pointer as the UI event system reads it: the same whether or not a view holds the input.
+  struct Pointer {
+    glm::vec2 position;
+    bool held, pressed, released;
+  };
+  Pointer uiPointer() const { return {pointer_, held_, pressed_, released_}; }
 
  private:
   friend class InputWriter;
+  friend class InputHold;
   friend class Engine;
   /// Clears the per-frame edges (pressed, released, key presses, drag); the frame function's last
   /// step.
@@ -43,7 +58,9 @@ class Input {
   bool held_ = false, pressed_ = false, released_ = false, present_ = false;
   std::map<std::string, float> axes_;
   std::set<std::string> keys_, keysPressed_;
-  glm::vec3 acceleration_{0.f, 0.f, -1.f};
+  static constexpr glm::vec3 kFlat{0.f, 0.f, -1.f};
+  glm::vec3 acceleration_ = kFlat;
+  bool heldByOverlay_ = false;
 };
 
 }  // namespace eng

@@ -4,8 +4,10 @@
 /// host's business (platform/host/log_capture.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -21,6 +23,11 @@ class Log {
   static void info(std::string_view text);
   static void error(std::string_view text);
   static void exception(std::string_view what);
+
+  /// The last `count` entries (at most kRecentEntries are kept), oldest first; for diagnostics
+  /// such as the debug console.
+  static std::vector<LogEntry> recent(std::size_t count);
+  static constexpr std::size_t kRecentEntries = 64;
 };
 
 }  // namespace eng

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -66,6 +67,9 @@ class PreferencesStore {
   /// diagnostics prove that a frame with nothing changed touched no storage.
   std::uint64_t statementsRun() const;
 
+  /// Every key with its value as text ("3", "0.5"), sorted by key; for diagnostics.
+  std::vector<std::pair<std::string, std::string>> describe() const;
+
  private:
   enum class Type : std::uint8_t { Int, Float };
   struct Value {
@@ -98,7 +102,7 @@ class PreferencesStore {
   /// Keys touched since the last commit; node pointers stay valid because keys are never erased.
   std::vector<Map::value_type*> queue_;
   int pendingCount_ = 0;
-  bool failing_ = false;  ///< the last commit failed; quiets the log until a write succeeds
+  bool failing_ = false;     ///< the last commit failed; quiets the log until a write succeeds
   bool retrying_ = false;    ///< open() could not write the file; commits try to reopen it
   int reopenCountdown_ = 0;  ///< commits with changes until the next attempt
   std::unique_ptr<Db> db_;

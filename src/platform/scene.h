@@ -30,6 +30,12 @@ class Scene {
   /// Creates an active object (a root when parent is null). Components added to it later run
   /// creation and enable at once if the object is active in the hierarchy.
   GameObject* createObject(std::string name, GameObject* parent = nullptr);
+  /// Builds one object entry of the scene format, given as JSON text (usually a "prefab" with
+  /// overlays, docs/scene-format.md), under `parent` (a root when null), and runs its creation.
+  /// Null, with one "SCENE:" error line, when the entry or a prefab it names is bad; nothing of
+  /// it is left behind then. `origin` names the caller in that line.
+  GameObject* instantiate(std::string_view entryJson, GameObject* parent = nullptr,
+                          std::string_view origin = "code");
   /// Destroys the object, its children and their components at the end of the frame.
   void destroy(GameObject* object);
   void destroy(Component* component);

@@ -11,31 +11,6 @@ namespace eng {
 namespace remote_config {
 namespace {
 
-// nlohmann parses recursively, so the depth is bounded here first, in one flat pass.
-bool nestingWithin(std::string_view text, int maxDepth) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 ParsedDocument fail(std::string reason) {
   ParsedDocument out;
   out.error = std::move(reason);
@@ -66,7 +41,7 @@ std::string printable(std::string_view text, std::size_t maxLength) {
 }
 
 ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits) {
-  if (!nestingWithin(text, limits.maxDepth)) {
+  if (!jsonNestingWithin(text, limits.maxDepth)) {
     return fail("nested deeper than " + std::to_string(limits.maxDepth) + " levels");
   }
   nlohmann::json doc;

@@ -103,7 +103,8 @@ bool readVec3(const json& v, const Range& r, Vec3f& out, std::string& err) {
   if (!v.is_array() || v.size() != 3) return err = "expected an array of 3 numbers", false;
   float* parts[] = {&out.x, &out.y, &out.z};
   for (int i = 0; i < 3; ++i)
-    if (!readNumber(v[i], r, *parts[i], err)) return err = "item " + std::to_string(i) + ": " + err, false;
+    if (!readNumber(v[i], r, *parts[i], err))
+      return err = "item " + std::to_string(i) + ": " + err, false;
   return true;
 }
 
@@ -135,7 +136,8 @@ bool readField(const std::string& key, const json& v, VehicleTuning& t, std::str
     if (!v.is_array()) return err = "expected an array of wheels", false;
     std::vector<WheelDef> wheels(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readWheel(v[i], wheels[i], err)) return err = "wheel " + std::to_string(i) + ": " + err, false;
+      if (!readWheel(v[i], wheels[i], err))
+        return err = "wheel " + std::to_string(i) + ": " + err, false;
     t.wheels = std::move(wheels);
     return true;
   }
@@ -157,7 +159,8 @@ bool readField(const std::string& key, const json& v, VehicleTuning& t, std::str
     if (!v.is_array()) return err = "expected an array of gear ratios", false;
     std::vector<float> ratios(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readNumber(v[i], kRatio, ratios[i], err)) return err = "gear " + std::to_string(i) + ": " + err, false;
+      if (!readNumber(v[i], kRatio, ratios[i], err))
+        return err = "gear " + std::to_string(i) + ": " + err, false;
     t.forwardRatios = std::move(ratios);
     return true;
   }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct RunOptions {
   bool window = false;  ///< a hidden window of width x height; presses become mouse events
   int width = 1280, height = 720;
   std::string remoteConfig;  ///< empty: the shipped document
+  /// The sandbox ad networks fill no request (a user settings file in the data folder says so),
+  /// so that no ad view covers the screens under test at a moment the fetch timing decides.
+  bool adsFill = false;
 };
 
 class GameRun {
@@ -52,6 +56,12 @@ class GameRun {
   static constexpr float kFrame = 1.f / 60.f;
 
   explicit GameRun(const std::filesystem::path& dataDir, RunOptions options = {}) {
+    if (!options.adsFill) {
+      std::filesystem::create_directories(dataDir);
+      std::ofstream(dataDir / "settings.json")
+          << R"({"sandbox": {"mediation": {"fillRate": 0}, "display": {"fillRate": 0},)"
+          << R"( "video": {"fillRate": 0}}})";
+    }
     app::Options o;
     o.headless = !options.window;
     o.dataDir = dataDir.string();

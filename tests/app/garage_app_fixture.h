@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,15 @@ class GarageAppTest : public ::testing::Test {
   void TearDown() override { closeGame(); }
 
   /// Builds the game for `scene` with `coins`; the caller loads it with game_->loadFirstScene().
-  void makeGame(const std::string& scene, bool headless, int coins) {
+  /// `options` may change the command line further.
+  void makeGame(const std::string& scene, bool headless, int coins,
+                const std::function<void(app::Options&)>& options = {}) {
     closeGame();
     app::Options o;
     o.headless = headless;
     o.scene = scene;
     o.dataDir = dataDir_.string();
+    if (options) options(o);
     game_ = std::make_unique<app::GameApp>(o);
     auto& scenes = engine().scenes();
     for (const char* name : {"MainMenu", "GamePlay"})

@@ -20,6 +20,8 @@ class HeadlessRun : public ::testing::Test {
         << R"({"objects": [{"name": "Thing"}]})";
     std::ofstream(root_ / "assets" / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
     std::ofstream(root_ / "assets" / "remote-config.json") << R"({"banner": "x"})";
+    std::filesystem::copy_file(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "settings.json",
+                               root_ / "assets" / "settings.json");
     eng::setLogEcho(false);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
@@ -67,6 +69,16 @@ TEST_F(HeadlessRun, AFreshDataDirectoryStartsWithMusicAndSoundOnAndKeepsAStoredO
   app::GameApp again(options("Tiny"));
   EXPECT_EQ(again.engine().prefs().getFloat("Music"), 0.f);
   EXPECT_EQ(again.engine().prefs().getFloat("Sound"), 1.f);
+}
+
+TEST_F(HeadlessRun, WithoutItsSettingsTheGameDoesNotStart) {
+  eng::LogCapture log;
+  std::filesystem::remove(root_ / "assets" / "settings.json");
+  app::GameApp game(options("Tiny"));
+  EXPECT_FALSE(game.loadFirstScene());
+  EXPECT_NE(game.failure().find("settings.json: cannot be read"), std::string::npos)
+      << game.failure();
+  EXPECT_TRUE(log.contains("SETTINGS: "));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
   ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
   EXPECT_EQ(run.prefs().getInt("CCar0Unlocked"), 1);
   for (const eng::LogEntry& e : log_.entries())
-    EXPECT_NE(e.level, eng::LogLevel::Exception) << e.text;
+    EXPECT_EQ(e.level, eng::LogLevel::Info) << e.text;
 }
 
 TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {

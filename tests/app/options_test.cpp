@@ -45,9 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--memory-mb", "-1"}, "--memory-mb"},
         BadArgs{{"--memory-mb", "4294967296"}, "--memory-mb"},
         BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"}, BadArgs{{"--window", "800x-600"}, "--window"},
-        BadArgs{{"--window", "32x600"}, "64 to 16384"},
-        BadArgs{{"--max-fps", "-1"}, "--max-fps"}, BadArgs{{"--max-fps", "1001"}, "1000"},
-        BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
+        BadArgs{{"--window", "32x600"}, "64 to 16384"}, BadArgs{{"--max-fps", "-1"}, "--max-fps"},
+        BadArgs{{"--max-fps", "1001"}, "1000"}, BadArgs{{"--max-fps", "60.5"}, "--max-fps"},
         BadArgs{{"--render-scale", "0.2"}, "0.25 to 1"},
         BadArgs{{"--render-scale", "1.5"}, "0.25 to 1"},
         BadArgs{{"--render-scale", "inf"}, "--render-scale"}));

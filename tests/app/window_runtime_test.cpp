@@ -35,6 +35,9 @@ TEST(WindowRuntime, TheScreenshotFiresAfterRealSecondsWhileTimeStandsStill) {
   std::ofstream(root / "assets" / "scenes" / "Frozen.json")
       << R"({"objects": [{"name": "F", "components": [{"type": "Freezer"}]}]})";
   std::ofstream(root / "assets" / "remote-config.json") << "{}";
+  std::filesystem::copy_file(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "settings.json",
+                             root / "assets" / "settings.json",
+                             std::filesystem::copy_options::overwrite_existing);
   eng::setLogEcho(false);
   eng::LogCapture log;
   app::Options o;

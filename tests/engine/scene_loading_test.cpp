@@ -293,6 +293,35 @@ TEST_F(PrefabFixture, PrefabPathsResolveFromItsRootAndOverlaysApply) {
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
+TEST_F(PrefabFixture, CodeInstantiatesAnEntryWithOverlaysOrNothingAtAll) {
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("S", R"({"objects": [{"name": "Holder"}]})"));
+  eng::GameObject* holder = h.object("Holder");
+  eng::GameObject* made = h.scene().instantiate(
+      R"({"prefab": "widget", "name": "Made", "components": [
+          {"type": "AllKinds", "fields": {"label": "from code"}}]})",
+      holder);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made, h.object("Holder/Made"));
+  EXPECT_EQ(made->getComponent<AllKinds>()->label, "from code");
+  EXPECT_EQ(made->getComponent<AllKinds>()->other.get(), made->findChild("Part"));
+
+  for (const char* bad : {R"({"prefab": "missing"})", R"({"prefab": "widget", "colour": 1})",
+                          R"({"prefab": "widget", "components": [
+                              {"type": "AllKinds", "fields": {"count": "many"}}]})",
+                          "{"}) {
+    SCOPED_TRACE(bad);
+    const std::size_t objects = h.scene().objectCount();
+    h.log().clear();
+    EXPECT_EQ(h.scene().instantiate(bad, holder, "the test"), nullptr);
+    EXPECT_EQ(h.scene().objectCount(), objects) << "nothing left behind";
+    ASSERT_EQ(h.log().lines().size(), 1u);
+    EXPECT_EQ(h.log().lines()[0].rfind("SCENE: ", 0), 0u) << h.log().lines()[0];
+  }
+}
+
 TEST_F(PrefabFixture, AnOverlayNamedLikeAPrefabChildOverlaysItAndOthersAreAdded) {
   test::HarnessOptions o = withTypes();
   o.assetsDir = dir_;
@@ -331,7 +360,8 @@ TEST_P(Themes, NamesResolveThroughTheThemeFile) {
   {
     test::Harness h(o);
     const bool ok = h.loadJson(
-        "S", std::string(R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": )") +
+        "S", std::string(
+                 R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": )") +
                  c.fields + "}]}]}");
     EXPECT_EQ(ok, c.error == nullptr) << ::testing::PrintToString(h.log().lines());
     if (ok) {
@@ -344,17 +374,20 @@ TEST_P(Themes, NamesResolveThroughTheThemeFile) {
   std::filesystem::remove_all(dir);
 }
 
-constexpr const char* kTheme = R"({"colors": {"accent": [0.25, 0.5, 0.75]}, "sizes": {"button": 40}})";
+constexpr const char* kTheme =
+    R"({"colors": {"accent": [0.25, 0.5, 0.75]}, "sizes": {"button": 40}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Themes,
     ::testing::Values(
         ThemeCase{"ColourAndSize", kTheme, R"({"tint": "accent", "count": "button"})", nullptr},
         ThemeCase{"UnknownColour", kTheme, R"({"tint": "acent"})",
-                  "field \"tint\": expected a colour or a theme colour name; no theme colour named \"acent\""},
+                  "field \"tint\": expected a colour or a theme colour name; no theme colour named "
+                  "\"acent\""},
         ThemeCase{"UnknownSize", kTheme, R"({"count": "huge"})", "no theme size named \"huge\""},
         ThemeCase{"NoThemeFile", nullptr, R"({"tint": "accent"})", "theme.json: no such file"},
-        ThemeCase{"ColourOutOfRange", R"({"colors": {"accent": [2, 0, 0]}})", R"({"tint": "accent"})",
+        ThemeCase{"ColourOutOfRange", R"({"colors": {"accent": [2, 0, 0]}})",
+                  R"({"tint": "accent"})",
                   "colour \"accent\": expected [r, g, b] or [r, g, b, a], each 0 to 1"},
         ThemeCase{"UnknownThemeKey", R"({"fonts": {}})", R"({"tint": "accent"})",
                   "theme.json: unknown key \"fonts\""}),

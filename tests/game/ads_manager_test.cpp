@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "game/shared/pref_keys.h"
-#include "game/support/game_fixture.h"
+#include "game/support/ads_fixture.h"
 #include "platform/engine.h"
 #include "platform/host/service_backends.h"
 #include "platform/object.h"
@@ -15,22 +17,8 @@
 namespace {
 
 using eng::VideoShowResult;
-
-const char* kAdsScene = R"({"objects": [
-  {"name": "Ads", "components": [{"type": "AdsManager", "fields": {
-    "bannerID_Mediation": "first-banner", "interstitialID_Mediation": "first-inter",
-    "medRecID_Mediation": "first-mrec"}}]}]})";
-
-class Ads : public test::GameTest {
- protected:
-  /// The manager of kAdsScene, its fetch held so that its editor ids stay.
-  AdsManager& startAds(int memoryMB = 2048) {
-    start(memoryMB);
-    remote->hold = true;
-    EXPECT_TRUE(h().loadJson("Splash", kAdsScene));
-    return *AdsManager::Instance();
-  }
-};
+using test::Ads;
+using test::kAdsScene;
 
 TEST_F(Ads, TheFirstRegistersAndSurvivesALaterDuplicateIsRemovedAtCreation) {
   AdsManager& first = startAds();
@@ -134,8 +122,9 @@ TEST_F(Ads, NotReadyPlacementsShowNothingAndSayWhereTheyShould) {
   AdsManager& ads = startAds();
   ads.ShowVideoAd();
   ads.ShowVideoAd_Rewarded();
-  const std::size_t before = mediation->calls.size();
+  const std::size_t before = mediation->calls.size(), lines = h().log().lines().size();
   ads.ShowInterstitial_Mediation();
+  EXPECT_EQ(h().log().lines().size(), lines) << "not ready: not even a log line";
   EXPECT_EQ(h().log().count("ad not ready"), 1);
   EXPECT_EQ(h().log().count("hello it's bad ad unit"), 1);
   EXPECT_TRUE(video->shows.empty());
@@ -197,6 +186,22 @@ TEST_F(Ads, RewardedVideosPayOnlyWhenFinished) {
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 2000);
 }
 
+TEST_F(Ads, RewardCoinsNeverWrapTheBalance) {
+  struct Case {
+    int before, after;
+  };
+  // The rule itself is the coin helper's; this is that the reward goes through it.
+  for (Case c : {Case{0, 1000}, Case{INT32_MAX - 10, INT32_MAX}}) {
+    SCOPED_TRACE(c.before);
+    AdsManager& ads = startAds();
+    h().prefs().setInt(game::keys::kTotalScore, c.before);
+    video->ready = {"Rewarded_Android"};
+    ads.ShowVideoAd_Rewarded();
+    video->finishVideo(VideoShowResult::Finished);
+    EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), c.after);
+  }
+}
+
 TEST_F(Ads, AShowResultReportedTwiceIsActedOnOnce) {
   AdsManager& ads = startAds();
   video->ready = {"Rewarded_Android", "Interstitial_Android"};
@@ -246,13 +251,13 @@ TEST_F(Ads, AFailedFetchFallsBackToTheBuiltInMediationIds) {
   ASSERT_TRUE(h().loadJson("Splash", kAdsScene));
   AdsManager& ads = *AdsManager::Instance();
   ads.interstitial_id_display = "editor-display";
-  ads.setBuiltInIds({"b0000000000000001", "i0000000000000002", "m0000000000000003", ""});
   remote->release();
   h().step();
   EXPECT_EQ(h().log().count("Fetch canceled."), 1);
-  EXPECT_EQ(ads.bannerID_Mediation, "b0000000000000001");
-  EXPECT_EQ(ads.interstitialID_Mediation, "i0000000000000002");
-  EXPECT_EQ(ads.medRecID_Mediation, "m0000000000000003");
+  EXPECT_EQ(ads.bannerID_Mediation, settings->mediation.bannerId);
+  EXPECT_EQ(ads.interstitialID_Mediation, settings->mediation.interstitialId);
+  EXPECT_EQ(ads.medRecID_Mediation, settings->mediation.mediumRectangleId);
+  EXPECT_EQ(settings->mediation.bannerId.size(), 16u) << "the built-in ids are the settings'";
   EXPECT_EQ(ads.interstitial_id_display, "editor-display");
 }
 

@@ -353,6 +353,9 @@ TEST_F(Garage, SelectForPlayHidesTheBannerAndShowsTheFirstAvailableInterstitial)
     remote->served = remote->active = {{"interestial_gameplay_loading", c.flag}};
     mediation->interstitialReady = c.mediationReady;
     if (c.videoReady) video->ready.insert("Interstitial_Android");
+    // The ads object requests a display interstitial when it starts; whether it loads is the
+    // case's.
+    display->loadSucceeds = c.display;
     open();
     if (c.display) AdsManager::Instance()->RequestDisplayInterstitial();
     h().step();
@@ -412,6 +415,9 @@ TEST_F(Garage, TheWatchAdButtonShowsTheFirstAvailableAdAndOnlyTheVideoPays) {
     harnessStarted_ = true;
     mediation->interstitialReady = c.mediationReady;
     if (c.rewardedReady) video->ready.insert("Rewarded_Android");
+    // The ads object requests a display interstitial when it starts; whether it loads is the
+    // case's.
+    display->loadSucceeds = c.display;
     open();
     if (c.display) AdsManager::Instance()->RequestDisplayInterstitial();
     op("Next");

@@ -296,6 +296,7 @@ TEST_F(MainMenuTest, TheThreeLinksOpenTheirSettingsAndOnlyWebAddressesReachTheOp
 
 TEST_F(MainMenuTest, WithoutSettingsALinkIsAnErrorLineNotACrash) {
   startMenu();
+  h().engine().services().provide<eng::Settings>(nullptr);
   ASSERT_TRUE(call("Policies"));
   EXPECT_EQ(h().log().count("GAME: no settings are loaded; the privacy policy is not opened"), 1);
 }

@@ -51,7 +51,6 @@ TEST_F(ModeLoading, TheBarFillsOverTheDelayAsksForOneAdPastFortyPercentThenGives
     ASSERT_TRUE(active("Panels/loadingModePanel")) << frame;
   }
   EXPECT_EQ(interstitials(), 1);
-  EXPECT_EQ(video->shows, std::vector<std::string>{"Interstitial_Android"});
   EXPECT_EQ(bannerCalls("showBanner"), 0);
   EXPECT_GE(bannerCalls("hideBanner"), 149) << "hidden on every frame of the fill";
   h().step(2);

@@ -83,8 +83,10 @@ TEST_F(RemoteFlags, EachControllerLogsTheFetchAsItsTableSays) {
 TEST_F(RemoteFlags, WithoutAServiceTheFetchCountsAsFaulted) {
   start();
   h().engine().services().clear();
+  settings->mediation.bannerId = "built-in-banner";
+  settings->mediation.mediumRectangleId = "built-in-mrec";
+  h().engine().services().provide<eng::Settings>(settings);
   loadGameplay();
-  AdsManager::Instance()->setBuiltInIds({"built-in-banner", "built-in-inter", "built-in-mrec", ""});
   h().step();
   EXPECT_EQ(h().log().count("Fetch encountered an error."), 1);
   EXPECT_FALSE(gm().fetchIsCompleted);

@@ -77,7 +77,8 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
     };
     auto load = [&](int i) {
       const std::string& name = scenes[static_cast<std::size_t>(i) % scenes.size()];
-      if (i % 2 == 0) {
+      // Each round of the scenes alternates the way they load, so every scene is seen both ways.
+      if ((static_cast<std::size_t>(i) / scenes.size()) % 2 == 0) {
         ASSERT_TRUE(e.scenes().loadImmediately(name)) << name;
       } else {
         auto request = e.scenes().loadAsync(name);
@@ -87,12 +88,16 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
       frames(5);
       ASSERT_EQ(e.scene().name(), name);
     };
-    for (int i = 0; i < 10; ++i) {
+    // The peak is taken once every scene has loaded both ways (and after ten loads at least): a
+    // scene seen for the first time may raise it, a scene seen again must not.
+    const int warmUp = std::max(10, 2 * static_cast<int>(scenes.size()));
+    ASSERT_GT(loads, warmUp);
+    for (int i = 0; i < warmUp; ++i) {
       load(i);
       ASSERT_FALSE(HasFatalFailure());
     }
     warm = counts();
-    for (int i = 10; i < loads; ++i) {
+    for (int i = warmUp; i < loads; ++i) {
       load(i);
       ASSERT_FALSE(HasFatalFailure()) << "load " << i;
     }
@@ -102,7 +107,7 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
   fs::remove_all(root, ec);
 
   std::printf(
-      "%d scene loads soaked: peak RSS %ld kB after ten, %ld kB after all; %d -> %d file "
+      "%d scene loads soaked: peak RSS %ld kB after the warm-up, %ld kB after all; %d -> %d file "
       "descriptors, %d -> %d threads\n",
       loads, warm.peakKb, end.peakKb, warm.fds, end.fds, warm.threads, end.threads);
   RecordProperty("loads", loads);

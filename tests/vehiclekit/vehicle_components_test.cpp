@@ -746,7 +746,8 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
       {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
       {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
       {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
-      {with("torqueCurve", {{750, 150}, {2000}}), "field torqueCurve: point 1: expected [rpm, torque N m]"},
+      {with("torqueCurve", {{750, 150}, {2000}}),
+       "field torqueCurve: point 1: expected [rpm, torque N m]"},
       {with("masKg", 1450), "field masKg: no such field"},
       {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
       {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
@@ -783,7 +784,8 @@ TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
   std::string error;
   EXPECT_FALSE(loadStockTuning(tmp.dir, "../vehicles/sedan", t, error));
   EXPECT_NE(error.find("is not a plain name"), std::string::npos) << error;
-  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error)) << "a folder without it uses the stock one";
+  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error))
+      << "a folder without it uses the stock one";
   EXPECT_EQ(t.name, "suv");
 }
 

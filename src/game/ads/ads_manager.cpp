@@ -1,44 +1,11 @@
+// AdsManager: registration, the start sequence, the remote id replacement and the service
+// lookups. The placements are in ads_placements.cpp, the services in ads_services.cpp.
 #include "game/ads/ads_manager.h"
 
-#include <exception>
-#include <functional>
-#include <memory>
-
-#include "game/shared/coins.h"
 #include "game/shared/remote_flags.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/object.h"
-#include "platform/preferences.h"
 #include "platform/scene.h"
-
-namespace {
-
-// Network code is outside the game: whatever it throws is logged and the caller goes on.
-template <class F>
-void contained(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    eng::Log::exception(std::string("AdsManager: ") + e.what());
-  } catch (...) {
-    eng::Log::exception("AdsManager: unknown error");
-  }
-}
-
-// A show result is acted on once, whatever the network does: a repeated "finished" would pay the
-// reward again.
-std::function<void(eng::VideoShowResult)> once(eng::Ref<AdsManager> self,
-                                               void (AdsManager::*handler)(eng::VideoShowResult)) {
-  auto delivered = std::make_shared<bool>(false);
-  return [self, handler, delivered](eng::VideoShowResult r) {
-    if (*delivered) return;
-    *delivered = true;
-    if (AdsManager* a = self.get()) (a->*handler)(r);
-  };
-}
-
-}  // namespace
 
 void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
   t.field("isDebugLog", &AdsManager::isDebugLog)
@@ -58,7 +25,23 @@ void AdsManager::reflect(eng::TypeBuilder<AdsManager>& t) {
       .op("display_ShowInterstitial", &AdsManager::display_ShowInterstitial)
       .op("ShowVideoAd", &AdsManager::ShowVideoAd)
       .op("ShowVideoAd_Rewarded", &AdsManager::ShowVideoAd_Rewarded)
-      .op("RequestDisplayInterstitial", &AdsManager::RequestDisplayInterstitial);
+      .op("RequestDisplayInterstitial", &AdsManager::RequestDisplayInterstitial)
+      .op("InitializeRewardedAds_Mediation", &AdsManager::InitializeRewardedAds_Mediation)
+      .op("ShowRewarded_Mediation", &AdsManager::ShowRewarded_Mediation)
+      .op("InitializeBanner", &AdsManager::InitializeBanner)
+      .op("InitializeBannerMedium", &AdsManager::InitializeBannerMedium)
+      .op("showBanner", &AdsManager::showBanner)
+      .op("showBannerBottom", &AdsManager::showBannerBottom)
+      .op("showBannerTopRight", &AdsManager::showBannerTopRight)
+      .op("showBannerTopLeft", &AdsManager::showBannerTopLeft)
+      .op("hideBanner", &AdsManager::hideBanner)
+      .op("showBanner_Medium", &AdsManager::showBanner_Medium)
+      .op("showBanner_Medium_TopRight", &AdsManager::showBanner_Medium_TopRight)
+      .op("hideBanner_Medium", &AdsManager::hideBanner_Medium)
+      .op("InitializeVideoAds", &AdsManager::InitializeVideoAds)
+      .op("LogEvent", &AdsManager::LogEvent)
+      .op("LogCaughtException", &AdsManager::LogCaughtException)
+      .op("ToggleTokenOnInit", &AdsManager::ToggleTokenOnInit);
 }
 
 void AdsManager::awake() {
@@ -72,6 +55,15 @@ void AdsManager::awake() {
   eng::GameObject* root = &gameObject();
   while (root->transform().parent()) root = root->transform().parent();
   root->scene().markSurvivesLoad(root);
+
+  const eng::Settings& s = settings();
+  if (VideoGameID.empty()) VideoGameID = s.video.gameId;
+  topic = s.pushTopic;
+  if (Test_Ads) {
+    interstitial_id_display = s.display.testInterstitialId;
+    mediumBanner = s.display.testBannerId;
+    DisplayBanner = s.display.testBannerId;
+  }
 }
 
 void AdsManager::onEnable() {
@@ -79,8 +71,22 @@ void AdsManager::onEnable() {
   FetchDataAsync();
 }
 
+void AdsManager::start() {
+  if (duplicate_ || lowMemory()) return;
+  started_ = true;
+  if (auto* d = display()) d->initialize([] {});
+  ServicesInitilization();
+  RequestDisplayInterstitial();
+  IntializeMediationSdk();
+  InitializeBannerAds_Mediation();
+  InitializeInterstitialAds_Mediation();
+  InitializeMRecAds_Mediation();
+}
+
 void AdsManager::onDestroy() {
-  if (AdsCalls::Instance() == this) registered_ = nullptr;
+  if (AdsCalls::Instance() != this) return;
+  registered_ = nullptr;
+  if (auto* m = mediation()) m->setListener(nullptr);
 }
 
 bool AdsManager::lowMemory() const {
@@ -96,137 +102,24 @@ eng::DisplayNetwork* AdsManager::display() const {
 eng::VideoNetwork* AdsManager::video() const {
   return engine().services().get<eng::VideoNetwork>();
 }
-
-// The mediation operations obey the low-memory rule through the network itself: on a small device
-// it was never started, so it shows nothing.
-void AdsManager::ShowBanner_Mediation() {
-  if (auto* m = mediation()) contained([&] { m->showBanner(bannerID_Mediation); });
+eng::ServicesCore* AdsManager::servicesCore() const {
+  return engine().services().get<eng::ServicesCore>();
 }
-void AdsManager::HideBanner_Mediation() {
-  if (auto* m = mediation()) contained([&] { m->hideBanner(bannerID_Mediation); });
-}
-void AdsManager::ShowMedRectangle_Mediation() {
-  if (auto* m = mediation()) contained([&] { m->showMRec(medRecID_Mediation); });
-}
-void AdsManager::HideMedRectangle_Mediation() {
-  if (auto* m = mediation()) contained([&] { m->hideMRec(medRecID_Mediation); });
+const eng::Settings& AdsManager::settings() const {
+  static const eng::Settings kNone;  // no settings provided: every id and key is empty
+  const eng::Settings* s = engine().services().get<eng::Settings>();
+  return s ? *s : kNone;
 }
 
-bool AdsManager::IsMediationInterstitialReady() const {
-  bool ready = false;
-  if (auto* m = mediation())
-    contained([&] { ready = m->isInterstitialReady(interstitialID_Mediation); });
-  return ready;
-}
-
-void AdsManager::ShowInterstitial_Mediation() {
-  auto* m = mediation();
+void AdsManager::IntializeMediationSdk() {
+  eng::MediationNetwork* m = mediation();
   if (!m) return;
-  contained([&] {
-    if (m->isInterstitialReady(interstitialID_Mediation))
-      m->showInterstitial(interstitialID_Mediation);
-  });
-}
-
-bool AdsManager::IsDisplayInterstitialLoaded() const {
-  if (lowMemory() || !sp_interstitial) return false;
-  bool loaded = false;
-  contained([&] { loaded = sp_interstitial->isLoaded(); });
-  return loaded;
-}
-
-void AdsManager::display_ShowInterstitial() {
-  if (lowMemory() || !sp_interstitial) return;
-  contained([&] {
-    if (sp_interstitial->isLoaded()) sp_interstitial->show();
-  });
-}
-
-void AdsManager::RequestDisplayInterstitial() {
-  if (lowMemory()) return;
-  auto* d = display();
-  if (!d) return;
-  contained([&] {
-    sp_interstitial.reset();
-    const std::string& id = Test_Ads ? builtIn_.displayTestInterstitial : interstitial_id_display;
-    sp_interstitial = d->createInterstitial(id);
-    if (!sp_interstitial) return;
-    eng::Ref<AdsManager> self(this);
-    sp_interstitial->setOnClosed([self] {
-      if (AdsManager* a = self.get()) a->splashHandleOnAdClosed();
-    });
-    sp_interstitial->load();
-  });
-}
-
-void AdsManager::splashHandleOnAdClosed() {
-  eng::Log::info("HandleAdClosed event received");
-  RequestDisplayInterstitial();
-}
-
-void AdsManager::ShowVideoAd() {
-  if (lowMemory()) return;
-  auto* v = video();
-  contained([&] {
-    if (v && v->isReady(kVideoInterstitialPlacement)) {
-      v->show(kVideoInterstitialPlacement, once(this, &AdsManager::AdCallbackhandler_videoAds));
-    } else {
-      eng::Log::info("ad not ready");
-    }
-  });
-}
-
-void AdsManager::AdCallbackhandler_videoAds(eng::VideoShowResult result) {
-  switch (result) {
-    case eng::VideoShowResult::Failed:
-      eng::Log::info("I swear this has never happened to me before");
-      return;
-    case eng::VideoShowResult::Finished:
-      eng::Log::info("Ad Finished. Rewarding player...");
-      [[fallthrough]];
-    case eng::VideoShowResult::Skipped:
-      ShowBanner_Mediation();
-      ShowMedRectangle_Mediation();
-      return;
-  }
-}
-
-bool AdsManager::IsCheckVideoRewardedReady() const {
-  bool ready = false;
-  if (auto* v = video()) contained([&] { ready = v->isReady(kVideoRewardedPlacement); });
-  return ready;
-}
-
-void AdsManager::ShowVideoAd_Rewarded() {
-  if (lowMemory()) return;
-  auto* v = video();
-  contained([&] {
-    if (v && v->isReady(kVideoRewardedPlacement)) {
-      v->show(kVideoRewardedPlacement, once(this, &AdsManager::AdCallbackhandlerRewarded));
-    } else {
-      eng::Log::info("hello it's bad ad unit");
-    }
-  });
-}
-
-void AdsManager::AdCallbackhandlerRewarded(eng::VideoShowResult result) {
-  switch (result) {
-    case eng::VideoShowResult::Finished: {
-      eng::Log::info("Ad Finished. Rewarding player...");
-      isRewardedFinished = true;
-      game::addCoins(engine().prefs(), 1000);
-      if (auto* v = video()) contained([&] { v->load(kVideoRewardedPlacement, nullptr); });
-      return;
-    }
-    case eng::VideoShowResult::Skipped:
-      eng::Log::info("Ad skipped. Son, I am dissapointed in you");
-      isRewardedFinished = false;
-      return;
-    case eng::VideoShowResult::Failed:
-      eng::Log::info("I swear this has never happened to me before");
-      isRewardedFinished = false;
-      return;
-  }
+  const eng::Settings::Mediation& s = settings().mediation;
+  m->setListener(this);  // its SDK-initialised event does nothing here
+  m->setTestDeviceAdvertisingIds(s.testDeviceIds);
+  m->setSdkKey(s.sdkKey);
+  m->setUserId(s.userId);
+  m->initialize();
 }
 
 void AdsManager::FetchDataAsync() {
@@ -234,23 +127,36 @@ void AdsManager::FetchDataAsync() {
 }
 
 void AdsManager::FetchComplete(const eng::TaskResult& result) {
+  const std::string banner = bannerID_Mediation, interstitial = interstitialID_Mediation,
+                    mrec = medRecID_Mediation, display = interstitial_id_display;
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Outcomes)) {
-    if (result.status == eng::TaskStatus::Canceled || result.status == eng::TaskStatus::Faulted) {
-      bannerID_Mediation = builtIn_.mediationBanner;
-      interstitialID_Mediation = builtIn_.mediationInterstitial;
-      medRecID_Mediation = builtIn_.mediationMRec;
-    }
-    return;
+    if (result.status != eng::TaskStatus::Canceled && result.status != eng::TaskStatus::Faulted)
+      return;
+    const eng::Settings::Mediation& s = settings().mediation;
+    bannerID_Mediation = s.bannerId;
+    interstitialID_Mediation = s.interstitialId;
+    medRecID_Mediation = s.mediumRectangleId;
+  } else {
+    namespace rk = game::remote_keys;
+    banner_remote_mediation = game::readRemoteText(engine(), rk::kBanner);
+    medium_banner_remote_mediation = game::readRemoteText(engine(), rk::kMediumBanner);
+    interestial_id_remote_mediation = game::readRemoteText(engine(), rk::kInterstitial);
+    interestial_id_remote_display = game::readRemoteText(engine(), rk::kInterstitialDisplay);
+    interstitial_id_display = interestial_id_remote_display;
+    bannerID_Mediation = banner_remote_mediation;
+    interstitialID_Mediation = interestial_id_remote_mediation;
+    medRecID_Mediation = medium_banner_remote_mediation;
   }
-  namespace rk = game::remote_keys;
-  banner_remote_mediation = game::readRemoteText(engine(), rk::kBanner);
-  medium_banner_remote_mediation = game::readRemoteText(engine(), rk::kMediumBanner);
-  interestial_id_remote_mediation = game::readRemoteText(engine(), rk::kInterstitial);
-  interestial_id_remote_display = game::readRemoteText(engine(), rk::kInterstitialDisplay);
-  interstitial_id_display = interestial_id_remote_display;
-  bannerID_Mediation = banner_remote_mediation;
-  interstitialID_Mediation = interestial_id_remote_mediation;
-  medRecID_Mediation = medium_banner_remote_mediation;
+  // The views and the first load were made for the ids held at start. A replaced id only works
+  // for later show, hide and ready calls if the network has a view and a load for it too.
+  if (!started_) return;
+  if (bannerID_Mediation != banner) InitializeBannerAds_Mediation();
+  if (medRecID_Mediation != mrec) InitializeMRecAds_Mediation();
+  if (interstitialID_Mediation != interstitial) LoadInterstitial();
+  // A display interstitial requested for the old id is asked for again with the new one, once;
+  // one that fails with its own id stays failed, as the network's rule is.
+  if (interstitial_id_display != display && !Test_Ads && !IsDisplayInterstitialLoaded())
+    RequestDisplayInterstitial();
 }
 
 namespace game {

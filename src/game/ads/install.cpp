@@ -1,6 +1,8 @@
 #include "game/ads/install.h"
 
 #include "game/ads/ads_manager.h"
+#include "game/ads/debug_console.h"
+#include "game/ads/video_ad_components.h"
 #include "platform/engine.h"
 #include "platform/reflect.h"
 
@@ -8,12 +10,18 @@ namespace game::ads {
 
 void registerComponents(eng::Registry& registry) {
   registry.add<AdsManager>("AdsManager");
+  registry.add<AdsInitializer>("AdsInitializer");
+  registry.add<RewardedAdsButton>("RewardedAdsButton");
+  registry.add<IntialiazeRewardedVideo>("IntialiazeRewardedVideo");
+  registry.add<InterstitialAdExample>("InterstitialAdExample");
+  registry.add<DebugConsole>("DebugConsole");
 }
 
 void install(eng::Engine& engine) {
   registerComponents(engine.registry());
   // Every scene controller reaches the ads object at once, so it exists before the first scene.
   ensureAdsManager(engine);
+  installDebugConsole(engine);
 }
 
 }  // namespace game::ads

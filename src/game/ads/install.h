@@ -1,5 +1,6 @@
 /// The ads folder's part of game::install: its components, registered under the names scene
-/// files use, and the ads manager that lives for the run.
+/// files use, and what lives for the run in the scene that survives loads: the ads manager, and
+/// the debug console when the settings switch it on.
 #pragma once
 
 namespace eng {

@@ -1,6 +1,7 @@
 /// CarSelection, the garage scene's controller: browses five vehicles on a turntable spun by
 /// dragging, sells locked ones for coins (offering an ad when short), stores the chosen one and
-/// returns to the menu or loads gameplay behind a loading bar. Refs are its own scene's; main thread.
+/// returns to the menu or loads gameplay behind a loading bar. Refs are its own scene's; main
+/// thread.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 /// on the main thread, and only while the controller still lives. Reads see the active values.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,19 @@ inline constexpr std::string_view kBanner = "banner";
 inline constexpr std::string_view kMediumBanner = "medium_banner";
 inline constexpr std::string_view kInterstitial = "interestial";
 inline constexpr std::string_view kInterstitialDisplay = "interestial_admob";
+inline constexpr std::array<std::string_view, 13> kAll = {kSplashInterstitial,
+                                                          kBannerMainMenu,
+                                                          kInterstitialModeLoading,
+                                                          kBannerCarSelection,
+                                                          kInterstitialGameplayLoading,
+                                                          kBannerGameplay,
+                                                          kInterstitialWin,
+                                                          kInterstitialFail,
+                                                          kMRecPause,
+                                                          kBanner,
+                                                          kMediumBanner,
+                                                          kInterstitial,
+                                                          kInterstitialDisplay};
 }  // namespace remote_keys
 
 /// Whether a controller writes the three outcome lines ("Fetch canceled." and the others).

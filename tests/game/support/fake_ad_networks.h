@@ -16,11 +16,14 @@ class RecordingMediation final : public eng::MediationNetwork {
   std::vector<std::string> calls;  ///< "showBanner <id>", "showInterstitial <id>", ...
   bool interstitialReady = false;
   bool rewardedReady = false;
+  eng::MediationListener* listener = nullptr;  ///< tests raise the network's events through it
+  std::vector<std::string> testDevices;
+  std::string sdkKey, userId;
 
-  void setListener(eng::MediationListener*) override {}
-  void setTestDeviceAdvertisingIds(std::vector<std::string>) override {}
-  void setSdkKey(std::string) override {}
-  void setUserId(std::string) override {}
+  void setListener(eng::MediationListener* l) override { listener = l; }
+  void setTestDeviceAdvertisingIds(std::vector<std::string> ids) override { testDevices = ids; }
+  void setSdkKey(std::string key) override { sdkKey = key; }
+  void setUserId(std::string id) override { userId = id; }
   void initialize() override { calls.push_back("initialize"); }
   void createBanner(const std::string& id, eng::AdPosition) override { rec("createBanner", id); }
   void showBanner(const std::string& id) override { rec("showBanner", id); }

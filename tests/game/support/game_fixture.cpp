@@ -13,7 +13,9 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
+#include "services/sandbox_services.h"
 
 namespace test {
 
@@ -159,13 +161,23 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
+  sandboxServices.reset();
   harness_.reset();
   EXPECT_EQ(AdsManager::Instance(), nullptr) << "the AdsManager must go with its engine";
 }
 
 Harness& GameTest::start(int memoryMB) {
+  return open(memoryMB, false, {});
+}
+
+Harness& GameTest::startSandbox(const std::function<void(eng::Settings&)>& tweak, int memoryMB) {
+  return open(memoryMB, true, tweak);
+}
+
+Harness& GameTest::open(int memoryMB, bool sandbox,
+                        const std::function<void(eng::Settings&)>& tweak) {
   HarnessOptions options;
-  options.setup = [this, memoryMB](eng::Engine& e) {
+  options.setup = [this, memoryMB, sandbox, tweak](eng::Engine& e) {
     auto& r = e.registry();
     // The engine registers its built-in types; these guards cover a build that has not yet.
     if (!r.find("Rigidbody")) eng::registerPhysicsComponents(r);
@@ -174,11 +186,20 @@ Harness& GameTest::start(int memoryMB) {
     game::registerComponents(r);
     addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
+    eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
+    EXPECT_TRUE(shipped.settings) << shipped.error;
+    settings = std::make_shared<eng::Settings>(shipped.settings.value_or(eng::Settings{}));
+    if (tweak) tweak(*settings);
+    e.services().provide<eng::Settings>(settings);
     remote = std::make_shared<FakeRemoteConfig>(e.mainThread());
+    e.services().provide<eng::RemoteConfig>(remote);
+    if (sandbox) {
+      sandboxServices = eng::sandbox::provideSandboxServices(e, *settings);
+      return;
+    }
     mediation = std::make_shared<RecordingMediation>();
     video = std::make_shared<RecordingVideo>();
     display = std::make_shared<RecordingDisplay>();
-    e.services().provide<eng::RemoteConfig>(remote);
     e.services().provide<eng::MediationNetwork>(mediation);
     e.services().provide<eng::VideoNetwork>(video);
     e.services().provide<eng::DisplayNetwork>(display);

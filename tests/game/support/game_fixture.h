@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 #include "game/support/fake_remote_config.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
+#include "platform/settings.h"
 #include "platform/vehicle.h"
+#include "services/sandbox_services.h"
 #include "support/harness.h"
 
 namespace test {
@@ -52,8 +55,11 @@ class GameTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  /// Creates the harness; `memoryMB` is the device's system memory.
+  /// Creates the harness with recording ad networks; `memoryMB` is the device's system memory.
   Harness& start(int memoryMB = 2048);
+  /// The same with the sandbox networks and services, behaving as the shipped settings after
+  /// `tweak` changed them.
+  Harness& startSandbox(const std::function<void(eng::Settings&)>& tweak = {}, int memoryMB = 2048);
   /// Loads the gameplay fixture as "GamePlay", then makes sure an AdsManager exists.
   void loadGameplay(const GameplaySceneOptions& options = {});
   /// start() and loadGameplay() in one.
@@ -71,12 +77,17 @@ class GameTest : public ::testing::Test {
   /// Steps frames until the routines of a frame have run, then `seconds` more of frames.
   void run(float seconds) { harness_->stepSeconds(seconds); }
 
+  /// The shipped settings, provided as the app provides them; a test may change them before the
+  /// scene that reads them loads.
+  std::shared_ptr<eng::Settings> settings;
   std::shared_ptr<FakeRemoteConfig> remote;
   std::shared_ptr<RecordingMediation> mediation;
   std::shared_ptr<RecordingVideo> video;
   std::shared_ptr<RecordingDisplay> display;
+  std::shared_ptr<eng::sandbox::SandboxServices> sandboxServices;  ///< startSandbox() only
 
  private:
+  Harness& open(int memoryMB, bool sandbox, const std::function<void(eng::Settings&)>& tweak);
   std::unique_ptr<Harness> harness_;
 };
 
