@@ -5,6 +5,7 @@
 #include "platform/host/audio_backends.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/service_backends.h"
+#include "platform/host/url_opener.h"
 #include "platform/log.h"
 #include "platform/remote_config.h"
 #include "platform/settings.h"
@@ -29,6 +30,8 @@ GameApp::GameApp(const Options& options) : options_(options) {
     return;
   }
   e.services().provide<eng::Settings>(std::make_shared<eng::Settings>(*settings.settings));
+  if (!settings.settings->urlOpener.empty())
+    host.setUrlOpener(eng::makeUrlOpener(settings.settings->urlOpener));
 
   vehiclekit::registerVehicleComponents(e.registry());
   eng::installClips(e.audio());

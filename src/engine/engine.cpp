@@ -9,6 +9,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/web_address.h"
 
 namespace eng {
 namespace {
@@ -54,7 +55,15 @@ void EngineHost::setAudioOutput(std::unique_ptr<AudioOutput> output) {
   engine_.audio().setOutput(std::move(output));
 }
 
+// The address may come from a settings file a user edits: only http and https reach the opener.
 void Engine::openUrl(const std::string& url) {
+  if (!isWebAddress(url)) {
+    std::string shown = url.substr(0, 200);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';  // one log line, always
+    Log::error("URL: refused to open \"" + shown + "\": only http and https addresses are opened");
+    return;
+  }
   Log::info("open url: " + url);
   if (urlOpener_) urlOpener_(url);
 }

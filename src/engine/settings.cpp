@@ -14,6 +14,7 @@
 #include "platform/app_services.h"
 #include "platform/log.h"
 #include "platform/log_text.h"
+#include "platform/web_address.h"
 
 namespace eng {
 namespace {
@@ -88,10 +89,18 @@ std::string packageId(const std::string& v) {
                              : "expects a package identifier such as \"org.example.game\"";
 }
 
+// The same test Engine::openUrl makes, so that a link the file accepts is one the menu opens.
 std::string webAddress(const std::string& v) {
-  const bool scheme = v.rfind("https://", 0) == 0 || v.rfind("http://", 0) == 0;
-  if (!scheme || v.size() > kMaxTextBytes || !all(v, isIdChar))
-    return "expects an http:// or https:// address without spaces";
+  return isWebAddress(v) ? std::string() : "expects an http:// or https:// address without spaces";
+}
+
+// No shell ever reads it, but a control character or a leading '-' is never a program's name.
+std::string program(const std::string& v) {
+  if (v.size() > kMaxTextBytes)
+    return "expects at most " + std::to_string(kMaxTextBytes) + " characters";
+  if (!v.empty() && v.front() == '-') return "expects a program name or path, not an option";
+  if (!all(v, [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; }))
+    return "expects printable characters";
   return {};
 }
 
@@ -284,6 +293,7 @@ void readDocument(const json& doc, Settings& s) {
     l.text("storePage", s.links.storePage, webAddress);
     l.text("privacyPolicy", s.links.privacyPolicy, webAddress);
   });
+  root.text("urlOpener", s.urlOpener, program);
   root.boolean("debugConsole", s.debugConsole);
   root.object("sandbox", [&](ObjectReader& sb) {
     sb.object("mediation", [&](ObjectReader& r) { readBehaviour(r, s.sandbox.mediation, true); });

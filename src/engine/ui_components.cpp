@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "platform/ui_panel.h"
 
 namespace eng {
 namespace {
@@ -384,6 +385,7 @@ void registerUiComponents(Registry& registry) {
   registry.add<Toggle>("Toggle");
   registry.add<Slider>("Slider");
   registry.add<Scrollbar>("Scrollbar");
+  registry.add<UiPanel>("UiPanel");
 }
 
 namespace detail {

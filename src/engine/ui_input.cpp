@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "engine/ui_layout.h"
+#include "engine/ui_navigation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 
@@ -33,15 +34,6 @@ glm::ivec2 screenOf(Engine& engine) {
   return {engine.device().screenWidth(), engine.device().screenHeight()};
 }
 
-// The nearest enabled widget at or above the hit object; it takes the event even when it is
-// not interactable, so a disabled button still shields what lies below it.
-Selectable* handlerFor(GameObject* hit) {
-  for (GameObject* o = hit; o; o = o->transform().parent())
-    for (Selectable* s : o->getComponents<Selectable>())
-      if (s->isActiveAndEnabled()) return s;
-  return nullptr;
-}
-
 // Listeners are game code; one that throws is logged and the frame goes on.
 template <class F>
 void runGuarded(Selectable& widget, const char* what, F&& fn) {
@@ -54,13 +46,6 @@ void runGuarded(Selectable& widget, const char* what, F&& fn) {
     Log::exception("UI: " + std::string(what) + " of \"" + widget.gameObject().path() +
                    "\" threw a non-standard exception");
   }
-}
-
-void fireClick(Selectable& widget) {
-  if (auto* button = dynamic_cast<Button*>(&widget))
-    runGuarded(widget, "onClick", [&] { button->onClick().invoke(); });
-  else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
-    runGuarded(widget, "onValueChanged", [&] { toggle->setIsOn(!toggle->isOn()); });
 }
 
 bool horizontal(SlideDirection d) {
@@ -139,16 +124,29 @@ void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed,
 
 }  // namespace
 
-void uiProcessInput(Engine& engine) {
+// It takes the event even when it is not interactable, so a disabled button still shields what
+// lies below it.
+Selectable* uiHandlerFor(GameObject* hit) {
+  for (GameObject* o = hit; o; o = o->transform().parent())
+    for (Selectable* s : o->getComponents<Selectable>())
+      if (s->isActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+void uiFireClick(Selectable& widget) {
+  if (auto* button = dynamic_cast<Button*>(&widget))
+    runGuarded(widget, "onClick", [&] { button->onClick().invoke(); });
+  else if (auto* toggle = dynamic_cast<Toggle*>(&widget))
+    runGuarded(widget, "onValueChanged", [&] { toggle->setIsOn(!toggle->isOn()); });
+}
+
+namespace {
+
+void pointerStep(Engine& engine, const UiLayout& layout) {
   const Input::Pointer in = engine.input().uiPointer();
-  // With no pointer there is nothing to hover, press or drag, and every widget is still in the
-  // state it started in, so the layout need not be solved at all (most headless frames).
-  if (!engine.input().pointerPresent()) return;
-  auto scenes = uiScenes(engine);
-  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
   glm::vec2 p = in.position;
   const UiNode* hit = layout.hitTest(p);
-  Selectable* over = hit ? handlerFor(hit->object) : nullptr;
+  Selectable* over = hit ? uiHandlerFor(hit->object) : nullptr;
   PointerState& state = pointerState();
 
   if (in.pressed) {
@@ -171,11 +169,26 @@ void uiProcessInput(Engine& engine) {
     state.pressed = nullptr;
     state.dragging = nullptr;
     if (pressed && pressed == over && pressed->interactable() && pressed->isActiveAndEnabled())
-      fireClick(*pressed);
+      uiFireClick(*pressed);
   }
 
   // A click may have switched things off or on; the states follow the next frame's layout.
   updateStates(layout, over, state.pressed.get(), in.held);
+}
+
+}  // namespace
+
+void uiProcessInput(Engine& engine) {
+  const Input& in = engine.input();
+  // With no pointer and no navigation there is nothing to hover, press, drag or focus, and every
+  // widget is still in the state it started in, so the layout need not be solved at all (most
+  // headless frames).
+  const bool pointer = in.pointerPresent();
+  if (!pointer && !uiNavigationPending(in)) return;
+  auto scenes = uiScenes(engine);
+  UiLayout layout = solveUiLayout(scenes, screenOf(engine));
+  if (pointer) pointerStep(engine, layout);
+  uiNavigate(engine, layout);
 }
 
 bool uiClick(GameObject& widget) {
@@ -187,7 +200,7 @@ bool uiClick(GameObject& widget) {
   }
   if (!widget.activeInHierarchy() || !target->isActiveAndEnabled() || !target->interactable())
     return false;
-  fireClick(*target);
+  uiFireClick(*target);
   return true;
 }
 

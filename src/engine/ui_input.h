@@ -14,4 +14,12 @@ class Engine;
 /// Until the input has a pointer (Input::pointerPresent) it does nothing.
 void uiProcessInput(Engine& engine);
 
+class GameObject;
+class Selectable;
+
+/// The nearest enabled widget at or above `hit`, which takes the pointer's events there.
+Selectable* uiHandlerFor(GameObject* hit);
+/// A Button's click or a Toggle's flip, with a throwing listener logged rather than propagated.
+void uiFireClick(Selectable& widget);
+
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include "game/ads/install.h"
 #include "game/gameplay/install.h"
 #include "game/garage/install.h"
+#include "game/menus/install.h"
 #include "game/presentation/install.h"
 #include "game/shared/first_start.h"
 #include "game/shared/scene_names.h"
@@ -24,12 +25,13 @@ constexpr Folder kFolders[] = {
     {vehicle::registerComponents, vehicle::install},
     {ads::registerComponents, ads::install},
     {garage::registerComponents, garage::install},
+    {menus::registerComponents, menus::install},
 };
 
 }  // namespace
 
 const char* firstScene() {
-  return scenes::kGamePlay;
+  return scenes::kSplash;
 }
 
 void install(eng::Engine& engine) {

@@ -58,7 +58,8 @@ class Engine {
 
   void quit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
-  /// Opens a web address with the platform's handler (logs it when headless).
+  /// Opens an http or https address with the host's opener (only logged without one); any other
+  /// address is refused with a "URL:" error line.
   void openUrl(const std::string& url);
 
   /// The objects of the active scene and of the surviving scene, in that order.

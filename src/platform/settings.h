@@ -54,8 +54,11 @@ struct Settings {
   } video;
   std::string pushTopic;  ///< the application's package identifier
   struct Links {
-    std::string developerPage, storePage, privacyPolicy;
+    std::string developerPage, storePage, privacyPolicy;  ///< web addresses (isWebAddress)
   } links;
+  /// The program that opens a web address given as its one argument, started directly (no
+  /// shell): a name looked up on PATH or an absolute path. Empty: addresses are only logged.
+  std::string urlOpener = "xdg-open";
   bool debugConsole = false;
   struct Sandbox {
     SandboxAdBehaviour mediation, display, video;

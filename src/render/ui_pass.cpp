@@ -21,8 +21,8 @@ int iconCodepoint(std::string_view name) {
       {"check", 0x2713},   {"star", 0x2605},     {"play", 0x25B6},  {"right", 0x25B6},
       {"left", 0x25C0},    {"back", 0x25C0},     {"up", 0x25B2},    {"down", 0x25BC},
       {"heart", 0x2665},   {"settings", 0x2699}, {"gear", 0x2699},  {"home", 0x2302},
-      {"info", 0x2139},    {"lock", 0x26BF},     {"pause", 0x2016}, {"coin", 0x25CF},
-      {"warning", 0x26A0}, {"refresh", 0x21BB},  {"plus", 0x002B},  {"minus", 0x2212},
+      {"info", 0x2139},    {"pause", 0x2016},    {"coin", 0x25CF},  {"warning", 0x26A0},
+      {"refresh", 0x21BB}, {"plus", 0x002B},     {"minus", 0x2212},
   };
   for (auto& [n, cp] : kIcons)
     if (n == name) return cp;
@@ -163,6 +163,8 @@ shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
     shapeKind = 2.f;
   } else if (q.sprite == "ring") {
     shapeKind = 4.f;
+  } else if (q.sprite == "icon:lock") {
+    return padlock(q);
   } else if (q.sprite.rfind("icon:", 0) == 0) {
     int cp = iconCodepoint(std::string_view(q.sprite).substr(5));
     if (cp) return icon(q, cp);
@@ -230,6 +232,24 @@ shaders::UiShape UiPass::icon(const eng::UiQuad& q, int codepoint) {
   push(c.x - w * 0.5f, c.y - h * 0.5f, c.x + w * 0.5f, c.y + h * 0.5f, g.u0, g.v1, g.u1, g.v0,
        color, shape, extra);
   return shaders::UiShape::Text;
+}
+
+shaders::UiShape UiPass::padlock(const eng::UiQuad& q) {
+  const glm::vec2 c = q.rect.center();
+  const float s = std::min(q.rect.size().x, q.rect.size().y) * 0.8f;
+  if (s <= 0.f || q.color.a <= 0.f) return shaders::UiShape::Rounded;
+  float color[4];
+  toFloats(q.color, color);
+  float none[4] = {0.f, 0.f, 0.f, 0.f};
+  // The shackle first: the body covers its lower ends.
+  float shackle[4] = {4.f, 0.48f * s, 0.62f * s, 0.24f * s};
+  float thickness[4] = {std::max(2.f, 0.1f * s), 0.f, 0.f, 0.f};
+  push(c.x - 0.24f * s, c.y - 0.12f * s, c.x + 0.24f * s, c.y + 0.5f * s, 0.f, 0.f, 1.f, 1.f, color,
+       shackle, thickness);
+  float body[4] = {1.f, 0.8f * s, 0.56f * s, 0.1f * s};
+  push(c.x - 0.4f * s, c.y - 0.5f * s, c.x + 0.4f * s, c.y + 0.06f * s, 0.f, 0.f, 1.f, 1.f, color,
+       body, none);
+  return shaders::UiShape::Rounded;  // its ring is a rounded outline
 }
 
 shaders::UiShape UiPass::text(const eng::UiTextRun& t) {

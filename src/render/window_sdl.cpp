@@ -29,6 +29,26 @@ std::string keyName(SDL_Keycode key) {
   return n;
 }
 
+// Menu navigation reads gamepad buttons as keys; the sticks and triggers stay axes for driving.
+const char* padKeyName(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return "pad a";
+    case SDL_CONTROLLER_BUTTON_B:
+      return "pad b";
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return "pad up";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return "pad down";
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return "pad left";
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return "pad right";
+    default:
+      return nullptr;
+  }
+}
+
 float stick(Sint16 raw) {
   float v = std::clamp(float(raw) / 32767.f, -1.f, 1.f);
   if (std::abs(v) < kStickDeadZone) return 0.f;
@@ -225,6 +245,11 @@ class SdlWindow final : public Window {
         if (!held) finger_.reset();
         break;
       }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (const char* name = padKeyName(e.cbutton.button))
+          key(input, name, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!pad_ && SDL_IsGameController(e.cdevice.which)) {
           pad_ = SDL_GameControllerOpen(e.cdevice.which);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/garage_app_fixture.h"
+#include "app/window_driver.h"
 #include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
@@ -35,86 +36,36 @@ class GarageWindow : public test::GarageAppTest {
     if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) screensDir_ = dir;
   }
   void closeGame() override {
-    window_.reset();  // before its engine
+    driver_.reset();  // before its engine
     GarageAppTest::closeGame();
   }
 
   /// The game on `scene` in a hidden window of `width` x `height`.
   void open(const std::string& scene, int width = 1280, int height = 720, int coins = 0) {
     makeGame(scene, false, coins);
-    render::WindowOptions w;
-    w.width = width, w.height = height, w.hidden = true, w.vsync = false;
-    window_ = render::makeWindow(engine(), w);
-    if (!window_) GTEST_SKIP() << "no OpenGL window on this display";
+    driver_ = std::make_unique<test::WindowDriver>(engine(), width, height);
+    if (!driver_->ok()) GTEST_SKIP() << "no OpenGL window on this display";
     ASSERT_TRUE(game_->loadFirstScene());
     frames(30);
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      window_->pollEvents();
-      eng::host(engine()).frame(kFrameDt);
-    }
-  }
-  /// The widget's centre in SDL window coordinates (origin top-left).
-  SDL_Point at(const std::string& path) {
-    eng::GameObject* o = find(path);
-    const glm::ivec2 screen{window_->width(), window_->height()};
-    const glm::vec2 c = o ? eng::uiScreenRect(*o, screen).center() : glm::vec2(0.f);
-    return {static_cast<int>(c.x), window_->height() - static_cast<int>(c.y)};
-  }
-
-  static void mouse(Uint32 type, SDL_Point p) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = p.x, e.motion.y = p.y;
-    } else {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = p.x, e.button.y = p.y;
-    }
-    SDL_PushEvent(&e);
-  }
-  static void finger(Uint32 type, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = 7;
-    e.tfinger.x = x, e.tfinger.y = y;
-    SDL_PushEvent(&e);
-  }
-  /// A click as the mouse makes it: down in one frame, up in the next.
-  void click(const std::string& path) {
-    const SDL_Point p = at(path);
-    mouse(SDL_MOUSEMOTION, p);
-    frames(1);
-    mouse(SDL_MOUSEBUTTONDOWN, p);
-    frames(1);
-    mouse(SDL_MOUSEBUTTONUP, p);
-    frames(3);
-  }
+  void frames(int n) { driver_->frames(n); }
+  static void mouse(Uint32 type, SDL_Point p) { test::WindowDriver::mouse(type, p); }
+  static void finger(Uint32 type, float x, float y) { test::WindowDriver::finger(type, x, y); }
+  void click(const std::string& path) { driver_->click(find(path)); }
   /// The turntable's yaw, in degrees about the downward axis.
   float tableYaw() {
     const glm::vec3 side = find("Turntable")->transform().rotation() * glm::vec3(1.f, 0.f, 0.f);
     return glm::degrees(std::atan2(side.z, side.x));
   }
-  /// Renders one frame (software GL is slow, so only these frames draw) and saves it when asked.
-  void shot(const std::string& name) {
-    eng::host(engine()).setRenderOutput(window_.get());
-    frames(1);
-    eng::host(engine()).setRenderOutput(nullptr);
-    if (screensDir_.empty()) return;
-    fs::create_directories(screensDir_);
-    const fs::path file = screensDir_ / (name + "-" + std::to_string(window_->width()) + "x" +
-                                         std::to_string(window_->height()) + ".png");
-    EXPECT_TRUE(window_->saveScreenshot(file)) << file;
-  }
+  void shot(const std::string& name) { driver_->shot(screensDir_, name); }
 
   fs::path screensDir_;
-  std::unique_ptr<render::Window> window_;
+  std::unique_ptr<test::WindowDriver> driver_;
 };
 
 TEST_F(GarageWindow, TheMouseAndATouchDragTheTurntable) {
   open("CarSelection");
-  const int w = window_->width(), h = window_->height();
+  const int w = driver_->window().width(), h = driver_->window().height();
   // Mouse: a quarter of the width to the right turns it by 87.5 degrees.
   const SDL_Point from{w / 2, h / 3};
   mouse(SDL_MOUSEMOTION, from);

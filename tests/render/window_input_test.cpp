@@ -95,6 +95,36 @@ TEST_F(WindowInputTest, ArrowsAndWasdDriveTheAxesAndSpaceIsTheHandbrake) {
   EXPECT_TRUE(input().key("right"));
 }
 
+TEST_F(WindowInputTest, GamepadButtonsAreTheMenuKeysAndEnterAndEscapeKeepTheirNames) {
+  const std::pair<Uint8, const char*> pad[] = {{SDL_CONTROLLER_BUTTON_A, "pad a"},
+                                               {SDL_CONTROLLER_BUTTON_B, "pad b"},
+                                               {SDL_CONTROLLER_BUTTON_DPAD_UP, "pad up"},
+                                               {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "pad down"},
+                                               {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "pad left"},
+                                               {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "pad right"}};
+  for (auto [button, name] : pad) {
+    SCOPED_TRACE(name);
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.button = button;
+    SDL_PushEvent(&e);
+    poll();
+    EXPECT_TRUE(input().keyPressed(name));
+    e.type = SDL_CONTROLLERBUTTONUP;
+    SDL_PushEvent(&e);
+    poll();
+    EXPECT_FALSE(input().key(name));
+  }
+  for (auto [k, name] : {std::pair{SDLK_RETURN, "return"}, std::pair{SDLK_KP_ENTER, "keypad enter"},
+                         std::pair{SDLK_ESCAPE, "escape"}}) {
+    key(k, true);
+    poll();
+    EXPECT_TRUE(input().keyPressed(name)) << name;
+    key(k, false);
+    poll();
+  }
+}
+
 TEST_F(WindowInputTest, QAndETiltTheDevice) {
   key(SDLK_e, true);
   poll();

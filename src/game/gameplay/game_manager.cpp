@@ -3,6 +3,7 @@
 #include "game/gameplay/level_data.h"
 #include "game/shared/ads_calls.h"
 #include "game/shared/coins.h"
+#include "game/shared/control_scheme.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"
@@ -107,10 +108,7 @@ void GameManager::FetchDataAsync() {
 void GameManager::FetchComplete(const eng::TaskResult& result) {
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Silent)) return;
   fetchIsCompleted = true;
-  banner_gamePlay_bool = game::readRemoteFlag(engine(), game::remote_keys::kBannerGameplay);
-  if (game::AdsCalls* a =
-          game::adsFor(banner_gamePlay_bool ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
-    banner_gamePlay_bool ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+  banner_gamePlay_bool = game::applyBannerFlag(engine(), game::remote_keys::kBannerGameplay);
 }
 
 void GameManager::start() {
@@ -274,16 +272,9 @@ void GameManager::Resumegame() {
 }
 
 void GameManager::Controllersel(int index) {
-  if (index < 0 || index > 2) return;
-  startRoutine(controlTextFor(index, ++controlTextGeneration_));
-}
-
-// Only the latest message clears itself: an earlier choice's timer must not wipe a newer text.
-eng::Routine GameManager::controlTextFor(int index, unsigned generation) {
-  if (auto* t = controllersel.get()) t->setText(kControllerMessages[index]);
-  co_await eng::WaitSeconds{1.f};
-  if (generation != controlTextGeneration_) co_return;
-  if (auto* t = controllersel.get()) t->setText("");
+  if (index < 0 || index >= game::kControlSchemeCount) return;
+  const unsigned mine = ++controlTextGeneration_;
+  startRoutine(game::controllerMessage(controllersel, index, controlTextGeneration_, mine));
 }
 
 void GameManager::ExitPauseOnControllSel() {

@@ -21,11 +21,6 @@ namespace Managers {
 
 class GameManager : public game::LevelController {
  public:
-  /// The control-scheme confirmations, by scheme index.
-  static constexpr const char* kControllerMessages[3] = {
-      "Controller Type Arrows Selected.", "Controller Type Accelerometer Selected.",
-      "Controller Type Steering Wheel Selected."};
-
   GameManager() = default;
   static void reflect(eng::TypeBuilder<GameManager>& t);
 
@@ -87,7 +82,6 @@ class GameManager : public game::LevelController {
  private:
   eng::Routine CompleteFunc();
   eng::Routine FailFunc();
-  eng::Routine controlTextFor(int index, unsigned generation);
   eng::Routine exitPauseLater();
   void showEndInterstitial();
   void applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,

@@ -114,10 +114,7 @@ void CarSelection::onEnable() {
 void CarSelection::FetchComplete(const eng::TaskResult& result) {
   if (!game::finishRemoteFetch(engine(), result, game::FetchLog::Silent)) return;
   fetchIsCompleted = true;
-  banner_car_sel = game::readRemoteFlag(engine(), game::remote_keys::kBannerCarSelection);
-  if (game::AdsCalls* a =
-          game::adsFor(banner_car_sel ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
-    banner_car_sel ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+  banner_car_sel = game::applyBannerFlag(engine(), game::remote_keys::kBannerCarSelection);
 }
 
 void CarSelection::start() {

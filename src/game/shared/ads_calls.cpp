@@ -14,4 +14,13 @@ AdsCalls* adsFor(const char* op) {
   return ads;
 }
 
+void showDisplayOrVideoInterstitial(const char* what) {
+  AdsCalls* ads = adsFor(what);
+  if (!ads) return;
+  if (ads->IsDisplayInterstitialLoaded())
+    ads->display_ShowInterstitial();
+  else
+    ads->ShowVideoAd();
+}
+
 }  // namespace game

@@ -39,4 +39,8 @@ class AdsCalls : public eng::Component {
 /// controllers count on an ads object having been registered, and carry on without one.
 AdsCalls* adsFor(const char* op);
 
+/// The splash's and the mode-loading screen's interstitial (`what`, for adsFor's line): the
+/// display network's when one is loaded, else the video network's, which tests its own readiness.
+void showDisplayOrVideoInterstitial(const char* what);
+
 }  // namespace game

@@ -15,6 +15,9 @@ inline constexpr std::string_view kCarSelected = "CarSelected";                /
 inline constexpr std::string_view kMusic = "Music";                            // float, 0 or 1
 inline constexpr std::string_view kSound = "Sound";                            // float, 0 or 1
 inline constexpr std::string_view kLastLogIn = "LastLogIn";                    // int, day of month
+/// The full date of the last daily claim as yyyymmdd (int), beside "LastLogIn", which holds only
+/// the day of the month and so cannot tell the 5th of one month from the 5th of the next.
+inline constexpr std::string_view kLastLogInDate = "LastLogInDate";
 inline constexpr std::string_view kDay = "Day";                                // int, reward day
 inline constexpr std::string_view kModeLoadingAdShown = "ModeLoadingAdShown";  // int, 0 or 1
 inline constexpr std::string_view kTrainChosen = "TrainChosen";                // int, 0..5

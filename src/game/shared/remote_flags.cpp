@@ -1,5 +1,6 @@
 #include "game/shared/remote_flags.h"
 
+#include "game/shared/ads_calls.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -46,6 +47,13 @@ bool finishRemoteFetch(eng::Engine& engine, const eng::TaskResult& result, Fetch
 bool readRemoteFlag(eng::Engine& engine, std::string_view key) {
   const eng::RemoteConfig* remote = engine.services().get<eng::RemoteConfig>();
   return remote && remote->getBoolean(key);
+}
+
+bool applyBannerFlag(eng::Engine& engine, std::string_view key) {
+  const bool on = readRemoteFlag(engine, key);
+  if (AdsCalls* a = adsFor(on ? "ShowBanner_Mediation" : "HideBanner_Mediation"))
+    on ? a->ShowBanner_Mediation() : a->HideBanner_Mediation();
+  return on;
 }
 
 std::string readRemoteText(eng::Engine& engine, std::string_view key) {

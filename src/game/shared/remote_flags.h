@@ -63,6 +63,9 @@ bool finishRemoteFetch(eng::Engine& engine, const eng::TaskResult& result, Fetch
 /// A boolean flag as the active values give it; false without a service. A text that is no
 /// boolean reads false with one error line (written by the service).
 bool readRemoteFlag(eng::Engine& engine, std::string_view key);
+/// A banner flag read at fetch completion and acted on: the mediation banner is shown when the
+/// flag is on and hidden when it is off. Returns the flag, for the controller's field.
+bool applyBannerFlag(eng::Engine& engine, std::string_view key);
 /// A text value; empty without a service or for an undefined key.
 std::string readRemoteText(eng::Engine& engine, std::string_view key);
 

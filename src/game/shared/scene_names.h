@@ -4,6 +4,8 @@
 
 namespace game::scenes {
 
+/// The first scene of the game: logo, loading line, then the main menu.
+inline constexpr const char* kSplash = "Splash";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kCarSelection = "CarSelection";
 inline constexpr const char* kGamePlay = "GamePlay";

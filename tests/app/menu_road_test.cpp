@@ -1,0 +1,147 @@
+// The game from its first scene, as a player meets it: the splash hands over to the menu, the
+// menu's panels lead to a level, the keyboard alone gets there too, and a second run on the same
+// data folder keeps the progress and switches music and sound back on.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/game_run.h"
+#include "game/menus/main_menu.h"
+#include "platform/device.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr eng::LocalDateTime kMorning{2026, 6, 15, 9, 0, 0};
+
+class MenuRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogEcho(false);
+    data_ = fs::temp_directory_path() / ("curbline-road-" + std::to_string(::getpid()));
+    fs::remove_all(data_);
+  }
+  void TearDown() override { fs::remove_all(data_); }
+
+  static void atMorning(eng::Engine& e) { eng::host(e).device().setNow(kMorning); }
+  static test::RunOptions preparing(std::function<void(eng::Engine&)> prepare) {
+    test::RunOptions o;
+    o.prepare = std::move(prepare);
+    return o;
+  }
+  /// Out of the splash, and past the mode-loading screen that the first Play of an installation
+  /// shows while the remote flag asks for it.
+  static void toModeSelection(test::GameRun& run) {
+    ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
+    ASSERT_TRUE(menuFetched(run));
+    run.press("Canvas/Main/Play");
+    ASSERT_TRUE(run.until([&] { return run.shown("Canvas/ModeSelection"); }, 5.f));
+  }
+
+  static bool menuFetched(test::GameRun& run) {
+    return run.untilDelivered(
+        [&] { return run.find("Menu")->getComponent<MainMenu>()->isDataFetched; }, 10.f);
+  }
+
+  eng::LogCapture log_;
+  fs::path data_;
+};
+
+TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
+  test::GameRun run(data_, preparing(atMorning));
+  ASSERT_TRUE(run.loaded());
+  EXPECT_EQ(run.scene(), "Splash");
+  ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
+  EXPECT_NEAR(run.engine().time().time(), 6.0, 0.05);
+  EXPECT_EQ(run.prefs().getFloat("Music"), 1.f);
+  EXPECT_EQ(run.prefs().getFloat("Sound"), 1.f);
+  EXPECT_EQ(run.text("Canvas/Main/Coins/Value"), "0");
+  EXPECT_EQ(run.text("Canvas/Main/DailyClock"), "Your Daily Reward is Ready..!!");
+  EXPECT_FALSE(run.on("Canvas/ClassicLevels/Box/Level0/Lock"));
+  EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
+  EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
+
+  ASSERT_TRUE(menuFetched(run));
+  run.press("Canvas/Main/Play");
+  EXPECT_TRUE(run.shown("Canvas/ModeLoading")) << "the first Play of an installation";
+  ASSERT_TRUE(run.until([&] { return run.shown("Canvas/ModeSelection"); }, 5.f));
+  EXPECT_EQ(run.prefs().getInt("ModeLoadingAdShown"), 1);
+  run.press("Canvas/ModeSelection/Box/Classic");
+  EXPECT_TRUE(run.shown("Canvas/ClassicLevels"));
+  EXPECT_TRUE(run.shown("Canvas/BackModeSel")) << "stays under the level panel";
+  run.press("Canvas/ClassicLevels/Box/Level0/Button");
+  EXPECT_EQ(run.prefs().getInt("CurrentLevel"), 0);
+  ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
+  EXPECT_EQ(run.prefs().getInt("CCar0Unlocked"), 1);
+  for (const eng::LogEntry& e : log_.entries())
+    EXPECT_EQ(e.level, eng::LogLevel::Info) << e.text;
+}
+
+TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
+  test::GameRun run(data_, preparing([](eng::Engine& e) {
+                      atMorning(e);
+                      e.prefs().setInt("UnlockedLevel1", 1);
+                      e.prefs().setInt("UnlockedLevel2", 1);
+                    }));
+  toModeSelection(run);
+  run.key("escape");
+  EXPECT_FALSE(run.shown("Canvas/ModeSelection")) << "Escape goes back to the main panel";
+  run.key("down");    // the focus comes to Play
+  run.key("return");  // mode selection, the focus on Classic
+  ASSERT_TRUE(run.shown("Canvas/ModeSelection"));
+  run.key("return");  // the classic levels, the focus on level 1
+  ASSERT_TRUE(run.shown("Canvas/ClassicLevels"));
+  EXPECT_TRUE(run.shown("Canvas/ClassicLevels/Box/Level0/Button/Focus"));
+  run.key("right");
+  run.key("right");
+  run.key("return");
+  EXPECT_EQ(run.prefs().getInt("CurrentLevel"), 2);
+  ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
+  run.key("escape");  // the garage's back button
+  EXPECT_TRUE(run.untilScene("MainMenu", 1.f));
+}
+
+// The second run is the game's own process, so that nothing of the first run's process (the
+// menu's first-start flag above all) carries over; what it did is read back from its data folder.
+TEST_F(MenuRoad, ASecondProcessKeepsTheCoinsAndTheClaimAndSwitchesMusicAndSoundBackOn) {
+  {
+    test::GameRun run(data_);
+    ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
+    run.press("Canvas/Main/DailyReward");
+    ASSERT_TRUE(run.shown("Canvas/RewardPanel"));
+    run.press("Canvas/RewardPanel/Box/Claim");
+    EXPECT_FALSE(run.shown("Canvas/RewardPanel"));
+    EXPECT_EQ(run.text("Canvas/Main/Coins/Value"), "100");
+    run.press("Canvas/Main/Settings");
+    run.press("Canvas/SettingsPanel/Box/Music");
+    run.press("Canvas/SettingsPanel/Box/Sound");
+    run.press("Canvas/SettingsPanel/Box/Close");
+    EXPECT_EQ(run.prefs().getFloat("Music"), 0.f);
+    EXPECT_EQ(run.prefs().getFloat("Sound"), 0.f);
+  }
+  const std::string out = (data_ / "second-run.log").string();
+  ASSERT_EQ(test::runGame({"--headless", "--seconds", "7", "--data-dir", data_.string()}, out), 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("scene \"MainMenu\""), std::string::npos) << text.str();
+
+  auto prefs = eng::PreferencesStore::open(data_);
+  EXPECT_EQ(prefs->getFloat("Music"), 1.f);
+  EXPECT_EQ(prefs->getFloat("Sound"), 1.f);
+  EXPECT_EQ(prefs->getInt("TotalScore"), 100);
+  EXPECT_EQ(prefs->getInt("Day"), 1) << "today's reward stays taken";
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The splash and every panel of the main menu in a real window (run under xvfb-run; skipped
+// without a display), opened and closed with synthetic SDL mouse clicks at the widgets' screen
+// positions. With CURBLINE_SCREENS_DIR set, each is also saved there as splash-*.png and menu-*.png
+// at 1280x720 and 800x600:
+//
+//   CURBLINE_SCREENS_DIR=docs/screens xvfb-run -a -s "-screen 0 1280x720x24"
+//       build/tests/test_app --gtest_filter='*/MenuWindow.*'   (one command line)
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/game_run.h"
+#include "game/menus/main_menu.h"
+#include "platform/device.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/log_capture.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MenuWindow : public ::testing::TestWithParam<std::pair<int, int>> {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
+    eng::setLogEcho(false);
+    MainMenu::resetForTests();
+    if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) screens_ = dir;
+    data_ = fs::temp_directory_path() / ("curbline-menu-window-" + std::to_string(::getpid()));
+    fs::remove_all(data_);
+  }
+  void TearDown() override { fs::remove_all(data_); }
+
+  /// The game in a hidden window of the case's size, the clock at a fixed morning and `prepare`
+  /// applied before the splash.
+  std::unique_ptr<test::GameRun> open(std::function<void(eng::Engine&)> prepare = {}) {
+    test::RunOptions o;
+    o.window = true;
+    std::tie(o.width, o.height) = GetParam();
+    o.prepare = [prepare](eng::Engine& e) {
+      eng::host(e).device().setNow({2026, 6, 15, 9, 0, 0});
+      if (prepare) prepare(e);
+    };
+    auto run = std::make_unique<test::GameRun>(data_, o);
+    if (!run->window() || !run->window()->ok()) return nullptr;
+    return run;
+  }
+  void shot(test::GameRun& run, const std::string& name) { run.window()->shot(screens_, name); }
+
+  fs::path screens_, data_;
+};
+
+TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
+  auto run = open();
+  if (!run) GTEST_SKIP() << "no OpenGL window on this display";
+  ASSERT_TRUE(run->loaded());
+  run->frames(150);
+  shot(*run, "splash");
+  ASSERT_TRUE(run->untilScene("MainMenu", 4.f));
+  ASSERT_TRUE(run->untilDelivered(
+      [&] { return run->find("Menu")->getComponent<MainMenu>()->isDataFetched; }, 10.f));
+  run->frames(60);
+  shot(*run, "menu");
+
+  const struct {
+    const char* open;
+    const char* panel;
+    const char* name;
+    const char* close;
+  } panels[] = {
+      {"Canvas/Main/Settings", "Canvas/SettingsPanel", "menu-settings",
+       "Canvas/SettingsPanel/Box/Close"},
+      {"Canvas/Main/Quit", "Canvas/QuitPanel", "menu-quit", "Canvas/QuitPanel/Box/No"},
+      {"Canvas/Main/MoreGames", "Canvas/MoreGamesPanel", "menu-more-games",
+       "Canvas/MoreGamesPanel/Box/Close"},
+      {"Canvas/Main/RateUs", "Canvas/RateUsPanel", "menu-rate-us", "Canvas/RateUsPanel/Box/Close"},
+      {"Canvas/Main/Privacy", "Canvas/PrivacyPanel", "menu-privacy",
+       "Canvas/PrivacyPanel/Box/Close"},
+      {"Canvas/Main/DailyReward", "Canvas/RewardPanel", "menu-daily-reward",
+       "Canvas/RewardPanel/Box/Claim"},
+  };
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.name);
+    run->press(p.open);
+    ASSERT_TRUE(run->shown(p.panel));
+    shot(*run, p.name);
+    run->press(p.close);
+    EXPECT_FALSE(run->shown(p.panel));
+    EXPECT_TRUE(run->shown("Canvas/Main"));
+  }
+  EXPECT_EQ(run->text("Canvas/Main/Coins/Value"), "100") << "the claim paid";
+  run->press("Canvas/Main/DailyReward");
+  EXPECT_TRUE(run->shown("Canvas/NotReady"));
+  shot(*run, "menu-reward-not-ready");
+
+  run->press("Canvas/Main/Play");
+  ASSERT_TRUE(run->shown("Canvas/ModeLoading"));
+  run->frames(60);
+  shot(*run, "menu-mode-loading");
+  ASSERT_TRUE(run->until([&] { return run->shown("Canvas/ModeSelection"); }, 4.f));
+  shot(*run, "menu-mode-selection");
+  run->press("Canvas/ModeSelection/Box/TimeTrial");
+  EXPECT_FALSE(run->shown("Canvas/TimeTrialLevels")) << "the lock takes the click";
+  run->press("Canvas/ModeSelection/Box/Classic");
+  ASSERT_TRUE(run->shown("Canvas/ClassicLevels"));
+  shot(*run, "menu-classic-levels");
+  run->press("Canvas/ClassicLevels/Box/Level3/Button");
+  EXPECT_TRUE(run->shown("Canvas/ClassicLevels")) << "a locked level takes no click";
+  run->press("Canvas/BackClassic");
+  run->press("Canvas/BackModeSel");
+  EXPECT_FALSE(run->shown("Canvas/ModeSelection"));
+
+  run->press("Canvas/Main/Showroom");
+  EXPECT_TRUE(run->shown("Canvas/ShowroomLoading"));
+  shot(*run, "menu-showroom-loading");
+  EXPECT_TRUE(run->untilScene("Train Selection", 5.f));
+}
+
+TEST_P(MenuWindow, TheTimeTrialOpensOnceClassicLevelTenIsDone) {
+  auto run = open([](eng::Engine& e) {
+    for (int level = 1; level <= 12; ++level)
+      e.prefs().setInt("UnlockedLevel" + std::to_string(level), 1);
+    e.prefs().setInt("ModeLoadingAdShown", 1);
+  });
+  if (!run) GTEST_SKIP() << "no OpenGL window on this display";
+  ASSERT_TRUE(run->untilScene("MainMenu", 6.5f));
+  run->press("Canvas/Main/Play");
+  ASSERT_TRUE(run->shown("Canvas/ModeSelection"));
+  EXPECT_FALSE(run->shown("Canvas/ModeSelection/Box/TimeTrialLock"));
+  run->press("Canvas/ModeSelection/Box/TimeTrial");
+  ASSERT_TRUE(run->shown("Canvas/TimeTrialLevels"));
+  EXPECT_FALSE(run->shown("Canvas/TimeTrialLevels/Box/Level12/Lock"));
+  EXPECT_TRUE(run->shown("Canvas/TimeTrialLevels/Box/Level13/Lock"));
+  shot(*run, "menu-time-trial-levels");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MenuWindow,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{800, 600}),
+                         [](const auto& size) {
+                           return std::to_string(size.param.first) + "x" +
+                                  std::to_string(size.param.second);
+                         });
+
+}  // namespace

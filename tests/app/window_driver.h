@@ -1,0 +1,95 @@
+/// A hidden game window driven as a player's hand would: SDL mouse and touch events at the
+/// widgets' screen centres, frames that poll them, and screenshots of chosen frames. Skips need
+/// a display (run under xvfb-run). The driver must go before the engine it was made for.
+#pragma once
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/host/window.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+namespace test {
+
+class WindowDriver {
+ public:
+  static constexpr float kFrameDt = 1.f / 60.f;
+
+  /// Opens a hidden window of `width` x `height` on `engine`; ok() is false without one.
+  WindowDriver(eng::Engine& engine, int width, int height) : engine_(engine) {
+    render::WindowOptions w;
+    w.width = width, w.height = height, w.hidden = true, w.vsync = false;
+    window_ = render::makeWindow(engine, w);
+  }
+  bool ok() const { return window_ != nullptr; }
+  render::Window& window() { return *window_; }
+
+  /// Polls the window's events, then runs a frame: the frame sees what the events wrote.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window_->pollEvents();
+      eng::host(engine_).frame(kFrameDt);
+    }
+  }
+  /// The object's centre in SDL window coordinates (origin top-left).
+  SDL_Point at(eng::GameObject* object) {
+    const glm::ivec2 screen{window_->width(), window_->height()};
+    const glm::vec2 c = object ? eng::uiScreenRect(*object, screen).center() : glm::vec2(0.f);
+    return {static_cast<int>(c.x), window_->height() - static_cast<int>(c.y)};
+  }
+
+  static void mouse(Uint32 type, SDL_Point p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = p.x, e.motion.y = p.y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = p.x, e.button.y = p.y;
+    }
+    SDL_PushEvent(&e);
+  }
+  static void finger(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  }
+  /// A click as the mouse makes it: over the widget, down in one frame, up in the next.
+  void click(eng::GameObject* object) {
+    EXPECT_NE(object, nullptr);
+    const SDL_Point p = at(object);
+    mouse(SDL_MOUSEMOTION, p);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONDOWN, p);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONUP, p);
+    frames(3);
+  }
+  /// Renders one frame (software GL is slow, so only these frames draw) and, with a folder,
+  /// saves it there as `<name>-<width>x<height>.png`.
+  void shot(const std::filesystem::path& dir, const std::string& name) {
+    eng::host(engine_).setRenderOutput(window_.get());
+    frames(1);
+    eng::host(engine_).setRenderOutput(nullptr);
+    if (dir.empty()) return;
+    std::filesystem::create_directories(dir);
+    const auto file = dir / (name + "-" + std::to_string(window_->width()) + "x" +
+                             std::to_string(window_->height()) + ".png");
+    EXPECT_TRUE(window_->saveScreenshot(file)) << file;
+  }
+
+ private:
+  eng::Engine& engine_;
+  std::unique_ptr<render::Window> window_;
+};
+
+}  // namespace test
