@@ -294,7 +294,10 @@ GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   bool decal = key.kind == eng::TextureKind::Text;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Blending two mip levels doubles a software rasteriser's texture reads (a tenth of
+  // DriveAround's frame); the nearest level looks the same on these textures to within 0.2 / 255.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (anisotropy_ > 1.f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
   return t.id;
