@@ -13,6 +13,7 @@
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/support/game_fixture.h"
+#include "platform/asset_file.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/scene_manager.h"
@@ -141,11 +142,19 @@ TEST_F(LevelFormat, BadDataIsRefusedNamingTheFileThePieceAndTheKey) {
     EXPECT_NE(error.find("t.json"), std::string::npos) << error;
     EXPECT_NE(error.find(b.names), std::string::npos) << error;
   }
-  std::string deep(200, '[');
-  json entry;
-  std::string error;
-  EXPECT_FALSE(expand(deep, entry, error));
-  EXPECT_NE(error.find("nested deeper than 64"), std::string::npos) << error;
+  const struct {
+    std::string text;
+    const char* names;
+  } unreadable[] = {
+      {std::string(200, '['), "nested deeper than 64"},
+      {std::string(eng::kMaxAssetFileBytes + 1, ' '), "larger than 4 MiB"},
+  };
+  for (const auto& u : unreadable) {
+    json entry;
+    std::string error;
+    EXPECT_FALSE(expand(u.text, entry, error));
+    EXPECT_NE(error.find(u.names), std::string::npos) << error;
+  }
 }
 
 TEST_F(LevelFormat, TheSceneHoldsOnlyTheLevelAndTheVehicleItPlays) {
@@ -170,7 +179,7 @@ TEST_F(LevelFormat, TheSceneHoldsOnlyTheLevelAndTheVehicleItPlays) {
 
   std::ofstream(dir_ / "Broken.json") << R"({"objects": [{"name": "L0", "level": "missing"}]})";
   EXPECT_FALSE(levels::composeScene(dir_, dir_ / "Broken.json", 0, 0, doc, error));
-  EXPECT_NE(error.find("missing.json: cannot read the file"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing.json: no such file"), std::string::npos) << error;
 }
 
 class LevelScene : public test::GameTest {};

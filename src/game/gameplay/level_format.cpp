@@ -1,12 +1,12 @@
 #include "game/gameplay/level_format.h"
 
 #include <cmath>
-#include <fstream>
 #include <glm/trigonometric.hpp>
 #include <map>
-#include <sstream>
 
 #include "game/gameplay/level_pieces.h"
+#include "platform/asset_file.h"
+#include "platform/json_format.h"
 
 namespace game::levels {
 
@@ -19,36 +19,19 @@ constexpr int kMaxCopies = 500;   // per repeated piece
 constexpr int kMaxRouteSteps = 200;
 constexpr int kMaxNesting = 64;  // JSON depth, checked before parsing
 
+/// Reads and parses a level or scene file; `error` names the file.
 bool readFile(const std::filesystem::path& file, json& doc, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return error = "cannot read the file", false;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char ch : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (ch == '\\')
-        escaped = true;
-      else if (ch == '"')
-        inString = false;
-      continue;
-    }
-    if (ch == '"') inString = true;
-    if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-    if (ch == ']' || ch == '}') --depth;
-  }
-  if (deepest > kMaxNesting)
-    return error = "nested deeper than " + std::to_string(kMaxNesting), false;
+  auto text = eng::readAssetText(file, error);
+  if (!text) return false;
+  const std::string where = file.string() + ": ";
+  if (!eng::jsonNestingWithin(*text, kMaxNesting))
+    return error = where + "nested deeper than " + std::to_string(kMaxNesting), false;
   try {
-    doc = json::parse(text);
+    doc = json::parse(*text);
   } catch (const json::parse_error& e) {
-    return error = std::string("not valid JSON: ") + e.what(), false;
+    return error = where + "not valid JSON: " + e.what(), false;
   }
-  if (!doc.is_object()) return error = "expected a JSON object", false;
+  if (!doc.is_object()) return error = where + "expected a JSON object", false;
   return true;
 }
 
@@ -141,7 +124,7 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
   const std::string where = "LEVEL: " + file.string() + ": ";
   json doc;
   std::string why;
-  if (!readFile(file, doc, why)) return error = where + why, false;
+  if (!readFile(file, doc, why)) return error = "LEVEL: " + why, false;
 
   KeyReader top(doc);
   std::string title;
@@ -286,7 +269,7 @@ bool replaceLevels(Composition& c, json& list, const std::string& parentPath, st
 bool composeScene(const std::filesystem::path& assetsDir, const std::filesystem::path& sceneFile,
                   int fullLevel, int fullVehicle, json& doc, std::string& error) {
   std::string why;
-  if (!readFile(sceneFile, doc, why)) return error = sceneFile.string() + ": " + why, false;
+  if (!readFile(sceneFile, doc, why)) return error = why, false;
   Composition c{assetsDir / "levels", {}, fullLevel, fullVehicle};
   EventTable& events = c.events;
   if (doc.contains("levelEvents")) {
