@@ -1,6 +1,7 @@
 // The game from its first scene, as a player meets it: the splash hands over to the menu, the
-// menu's panels lead to a level, the keyboard alone gets there too, and a second run on the same
-// data folder keeps the progress and switches music and sound back on.
+// menu's panels lead through the garage into level 0, which the autopilot parks, and Home brings
+// the reward and the next level's unlock to the menu; the keyboard alone reaches a level too, and
+// a second run on the same data folder keeps the progress and switches music and sound back on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,7 +12,10 @@
 #include <string>
 
 #include "app/game_run.h"
+#include "app/level_road.h"
+#include "game/gameplay/timer.h"
 #include "game/menus/main_menu.h"
+#include "game/shared/menu_flags.h"
 #include "platform/device.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
@@ -29,6 +33,10 @@ class MenuRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::setLogEcho(false);
+    // A fresh process, as far as the game's process-wide flags go.
+    MainMenu::resetForTests();
+    game::MainMenuFlags::resetForTests();
+    Managers::Timer::resetProcessStateForTests();
     data_ = fs::temp_directory_path() / ("curbline-road-" + std::to_string(::getpid()));
     fs::remove_all(data_);
   }
@@ -58,7 +66,30 @@ class MenuRoad : public ::testing::Test {
   fs::path data_;
 };
 
-TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
+/// The preferences a fresh installation holds once level 0 has been played and Home pressed,
+/// untouched keys included: what the menus, the garage and the level controller write on the way.
+struct StoredKey {
+  const char* key;
+  bool isFloat;
+  float value;
+};
+constexpr StoredKey kAfterLevelZero[] = {
+    {"TotalScore", false, 500},        // the level's reward
+    {"CurrentLevel", false, 1},        // moved on by the completion
+    {"UnlockedLevel0", false, 0},      // no writer ever stores it
+    {"UnlockedLevel1", false, 1},      // unlocked by the completion
+    {"UnlockedLevel2", false, 0},      //
+    {"PlayerCarSelected", false, 0},   // the garage's Select
+    {"CCar0Unlocked", false, 1},       // every garage start owns it
+    {"CCar1Unlocked", false, 0},       //
+    {"Music", true, 1},                // the first-start rule
+    {"Sound", true, 1},                //
+    {"ModeLoadingAdShown", false, 1},  // the first Play's loading screen
+    {"Day", false, 0},                 // no daily reward claimed
+    {"LastLogIn", false, 0},           //
+};
+
+TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithItsReward) {
   test::GameRun run(data_, preparing(atMorning));
   ASSERT_TRUE(run.loaded());
   EXPECT_EQ(run.scene(), "Splash");
@@ -71,21 +102,30 @@ TEST_F(MenuRoad, AFreshInstallationStartsOnTheSplashAndThePanelsLeadToALevel) {
   EXPECT_FALSE(run.on("Canvas/ClassicLevels/Box/Level0/Lock"));
   EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
   EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
-
   ASSERT_TRUE(menuFetched(run));
-  run.press("Canvas/Main/Play");
-  EXPECT_TRUE(run.shown("Canvas/ModeLoading")) << "the first Play of an installation";
-  ASSERT_TRUE(run.until([&] { return run.shown("Canvas/ModeSelection"); }, 5.f));
-  EXPECT_EQ(run.prefs().getInt("ModeLoadingAdShown"), 1);
-  run.press("Canvas/ModeSelection/Box/Classic");
-  EXPECT_TRUE(run.shown("Canvas/ClassicLevels"));
-  EXPECT_TRUE(run.shown("Canvas/BackModeSel")) << "stays under the level panel";
-  run.press("Canvas/ClassicLevels/Box/Level0/Button");
-  EXPECT_EQ(run.prefs().getInt("CurrentLevel"), 0);
-  ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
-  EXPECT_EQ(run.prefs().getInt("CCar0Unlocked"), 1);
-  for (const eng::LogEntry& e : log_.entries())
-    EXPECT_EQ(e.level, eng::LogLevel::Info) << e.text;
+
+  test::LevelRoadSeen seen;
+  test::playLevelZero(run, seen);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(seen.modeLoading) << "the first Play of an installation";
+  EXPECT_LT(seen.lastBar, 0.8f) << "the level comes on the step that fills the bar to 0.8";
+  EXPECT_GT(seen.lastBar, 0.8f - 0.02f * 0.5f - 1e-4f) << "and not a fixed step later";
+  EXPECT_NEAR(seen.loadSeconds, 1.6f, 0.05f);
+  EXPECT_EQ(seen.reward, "+500");
+
+  EXPECT_EQ(run.engine().time().timeScale(), 1.f) << "the menu runs again after the frozen ending";
+  EXPECT_EQ(run.text("Canvas/Main/Coins/Value"), "500");
+  EXPECT_FALSE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
+  EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level2/Lock"));
+  EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
+  for (const StoredKey& k : kAfterLevelZero) {
+    SCOPED_TRACE(k.key);
+    if (k.isFloat)
+      EXPECT_EQ(run.prefs().getFloat(k.key), k.value);
+    else
+      EXPECT_EQ(run.prefs().getInt(k.key), static_cast<int>(k.value));
+  }
+  for (const eng::LogEntry& e : log_.entries()) EXPECT_EQ(e.level, eng::LogLevel::Info) << e.text;
 }
 
 TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
@@ -114,15 +154,18 @@ TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
 
 // The second run is the game's own process, so that nothing of the first run's process (the
 // menu's first-start flag above all) carries over; what it did is read back from its data folder.
-TEST_F(MenuRoad, ASecondProcessKeepsTheCoinsAndTheClaimAndSwitchesMusicAndSoundBackOn) {
+TEST_F(MenuRoad, ASecondProcessKeepsTheLevelTheCoinsAndTheClaimAndSwitchesMusicAndSoundBackOn) {
   {
     test::GameRun run(data_);
     ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
+    test::LevelRoadSeen seen;
+    test::playLevelZero(run, seen);
+    ASSERT_FALSE(HasFatalFailure());
     run.press("Canvas/Main/DailyReward");
     ASSERT_TRUE(run.shown("Canvas/RewardPanel"));
     run.press("Canvas/RewardPanel/Box/Claim");
     EXPECT_FALSE(run.shown("Canvas/RewardPanel"));
-    EXPECT_EQ(run.text("Canvas/Main/Coins/Value"), "100");
+    EXPECT_EQ(run.text("Canvas/Main/Coins/Value"), "600");
     run.press("Canvas/Main/Settings");
     run.press("Canvas/SettingsPanel/Box/Music");
     run.press("Canvas/SettingsPanel/Box/Sound");
@@ -140,7 +183,9 @@ TEST_F(MenuRoad, ASecondProcessKeepsTheCoinsAndTheClaimAndSwitchesMusicAndSoundB
   auto prefs = eng::PreferencesStore::open(data_);
   EXPECT_EQ(prefs->getFloat("Music"), 1.f);
   EXPECT_EQ(prefs->getFloat("Sound"), 1.f);
-  EXPECT_EQ(prefs->getInt("TotalScore"), 100);
+  EXPECT_EQ(prefs->getInt("TotalScore"), 600) << "the level's 500 and the claim's 100";
+  EXPECT_EQ(prefs->getInt("UnlockedLevel1"), 1);
+  EXPECT_EQ(prefs->getInt("CurrentLevel"), 1);
   EXPECT_EQ(prefs->getInt("Day"), 1) << "today's reward stays taken";
 }
 

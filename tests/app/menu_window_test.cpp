@@ -1,7 +1,7 @@
-// The splash and every panel of the main menu in a real window (run under xvfb-run; skipped
-// without a display), opened and closed with synthetic SDL mouse clicks at the widgets' screen
-// positions. With CURBLINE_SCREENS_DIR set, each is also saved there as splash-*.png and menu-*.png
-// at 1280x720 and 800x600:
+// The splash, every panel of the main menu and the road through a level in a real window (run
+// under xvfb-run; skipped without a display), driven by synthetic SDL mouse clicks at the widgets'
+// screen positions. With CURBLINE_SCREENS_DIR set, each screen is also saved there as splash-*.png,
+// menu-*.png and play-*.png at 1280x720 and 800x600:
 //
 //   CURBLINE_SCREENS_DIR=docs/screens xvfb-run -a -s "-screen 0 1280x720x24"
 //       build/tests/test_app --gtest_filter='*/MenuWindow.*'   (one command line)
@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/game_run.h"
+#include "app/level_road.h"
 #include "game/menus/main_menu.h"
 #include "platform/device.h"
 #include "platform/host/engine_host.h"
@@ -138,6 +139,29 @@ TEST_P(MenuWindow, TheTimeTrialOpensOnceClassicLevelTenIsDone) {
   EXPECT_FALSE(run->shown("Canvas/TimeTrialLevels/Box/Level12/Lock"));
   EXPECT_TRUE(run->shown("Canvas/TimeTrialLevels/Box/Level13/Lock"));
   shot(*run, "menu-time-trial-levels");
+}
+
+// The road of a level with the mouse alone: the garage, the level with its pause panel, the
+// autopilot's parking, the complete panel's Home and the menu it leads back to, each a screenshot
+// (play-*.png, menu-after-level-*.png).
+TEST_P(MenuWindow, TheMousePlaysLevelZeroAndHomeShowsItsReward) {
+  auto run = open();
+  if (!run) GTEST_SKIP() << "no OpenGL window on this display";
+  ASSERT_TRUE(run->untilScene("MainMenu", 6.5f));
+  test::LevelRoadSeen seen;
+  test::playLevelZero(*run, seen, [&](const std::string& screen) { shot(*run, "play-" + screen); });
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(seen.reward, "+500");
+  EXPECT_EQ(run->text("Canvas/Main/Coins/Value"), "500");
+  EXPECT_EQ(run->prefs().getInt("UnlockedLevel1"), 1);
+  EXPECT_EQ(run->prefs().getInt("CurrentLevel"), 1);
+  run->press("Canvas/Main/Play");
+  ASSERT_TRUE(run->until([&] { return run->shown("Canvas/ModeSelection"); }, 5.f));
+  run->press("Canvas/ModeSelection/Box/Classic");
+  EXPECT_FALSE(run->shown("Canvas/ClassicLevels/Box/Level1/Lock"));
+  shot(*run, "menu-after-level");
+  run->press("Canvas/ClassicLevels/Box/Level1/Button");
+  EXPECT_TRUE(run->untilScene("CarSelection", 1.f)) << "the unlocked level takes the click";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MenuWindow,

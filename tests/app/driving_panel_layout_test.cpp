@@ -1,0 +1,80 @@
+// The shipped driving panel at the window sizes players use, wide and square alike: every button,
+// the dashboard and the park hint lie on the screen and none covers another, so each can be seen
+// and takes its own clicks. Solved headless from the scene's anchors, as the window lays it out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "platform/engine.h"
+#include "platform/host/engine_host.h"
+#include "platform/log.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Placed {
+  std::string path;
+  eng::UiRect rect;
+};
+
+bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// Every button under `o`, shown or not (the gear column's lit images sit behind their buttons
+// by design and are left out).
+void collectButtons(eng::GameObject& o, glm::ivec2 screen, std::vector<Placed>& out) {
+  if (o.getComponent<eng::Button>()) out.push_back({o.path(), eng::uiScreenRect(o, screen)});
+  for (eng::GameObject* c : o.transform().children()) collectButtons(*c, screen, out);
+}
+
+TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
+  eng::setLogEcho(false);
+  const fs::path data =
+      fs::temp_directory_path() / ("curbline-driving-layout-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  app::Options o;
+  o.headless = true;
+  o.level = 0;
+  o.dataDir = data.string();
+  app::GameApp game(o);
+  ASSERT_TRUE(game.loadFirstScene());
+  eng::host(game.engine()).frame(1.f / 60.f);
+  eng::Scene& scene = game.engine().scene();
+  eng::GameObject* driving = test::findAnyObject(scene, "Canvas/Driving");
+  ASSERT_NE(driving, nullptr);
+
+  const glm::ivec2 sizes[] = {{1280, 720}, {800, 600}, {1024, 768}, {1920, 1080}, {2400, 1080}};
+  for (const glm::ivec2 screen : sizes) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    std::vector<Placed> placed;
+    collectButtons(*driving, screen, placed);
+    ASSERT_GE(placed.size(), 12u) << "pedals, arrows, gears, views, pause, horn";
+    for (const char* path :
+         {"Canvas/Driving/Dashboard", "Canvas/Driving/Gears/ParkHint", "Canvas/Driving/Coins"}) {
+      eng::GameObject* w = test::findAnyObject(scene, path);
+      ASSERT_NE(w, nullptr) << path;
+      placed.push_back({path, eng::uiScreenRect(*w, screen)});
+    }
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      const eng::UiRect& r = placed[i].rect;
+      EXPECT_TRUE(r.min.x >= 0.f && r.min.y >= 0.f && r.max.x <= screen.x && r.max.y <= screen.y)
+          << placed[i].path << " leaves the screen";
+      for (std::size_t j = i + 1; j < placed.size(); ++j)
+        EXPECT_FALSE(overlap(r, placed[j].rect)) << placed[i].path << " and " << placed[j].path;
+    }
+  }
+  fs::remove_all(data);
+}
+
+}  // namespace
