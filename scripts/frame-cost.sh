@@ -10,7 +10,8 @@
 # Usage: scripts/frame-cost.sh [--game build/curbline] [PEER_BINARY [PEER_ARGS...]]
 # FRAME_COST_WINDOW sets the seconds a capped or peer run is measured for (15).
 # FRAME_COST_SCENES and FRAME_COST_LEVELS narrow the rows (scene names, level numbers; both
-# default to all that ship; FRAME_COST_LEVELS=none leaves the levels out).
+# default to all that ship; FRAME_COST_LEVELS=none leaves the levels out). FRAME_COST_CAPPED
+# names the scenes run with the frame cap (DriveAround, moving, and WidgetGallery, still).
 # Needs xvfb-run, and a quiet machine for figures worth comparing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,11 +41,13 @@ measure_window() {
              sleep '"$window"'; b=$(awk "{print \$14+\$15}" /proc/$pid/stat); kill $pid; wait $pid 2>/dev/null;
              echo "$a $b"' _ "$@" >"$hud/ticks"
   read -r a b <"$hud/ticks"
-  # The HUD samples frames per second every half second; the warm-up samples are dropped.
+  # The HUD samples frames per second every half second; the warm-up samples are dropped. A still
+  # scene presents no frames at all: its CPU per frame is then "-".
   local fps
   fps=$(tail -n +11 "$hud/fps" | awk '{s+=$1; n++} END {print n ? s/n : 0}')
   awk -v a="$a" -v b="$b" -v hz="$hz" -v w="$window" -v fps="$fps" \
-    'BEGIN {cpu=(b-a)/hz; printf "%.1f %.2f %.2f\n", fps, (fps > 0 ? 1000*cpu/(fps*w) : 0), cpu/w}'
+    'BEGIN {cpu=(b-a)/hz; per=(fps > 0 ? sprintf("%.2f", 1000*cpu/(fps*w)) : "-");
+           printf "%.1f %s %.2f\n", fps, per, cpu/w}'
 }
 
 # Three bench runs of one row; prints "| name | frames/s | cores | CPU ms | median | p99 |".
@@ -52,7 +55,11 @@ bench_row() {
   local name="$1"
   shift
   for run in 1 2 3; do
-    "${xvfb[@]}" "$game" "$@" --bench-frames "$frames" --data-dir "$work/data" >"$work/row.$run" 2>&1
+    if ! "${xvfb[@]}" "$game" "$@" --bench-frames "$frames" --data-dir "$work/data" >"$work/row.$run" 2>&1; then
+      echo "frame-cost: the run of $name failed; its last lines:" >&2
+      tail -n 5 "$work/row.$run" >&2
+      exit 1
+    fi
   done
   # The figure is the word after the label: "median 9.81", "mean 10.2", "cpu 8.10", "on 1.30".
   med() { for run in 1 2 3; do grep -oE "$1 [0-9][0-9.]*" "$work/row.$run" | head -1 | awk '{print $2}'; done | median; }
@@ -92,8 +99,11 @@ window_row() {
   printf "| %s | %s | %s | %s | - | - |\n" "$1" "$(cut -d' ' -f1 "$2" | median)" \
     "$(cut -d' ' -f3 "$2" | median)" "$(cut -d' ' -f2 "$2" | median)"
 }
-for run in 1 2 3; do measure_window "$game" --scene DriveAround --data-dir "$work/data"; done >"$work/capped"
-window_row "Curbline, DriveAround, frame cap 60" "$work/capped"
+read -r -a capped <<<"${FRAME_COST_CAPPED:-DriveAround WidgetGallery}"
+for scene in "${capped[@]}"; do
+  for run in 1 2 3; do measure_window "$game" --scene "$scene" --data-dir "$work/data"; done >"$work/capped"
+  window_row "Curbline, $scene, frame cap 60" "$work/capped"
+done
 if [ ${#peer[@]} -gt 0 ]; then
   for run in 1 2 3; do measure_window "${peer[@]}"; done >"$work/peer"
   window_row "$(basename "${peer[0]}")" "$work/peer"
