@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Frame cost on Mesa's software renderer under Xvfb at 1280x720, as the README's performance table
-# reports it: for every shipped scene, three runs of `--bench-frames 600` (median frame time, p99,
-# and CPU of the whole process per frame), the CPU a still scene takes with the frame cap on, and
-# the headless speed of DriveAround with the hash of its final transforms. With a peer game's
-# binary (and its arguments), the peer runs three times for the same window, and its frames per
-# second (from Mesa's HUD dump) and CPU per frame are printed beside ours.
+# reports it. For every shipped scene and every level: three runs of `--bench-frames 600`, giving
+# frames a second (uncapped), cores busy and CPU milliseconds a frame of the game's whole process
+# (every thread, the rasteriser's included), and the median frame time and p99 (each the median of
+# the three runs). Then the CPU a scene takes with the frame cap on, a peer game measured the same
+# way when its binary is given (its frames a second from Mesa's HUD dump, its CPU from /proc), and
+# the headless speed of DriveAround with the hash of its final transforms.
 #
 # Usage: scripts/frame-cost.sh [--game build/curbline] [PEER_BINARY [PEER_ARGS...]]
 # FRAME_COST_WINDOW sets the seconds a capped or peer run is measured for (15).
+# FRAME_COST_SCENES and FRAME_COST_LEVELS narrow the rows (scene names, level numbers; both
+# default to all that ship; FRAME_COST_LEVELS=none leaves the levels out). FRAME_COST_CAPPED
+# names the scenes run with the frame cap (DriveAround, moving, and WidgetGallery, still).
 # Needs xvfb-run, and a quiet machine for figures worth comparing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,42 +41,72 @@ measure_window() {
              sleep '"$window"'; b=$(awk "{print \$14+\$15}" /proc/$pid/stat); kill $pid; wait $pid 2>/dev/null;
              echo "$a $b"' _ "$@" >"$hud/ticks"
   read -r a b <"$hud/ticks"
-  # The HUD samples frames per second every half second; the warm-up samples are dropped.
+  # The HUD samples frames per second every half second; the warm-up samples are dropped. A still
+  # scene presents no frames at all: its CPU per frame is then "-".
   local fps
   fps=$(tail -n +11 "$hud/fps" | awk '{s+=$1; n++} END {print n ? s/n : 0}')
   awk -v a="$a" -v b="$b" -v hz="$hz" -v w="$window" -v fps="$fps" \
-    'BEGIN {cpu=(b-a)/hz; printf "%.1f %.2f %.2f\n", fps, (fps > 0 ? 1000*cpu/(fps*w) : 0), cpu/w}'
+    'BEGIN {cpu=(b-a)/hz; per=(fps > 0 ? sprintf("%.2f", 1000*cpu/(fps*w)) : "-");
+           printf "%.1f %s %.2f\n", fps, per, cpu/w}'
 }
 
-echo "| scene | median ms | p99 ms | CPU ms a frame | cores busy | CPU ms a frame, whole process |"
-echo "|---|---|---|---|---|---|"
-for file in "$root"/assets/scenes/*.json; do
-  scene="$(basename "$file" .json)"
+# Three bench runs of one row; prints "| name | frames/s | cores | CPU ms | median | p99 |".
+bench_row() {
+  local name="$1"
+  shift
   for run in 1 2 3; do
-    out="$work/$scene.$run"
-    /usr/bin/time -f "%U %S" -o "$out.time" "${xvfb[@]}" "$game" --scene "$scene" \
-      --bench-frames "$frames" --data-dir "$work/data" >"$out" 2>&1
+    if ! "${xvfb[@]}" "$game" "$@" --bench-frames "$frames" --data-dir "$work/data" >"$work/row.$run" 2>&1; then
+      echo "frame-cost: the run of $name failed; its last lines:" >&2
+      tail -n 5 "$work/row.$run" >&2
+      exit 1
+    fi
   done
-  # The figure is the word after the label: "median 9.81", "p99 12.40", "cpu 8.10", "on 1.30".
-  med() { for run in 1 2 3; do grep -oE "$1 [0-9][0-9.]*" "$work/$scene.$run" | head -1 | awk '{print $2}'; done | median; }
-  whole=$(for run in 1 2 3; do awk -v f="$frames" '{print 1000*($1+$2)/f}' "$work/$scene.$run.time"; done | median)
-  echo "| $scene | $(med median) | $(med p99) | $(med cpu) | $(med on) | $whole |"
-done
+  # The figure is the word after the label: "median 9.81", "mean 10.2", "cpu 8.10", "on 1.30".
+  med() { for run in 1 2 3; do grep -oE "$1 [0-9][0-9.]*" "$work/row.$run" | head -1 | awk '{print $2}'; done | median; }
+  local fps
+  fps=$(for run in 1 2 3; do grep -oE "mean [0-9][0-9.]*" "$work/row.$run" | head -1 |
+    awk '{printf "%.0f\n", ($2 > 0 ? 1000 / $2 : 0)}'; done | median)
+  echo "| Curbline, $name | $fps | $(med on) | $(med cpu) | $(med median) | $(med p99) |"
+}
+
+scenes=()
+if [ -n "${FRAME_COST_SCENES:-}" ]; then
+  read -r -a scenes <<<"$FRAME_COST_SCENES"
+else
+  for file in "$root"/assets/scenes/*.json; do scenes+=("$(basename "$file" .json)"); done
+fi
+levels=()
+if [ -n "${FRAME_COST_LEVELS:-}" ]; then
+  [ "$FRAME_COST_LEVELS" = none ] || read -r -a levels <<<"$FRAME_COST_LEVELS"
+else
+  for file in "$root"/assets/levels/*.json; do levels+=("$((10#$(basename "$file" | cut -d- -f1)))"); done
+fi
+
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "whole process: user + system time of xvfb-run and everything under it (start-up, Xvfb) over $frames frames"
+echo "| game, scene | frames/s | cores busy | CPU ms per frame | median ms | p99 ms |"
+echo "|---|---|---|---|---|---|"
+for scene in "${scenes[@]}"; do bench_row "$scene" --scene "$scene"; done
+for level in "${levels[@]}"; do bench_row "level $level" --level "$level"; done
+echo
+echo "$frames frames a run, uncapped; frames/s from the mean frame time; CPU of the game's process"
 echo
 
-echo "| run, $window s after 5 s | frames/s | CPU ms a frame | cores busy |"
-echo "|---|---|---|---|"
-for run in 1 2 3; do measure_window "$game" --scene DriveAround --data-dir "$work/data"; done >"$work/capped"
-printf "| Curbline DriveAround, frame cap 60 | %s | %s | %s |\n" \
-  "$(cut -d' ' -f1 "$work/capped" | median)" "$(cut -d' ' -f2 "$work/capped" | median)" \
-  "$(cut -d' ' -f3 "$work/capped" | median)"
+echo "| game, scene ($window s after 5 s, three runs) | frames/s | cores busy | CPU ms per frame | median ms | p99 ms |"
+echo "|---|---|---|---|---|---|"
+# Columns of measure_window's output, medians of the runs, in the table's order.
+window_row() {
+  printf "| %s | %s | %s | %s | - | - |\n" "$1" "$(cut -d' ' -f1 "$2" | median)" \
+    "$(cut -d' ' -f3 "$2" | median)" "$(cut -d' ' -f2 "$2" | median)"
+}
+read -r -a capped <<<"${FRAME_COST_CAPPED:-DriveAround WidgetGallery}"
+for scene in "${capped[@]}"; do
+  for run in 1 2 3; do measure_window "$game" --scene "$scene" --data-dir "$work/data"; done >"$work/capped"
+  window_row "Curbline, $scene, frame cap 60" "$work/capped"
+done
 if [ ${#peer[@]} -gt 0 ]; then
   for run in 1 2 3; do measure_window "${peer[@]}"; done >"$work/peer"
-  printf "| %s | %s | %s | %s |\n" "$(basename "${peer[0]}")" \
-    "$(cut -d' ' -f1 "$work/peer" | median)" "$(cut -d' ' -f2 "$work/peer" | median)" \
-    "$(cut -d' ' -f3 "$work/peer" | median)"
+  window_row "$(basename "${peer[0]}")" "$work/peer"
 fi
 echo
 
@@ -83,3 +117,4 @@ speed=$(grep -o '([0-9]* game seconds' "$work/headless" | grep -o '[0-9]*' | med
 hash=$(grep -o 'transforms [0-9a-f]*' "$work/headless" | sort -u | tr '\n' ' ')
 echo "headless DriveAround, 1000 s at the default frame time: $speed game seconds per CPU second" \
      "(median of 3); $hash"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

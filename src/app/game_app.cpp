@@ -34,8 +34,11 @@ GameApp::GameApp(const Options& options) : options_(options) {
     host.setUrlOpener(eng::makeUrlOpener(settings.settings->urlOpener));
 
   vehiclekit::registerVehicleComponents(e.registry());
-  eng::installClips(e.audio());
-  host.setAudioOutput(eng::makeOpenAlOutput(options.headless));
+  eng::installClips(e.audio(), options.headless ? eng::MusicSynthesis::OnFirstUse
+                                                : eng::MusicSynthesis::Background);
+  // Headless runs hear nothing: the silent output costs nothing, where OpenAL would still mix
+  // every playing voice on a thread of its own.
+  host.setAudioOutput(options.headless ? eng::makeNullOutput() : eng::makeOpenAlOutput());
 
   std::string remoteSource = options.remoteConfig.empty()
                                  ? (e.assetsDir() / "remote-config.json").string()

@@ -56,12 +56,14 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
       return ok ? 0 : 1;
     }
-    window.swap();
+    bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
       eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
     }
-    if (!window.vsync()) std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
+    // An unchanged frame is not swapped, so vsync does not hold the loop back then either.
+    if (!window.vsync() || !swapped)
+      std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
   return 0;
 }

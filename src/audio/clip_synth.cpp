@@ -402,7 +402,7 @@ std::span<const ClipSpec> clipCatalog() {
   return kCatalog;
 }
 
-void installClips(Audio& audio) {
+void installClips(Audio& audio, MusicSynthesis musicSynthesis) {
   // Sound effects are needed from the first frame and take a few milliseconds together; music
   // takes longer and only one piece plays at a time, so it finishes in the background and a
   // lookup waits only for a piece that is not done yet.
@@ -413,7 +413,10 @@ void installClips(Audio& audio) {
     bool music = spec.name.starts_with("music_");
     std::future<AudioClip> job;
     try {
-      job = std::async(std::launch::async, spec.make);
+      if (music && musicSynthesis == MusicSynthesis::OnFirstUse)
+        job = std::async(std::launch::deferred, spec.make);
+      else
+        job = std::async(std::launch::async, spec.make);
     } catch (const std::system_error&) {
       job = std::async(std::launch::deferred, spec.make);  // no thread to spare: on first use
     }
@@ -439,8 +442,8 @@ void installClips(Audio& audio) {
   char line[128];
   std::snprintf(
       line, sizeof line,
-      "AUDIO: synthesized %zu clips in %.1f ms; %zu music pieces follow in the background", ready,
-      ms, background);
+      "AUDIO: synthesized %zu clips in %.1f ms; %zu music pieces follow %s", ready, ms, background,
+      musicSynthesis == MusicSynthesis::OnFirstUse ? "when first played" : "in the background");
   Log::info(line);
 }
 

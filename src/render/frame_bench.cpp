@@ -58,6 +58,10 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
   eng::EngineHost host(engine);
   host.setRenderOutput(&window);
   window.setVsync(false);
+  // Every frame is drawn, still scene or not: the figures are the cost of drawing one.
+  GlRenderer& renderer = window.renderer();
+  const bool skipping = renderer.skipUnchanged();
+  renderer.setSkipUnchanged(false);
   std::vector<double> times;
   times.reserve(std::size_t(std::max(frames, 0)));
   const auto wall0 = Clock::now();
@@ -81,7 +85,6 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
 
   // The pass breakdown comes from separate frames: finishing every pass costs the overlap that
   // the frames above were measured with.
-  GlRenderer& renderer = window.renderer();
   renderer.setPassTiming(true);
   host.setRenderOutput(nullptr);  // the engine frame and the render are timed apart
   const int timed = r.frames > 0 ? std::clamp(frames / 5, 1, 120) : 0;
@@ -103,6 +106,7 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
     ++r.timedFrames;
   }
   renderer.setPassTiming(false);
+  renderer.setSkipUnchanged(skipping);
   if (r.timedFrames > 0) {
     double n = r.timedFrames;
     for (double* v : {&r.engine, &r.swap, &r.passes.gather, &r.passes.shadow, &r.passes.opaque,

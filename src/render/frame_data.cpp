@@ -7,7 +7,9 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/engine.h"
@@ -99,7 +101,106 @@ bool finite(glm::vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+struct PlaneReceiver {
+  glm::vec3 point, normal;
+};
+
+// The corners of a caster's box, grown by `margin`, and each corner carried along the sunlight
+// until it is past every receiving plane that faces the sun. None when no plane can take its
+// shadow.
+std::optional<ShadowFootprint> footprint(const glm::mat4& model, glm::vec3 half,
+                                         glm::vec3 sunDirection, float margin,
+                                         const std::vector<PlaneReceiver>& planes) {
+  constexpr float kMaxReach = 1000.f;  // metres; the sun grazing a plane throws long shadows
+  glm::vec3 axes[3];
+  for (int i = 0; i < 3; ++i) {
+    glm::vec3 a = glm::vec3(model[i]) * half[i];
+    float len = glm::length(a);
+    axes[i] = len > 1e-6f ? a * ((len + margin) / len) : glm::vec3(0.f);
+    if (len <= 1e-6f) axes[i][i] = margin;
+  }
+  glm::vec3 center(model[3]);
+  ShadowFootprint fp;
+  bool reaches = false;
+  for (int k = 0; k < 8; ++k) {
+    glm::vec3 c = center + axes[0] * ((k & 1) ? 1.f : -1.f) + axes[1] * ((k & 2) ? 1.f : -1.f) +
+                  axes[2] * ((k & 4) ? 1.f : -1.f);
+    float reach = 0.f;
+    for (const PlaneReceiver& p : planes) {
+      float facing = -glm::dot(p.normal, sunDirection);
+      float height = glm::dot(p.normal, c - p.point);
+      if (facing <= 0.f || height <= 0.f) continue;  // unlit side, or the corner is under it
+      reach = std::max(reach, std::min(height / std::max(facing, 1e-3f), kMaxReach));
+      reaches = true;
+    }
+    fp.points[std::size_t(k)] = c;
+    fp.points[std::size_t(k) + 8] = c + sunDirection * reach;
+  }
+  if (!reaches) return std::nullopt;
+  return fp;
+}
+
 }  // namespace
+
+std::vector<TileRect> shadowRegions(const glm::mat4& viewProjection,
+                                    const std::vector<ShadowFootprint>& footprints, int tilesX,
+                                    int tilesY) {
+  tilesX = std::max(tilesX, 1);
+  tilesY = std::max(tilesY, 1);
+  std::vector<char> mask(std::size_t(tilesX) * std::size_t(tilesY), 0);
+  for (const ShadowFootprint& fp : footprints) {
+    // The hull's outline on screen lies within the bounds of its projected points.
+    glm::vec2 ndcMin(std::numeric_limits<float>::max()), ndcMax(-std::numeric_limits<float>::max());
+    bool behind = false;
+    for (const glm::vec3& p : fp.points) {
+      glm::vec4 clip = viewProjection * glm::vec4(p, 1.f);
+      if (!(clip.w > 1e-3f)) {
+        behind = true;
+        break;
+      }
+      glm::vec2 ndc = glm::vec2(clip) / clip.w;
+      ndcMin = glm::min(ndcMin, ndc);
+      ndcMax = glm::max(ndcMax, ndc);
+    }
+    if (behind) {
+      std::fill(mask.begin(), mask.end(), 1);
+      break;
+    }
+    if (ndcMax.x < -1.f || ndcMin.x > 1.f || ndcMax.y < -1.f || ndcMin.y > 1.f) continue;
+    auto tile = [](float ndc, int tiles) {
+      return int(std::clamp((ndc * 0.5f + 0.5f) * float(tiles), 0.f, float(tiles - 1)));
+    };
+    int x0 = tile(ndcMin.x, tilesX), x1 = tile(ndcMax.x, tilesX);
+    int y0 = tile(ndcMin.y, tilesY), y1 = tile(ndcMax.y, tilesY);
+    for (int y = y0; y <= y1; ++y)
+      std::fill_n(mask.begin() + std::ptrdiff_t(y) * tilesX + x0, x1 - x0 + 1, 1);
+  }
+  // Runs of equal tiles along each row, stacked with the same run in the row above.
+  std::vector<TileRect> done, open;
+  for (int y = 0; y < tilesY; ++y) {
+    std::vector<TileRect> next;
+    for (int x0 = 0; x0 < tilesX;) {
+      bool shadowed = mask[std::size_t(y) * tilesX + x0];
+      int x1 = x0 + 1;
+      while (x1 < tilesX && bool(mask[std::size_t(y) * tilesX + x1]) == shadowed) ++x1;
+      auto above = std::find_if(open.begin(), open.end(), [&](const TileRect& r) {
+        return r.x0 == x0 && r.x1 == x1 && r.shadowed == shadowed;
+      });
+      if (above != open.end()) {
+        above->y1 = y + 1;
+        next.push_back(*above);
+        open.erase(above);
+      } else {
+        next.push_back({x0, y, x1, y + 1, shadowed});
+      }
+      x0 = x1;
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    open = std::move(next);
+  }
+  done.insert(done.end(), open.begin(), open.end());
+  return done;
+}
 
 int decalWidthFor(const eng::MeshRenderer& r) {
   float across = r.size.x, up = r.primitive == eng::Primitive::Plane ? r.size.z : r.size.y;
@@ -212,6 +313,12 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
   Frustum view(f.viewProjection);
   Frustum shadowBox(f.lightViewProjection);
   Groups visible, casters;
+  struct CasterBox {
+    glm::mat4 model;
+    glm::vec3 half;
+  };
+  std::vector<CasterBox> casterBoxes;
+  std::vector<PlaneReceiver> planes;
   for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
     if (!r->isActiveAndEnabled()) continue;
     glm::vec3 pos = r->transform().position();
@@ -260,10 +367,13 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
       key.textColor = {0.f, 0.f, 0.f, 1.f};
     else
       key.texture.decalWidth = decalWidthFor(*r);
-    if (view.intersectsSphere(center, radius))
+    if (view.intersectsSphere(center, radius)) {
       visible[key].push_back({glm::length(center - f.cameraPosition), d});
-    else
+      if (r->primitive == Primitive::Plane && r->receiveShadows && !transparent)
+        planes.push_back({center, glm::normalize(nm[1])});
+    } else {
       ++f.culled;
+    }
     if (f.shadows && r->castShadows && !transparent && r->primitive != eng::Primitive::Plane &&
         shadowBox.intersectsSphere(center, radius)) {
       // The depth pass ignores material, so casters batch by mesh alone. A shadow shows only
@@ -280,10 +390,22 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
       }
       BatchKey ck{false, {}, cm, {0.f, 0.f, 0.f, 0.f}};
       casters[ck].push_back({0.f, cd});
+      casterBoxes.push_back({model, half});
     }
   }
   flatten(visible, f.instances, f.batches);
   flatten(casters, f.shadowInstances, f.shadowBatches);
+  if (f.shadows && !planes.empty()) {
+    // The filter taps reach a texel out and the normal offset another one and a half.
+    const float margin = 3.f * f.shadowTexelWorld + 0.05f;
+    std::vector<ShadowFootprint> footprints;
+    for (const CasterBox& c : casterBoxes)
+      if (auto fp = footprint(c.model, c.half, f.sunDirection, margin, planes))
+        footprints.push_back(*fp);
+    f.tilesX = (std::max(width, 1) + kRegionTilePixels - 1) / kRegionTilePixels;
+    f.tilesY = (std::max(height, 1) + kRegionTilePixels - 1) / kRegionTilePixels;
+    f.planeRegions = shadowRegions(f.viewProjection, footprints, f.tilesX, f.tilesY);
+  }
   return f;
 }
 

@@ -3,6 +3,7 @@
 /// is testable without a display. A FrameData is a snapshot that holds no pointers into the scene.
 #pragma once
 
+#include <array>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -26,6 +27,7 @@ struct InstanceData {
   glm::vec4 color;
   glm::vec4 emissive;     ///< rgb emissive; a = 1 when the instance receives shadows
   glm::vec4 uvTransform;  ///< xy scale, zw offset
+  bool operator==(const InstanceData&) const = default;
 };
 static_assert(sizeof(InstanceData) == 37 * sizeof(float));
 
@@ -64,6 +66,20 @@ struct Batch {
   bool transparent = false;
   std::size_t first = 0;  ///< into FrameData::instances or shadowInstances
   std::size_t count = 0;
+  bool operator==(const Batch&) const = default;
+};
+
+/// Where a caster's shadow can fall on the frame's planes: inside the convex hull of the corners
+/// of its bounding box (grown by the filter's reach) and of where the sunlight carries them.
+struct ShadowFootprint {
+  std::array<glm::vec3, 16> points{};
+};
+
+/// Screen tiles [x0, x1) x [y0, y1), rows counted from the bottom.
+struct TileRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool shadowed = false;  ///< some footprint may reach it
+  bool operator==(const TileRect&) const = default;
 };
 
 struct PointLightData {
@@ -72,6 +88,7 @@ struct PointLightData {
   glm::vec3 color;  ///< colour * intensity
   glm::vec3 direction{0.f, 0.f, 1.f};
   float cosCutoff = -2.f;  ///< cosine of half the cone; below -1 for lights that shine all round
+  bool operator==(const PointLightData&) const = default;
 };
 
 struct FrameData {
@@ -99,11 +116,29 @@ struct FrameData {
   std::vector<InstanceData> shadowInstances;
   std::vector<Batch> shadowBatches;
   int culled = 0;  ///< renderers outside the view
+
+  /// Opaque planes are drawn tile region by region: where no caster's shadow can reach them they
+  /// use the program without the shadow-map taps, which gives the same colour there. Planes are
+  /// the largest receivers by far, and a software rasteriser pays for the taps on every pixel.
+  /// The regions cover a tilesX x tilesY grid over the view once; empty without shadows.
+  int tilesX = 0, tilesY = 0;
+  std::vector<TileRect> planeRegions;
+  /// Equal frames draw the same pixels (a NaN anywhere makes a frame unequal even to itself).
+  bool operator==(const FrameData&) const = default;
 };
 
 constexpr int kMaxPointLights = 8;
 /// How far in front of the camera the shadow map reaches, metres.
 constexpr float kShadowDistance = 40.f;
+
+/// Screen tiles of the shadow-region grid, in pixels of the window.
+constexpr int kRegionTilePixels = 64;
+
+/// The tiles of a tilesX x tilesY grid over the view that the footprints may touch, merged into
+/// rectangles that cover the grid once. A footprint with a point behind the camera touches all.
+std::vector<TileRect> shadowRegions(const glm::mat4& viewProjection,
+                                    const std::vector<ShadowFootprint>& footprints, int tilesX,
+                                    int tilesY);
 
 /// Gathers the active scene and the one that survives loads for a `width` x `height` target.
 /// shadowMapSize sets the texel snapping of the shadow box.

@@ -19,9 +19,11 @@ namespace {
 constexpr float kShadowDepthBias = 1.5f;  // polygon offset units and factor for the depth pass
 constexpr long kEvictEvery = 600;         // frames: about ten seconds
 
+}  // namespace
+
 // Process CPU time between the ends of passes. std::clock counts every thread of the process,
 // so a software rasteriser's worker threads are charged to the pass they drew.
-class PassClock {
+class GlRenderer::PassClock {
  public:
   explicit PassClock(bool on) : on_(on) {
     if (!on_) return;
@@ -40,8 +42,6 @@ class PassClock {
   bool on_;
   std::clock_t last_ = 0;
 };
-
-}  // namespace
 
 std::unique_ptr<GlRenderer> GlRenderer::create(bool gles, int msaaSamples) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
@@ -294,7 +294,10 @@ GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   bool decal = key.kind == eng::TextureKind::Text;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  // Blending two mip levels doubles a software rasteriser's texture reads (a tenth of
+  // DriveAround's frame); the nearest level looks the same on these textures to within 0.2 / 255.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                  software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (anisotropy_ > 1.f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
   return t.id;
@@ -392,18 +395,20 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
   bool blending = false;
   GlProgram* current = nullptr;
   std::set<GlProgram*> prepared;  // programs whose frame uniforms are set
+  auto use = [&](GlProgram* program) {
+    if (program == current) return;
+    current = program;
+    if (prepared.insert(program).second)
+      setSceneUniforms(*program, f);
+    else
+      program->use();
+  };
   for (const Batch& b : f.batches) {
     bool decal = b.texture.kind == eng::TextureKind::Text;
-    GlProgram* program = sceneProgram(shaders::SceneVariant::forFrame(
-        int(f.pointLights.size()), shadows ? shadowTaps : 0, f.fog, decal));
+    const int points = int(f.pointLights.size());
+    GlProgram* program =
+        sceneProgram(shaders::SceneVariant::forFrame(points, shadows ? shadowTaps : 0, f.fog, decal));
     if (!program) continue;
-    if (program != current) {
-      current = program;
-      if (prepared.insert(program).second)
-        setSceneUniforms(*program, f);
-      else
-        program->use();
-    }
     if (b.transparent && !blending) {
       blending = true;
       glEnable(GL_BLEND);
@@ -411,12 +416,33 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
       glDepthMask(GL_FALSE);
     }
     glBindTexture(GL_TEXTURE_2D, texture(b.texture, textureLimit));
-    if (decal) glUniform4fv(program->uniform("uTextColor"), 1, &b.textColor[0]);
     GpuMesh& m = mesh(b.mesh);
     glBindVertexArray(m.vao);
     bindInstances(b.first, true);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-    ++stats_.sceneDrawCalls;
+    auto drawWith = [&](GlProgram* p) {
+      use(p);
+      if (decal) glUniform4fv(p->uniform("uTextColor"), 1, &b.textColor[0]);
+      glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                              GLsizei(b.count));
+      ++stats_.sceneDrawCalls;
+    };
+    GlProgram* unshadowed = nullptr;
+    if (shadows && !b.transparent && b.mesh.primitive == eng::Primitive::Plane &&
+        !f.planeRegions.empty())
+      unshadowed = sceneProgram(shaders::SceneVariant::forFrame(points, 0, f.fog, decal));
+    if (unshadowed) {
+      // The same triangles in every region, so the regions meet without seams.
+      glEnable(GL_SCISSOR_TEST);
+      for (const TileRect& r : f.planeRegions) {
+        int x0 = r.x0 * sceneW_ / f.tilesX, x1 = r.x1 * sceneW_ / f.tilesX;
+        int y0 = r.y0 * sceneH_ / f.tilesY, y1 = r.y1 * sceneH_ / f.tilesY;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        drawWith(r.shadowed ? program : unshadowed);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      drawWith(program);
+    }
     stats_.triangles += long(m.indexCount / 3) * long(b.count);
     stats_.instances += int(b.count);
   }
@@ -435,10 +461,30 @@ void GlRenderer::render(eng::Engine& engine, const eng::UiDrawList* ui) {
 
 void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi) {
   ensureTargets();
-  stats_ = {};
   PassClock clock(passTiming_);
-  FrameData f = gatherFrame(engine, width_, height_, kShadowMapSize);
-  int textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
+  FrameInputs in;
+  in.frame = gatherFrame(engine, width_, height_, kShadowMapSize);
+  if (buildUi)
+    in.ui = eng::buildUiDrawList(engine, width_, height_);
+  else if (ui)
+    in.ui = *ui;
+  in.width = width_, in.height = height_, in.sceneW = sceneW_, in.sceneH = sceneH_;
+  in.samples = samples_;
+  in.textureLimit = std::clamp(engine.quality().textureLimit, 0, 3);
+  in.shadowTaps = engine.quality().softShadows ? 4 : 1;
+  if (skipUnchanged_ && lastFrame_ && *lastFrame_ == in) {
+    drewLastFrame_ = false;
+    return;
+  }
+  drawFrame(in, clock);
+  lastFrame_ = std::move(in);
+  drewLastFrame_ = true;
+  backBufferCurrent_ = true;
+}
+
+void GlRenderer::drawFrame(const FrameInputs& in, PassClock& clock) {
+  stats_ = {};
+  const FrameData& f = in.frame;
 
   // Every instance of the frame goes up in one buffer; batches point into it.
   std::size_t total = f.instances.size() + f.shadowInstances.size();
@@ -469,7 +515,7 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (f.hasCamera) scenePass(f, textureLimit, engine.quality().softShadows ? 4 : 1);
+  if (f.hasCamera) scenePass(f, in.textureLimit, in.shadowTaps);
   glBindVertexArray(0);
   clock.lap(stats_.passCpu.opaque);
 
@@ -499,17 +545,13 @@ void GlRenderer::draw(eng::Engine& engine, const eng::UiDrawList* ui, bool build
 
   // The interface is drawn at the window's own size, sharp whatever the 3D view's scale.
   glViewport(0, 0, width_, height_);
-  eng::UiDrawList built;
-  if (buildUi) {
-    built = eng::buildUiDrawList(engine, width_, height_);
-    ui = &built;
-  }
-  if (ui && !ui->items.empty()) stats_.uiDrawCalls = ui_->draw(*ui, width_, height_);
+  if (!in.ui.items.empty()) stats_.uiDrawCalls = ui_->draw(in.ui, width_, height_);
   clock.lap(stats_.passCpu.ui);
 
   stats_.drawCalls = stats_.shadowDrawCalls + stats_.sceneDrawCalls + stats_.uiDrawCalls;
   stats_.culled = f.culled;
   stats_.pointLights = int(f.pointLights.size());
+  stats_.planeRegions = shadows && !f.planeRegions.empty() ? int(f.planeRegions.size()) : 1;
   stats_.shadows = shadows;
   rendered_ = true;
   checkErrors();
@@ -552,8 +594,13 @@ void GlRenderer::evictUnused() {
   }
 }
 
-Image GlRenderer::readPixels() const {
+Image GlRenderer::readPixels() {
   if (!rendered_) return {};
+  if (!backBufferCurrent_ && lastFrame_) {
+    PassClock untimed(false);
+    drawFrame(*lastFrame_, untimed);
+    backBufferCurrent_ = true;
+  }
   Image img{width_, height_, std::vector<std::uint8_t>(std::size_t(width_) * height_ * 4)};
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -566,7 +613,7 @@ Image GlRenderer::readPixels() const {
   return img;
 }
 
-bool GlRenderer::saveScreenshot(const std::filesystem::path& path) const {
+bool GlRenderer::saveScreenshot(const std::filesystem::path& path) {
   Image img = readPixels();
   if (img.empty()) {
     eng::Log::error("RENDER: no frame has been rendered yet; screenshot " + path.string() +

@@ -12,8 +12,10 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "platform/host/ui_draw_list.h"
 #include "render/frame_data.h"
 #include "render/gl_program.h"
 #include "render/shaders.h"
@@ -21,7 +23,6 @@
 
 namespace eng {
 class Engine;
-struct UiDrawList;
 }  // namespace eng
 
 namespace render {
@@ -37,6 +38,7 @@ struct RenderStats {
   long triangles = 0;  ///< scene and shadow passes; software GL pays for each one
   int culled = 0;
   int pointLights = 0;
+  int planeRegions = 0;  ///< screen regions each opaque plane batch was drawn in (1 when whole)
   bool shadows = false;
   /// CPU milliseconds of each step of the frame, the whole process (the software rasteriser's
   /// threads included); zero unless pass timing is on.
@@ -69,6 +71,18 @@ class GlRenderer {
   /// Draws a given UI list instead of the engine's (tests, overlays); null draws none.
   void render(eng::Engine& engine, const eng::UiDrawList* ui);
 
+  /// While on, a render that would draw exactly what the last drawn frame drew (same scene
+  /// data, interface, size and quality) draws nothing, and drewLastFrame() says so: a still
+  /// scene then costs the gathering alone, and the window keeps showing the frame it has.
+  void setSkipUnchanged(bool on) { skipUnchanged_ = on; }
+  bool skipUnchanged() const { return skipUnchanged_; }
+  /// False when the last render found nothing changed and drew nothing.
+  bool drewLastFrame() const { return drewLastFrame_; }
+  /// The window calls this after showing the back buffer, whose contents are then undefined.
+  void presented() { backBufferCurrent_ = false; }
+  /// The next render draws whatever it finds (after the window's contents were lost).
+  void forgetLastFrame() { lastFrame_.reset(); }
+
   const RenderStats& stats() const { return stats_; }
   /// With timing on, every pass ends in glFinish and stats().passCpu holds its CPU time. The
   /// finishes stall the pipeline, so this is for measuring only.
@@ -76,10 +90,11 @@ class GlRenderer {
   std::size_t cachedMeshes() const { return meshes_.size(); }
   std::size_t cachedTextures() const { return textures_.size(); }
   /// The rendered frame as RGBA8, top row first, read from the window's back buffer: call it
-  /// between render and the swap that shows the frame. Empty before the first frame.
-  Image readPixels() const;
+  /// between render and the swap that shows the frame (a skipped frame is drawn again for it).
+  /// Empty before the first frame.
+  Image readPixels();
   /// Writes the rendered frame as PNG (as readPixels). False (logged) when it cannot be written.
-  bool saveScreenshot(const std::filesystem::path& path) const;
+  bool saveScreenshot(const std::filesystem::path& path);
 
   static constexpr int kShadowMapSize = 1024;
   static constexpr float kMinRenderScale = 0.25f;
@@ -98,10 +113,21 @@ class GlRenderer {
     long lastUsed = 0;
   };
 
+  /// Everything a frame's pixels depend on.
+  struct FrameInputs {
+    FrameData frame;
+    eng::UiDrawList ui;
+    int width = 0, height = 0, sceneW = 0, sceneH = 0, samples = 0;
+    int textureLimit = 0, shadowTaps = 0;
+    bool operator==(const FrameInputs&) const = default;
+  };
+  class PassClock;
+
   GlRenderer() = default;
   bool init(bool gles, int msaaSamples);
-  /// One frame; with buildUi the engine's UI list is built at the UI step, else `ui` is drawn.
+  /// One frame; with buildUi the engine's UI list is drawn, else `ui`.
   void draw(eng::Engine& engine, const eng::UiDrawList* ui, bool buildUi);
+  void drawFrame(const FrameInputs& in, PassClock& clock);
   void ensureTargets();
   GpuMesh& mesh(const MeshKey& key);
   GLuint texture(const TextureKey& key, int textureLimit);
@@ -143,6 +169,10 @@ class GlRenderer {
   RenderStats stats_;
   bool rendered_ = false;
   bool passTiming_ = false;
+  bool skipUnchanged_ = false;
+  bool drewLastFrame_ = false;
+  bool backBufferCurrent_ = false;  ///< the back buffer holds lastFrame_'s pixels
+  std::optional<FrameInputs> lastFrame_;  ///< what the last drawn frame drew
   long frame_ = 0;
   std::set<GLenum> loggedErrors_;
 };

@@ -168,6 +168,10 @@ SceneVariant SceneVariant::forFrame(int pointLights, int shadowTaps, bool fog, b
   return v;
 }
 
+std::string uiDefines(UiShape shape) {
+  return "#define UI_SHAPE " + std::to_string(int(shape)) + "\n";
+}
+
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in mat4 iModel;
@@ -203,7 +207,7 @@ void main() {
 }
 )";
 
-// UI: pixel coordinates, origin bottom-left. aShape.x selects the shape:
+// UI: pixel coordinates, origin bottom-left. aShape.x is the shape:
 // 0 plain, 1 rounded rectangle (aShape.yz size, w radius), 2 ellipse, 3 SDF text (aShape.y is
 // screen pixels per atlas pixel, aShape.z outline width; aExtra is the outline colour), 4 the
 // outline of a rounded rectangle (aExtra.x its width in pixels).
@@ -228,6 +232,8 @@ void main() {
 }
 )";
 
+// UI_SHAPE keeps one shape's code (0 plain, 1 rounded rectangle and its outline, 2 ellipse,
+// 3 text) or, at 4, all of them with the radial fill, chosen per quad by aShape.x.
 const char* const kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -240,7 +246,9 @@ out vec4 fragColor;
 const float PI = 3.14159265;
 
 void main() {
-  int shape = int(vShape.x + 0.5);
+  // The rounded program also draws outlines (shape 4), so it reads the shape too.
+  int shape = UI_SHAPE == 4 || UI_SHAPE == 1 ? int(vShape.x + 0.5) : UI_SHAPE;
+#if UI_SHAPE == 3 || UI_SHAPE == 4
   if (shape == 3) {
     float d = (texture(uAtlas, vUv).r - 0.5) * uSdfScale * vShape.y;  // screen pixels, + inside
     float fill = clamp(d + 0.5, 0.0, 1.0);
@@ -251,20 +259,28 @@ void main() {
     fragColor = vec4(c.rgb, a);
     return;
   }
+#endif
+#if UI_SHAPE != 3
   float coverage = 1.0;
   vec2 size = vShape.yz;
   vec2 p = vUv * size;  // pixels from the quad's lower-left corner
-  if (shape == 1 || shape == 4) {
+#if UI_SHAPE == 1 || UI_SHAPE == 4
+  if (UI_SHAPE == 1 || shape == 1 || shape == 4) {
     float r = min(vShape.w, 0.5 * min(size.x, size.y));
     vec2 q = abs(p - 0.5 * size) - (0.5 * size - vec2(r));
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     coverage = clamp(0.5 - d, 0.0, 1.0);
     if (shape == 4 && vExtra.w < 0.5) coverage *= clamp(d + vExtra.x + 0.5, 0.0, 1.0);
-  } else if (shape == 2) {
+  }
+#endif
+#if UI_SHAPE == 2 || UI_SHAPE == 4
+  if (shape == 2) {
     vec2 q = (p - 0.5 * size) / (0.5 * size);
     float d = (length(q) - 1.0) * 0.5 * min(size.x, size.y);
     coverage = clamp(0.5 - d, 0.0, 1.0);
   }
+#endif
+#if UI_SHAPE == 4
   if (vExtra.w > 0.5) {
     // Radial fill: the angle from the origin direction (0 bottom, 1 left, 2 top, 3 right),
     // growing clockwise or not, must be within amount * 360 degrees.
@@ -275,9 +291,15 @@ void main() {
     t = mod(t + 4.0 * PI, 2.0 * PI) / (2.0 * PI);
     if (t > vExtra.x) coverage = 0.0;
   }
+#endif
+#if UI_SHAPE == 0
+  fragColor = vColor;
+#else
   float alpha = vColor.a * coverage;
   if (alpha <= 0.0) discard;
   fragColor = vec4(vColor.rgb, alpha);
+#endif
+#endif
 }
 )";
 

@@ -38,6 +38,13 @@ struct SceneVariant {
   }
 };
 
+/// What one UI program draws. Each shape has a program of its own, so that a pixel of a plain
+/// rectangle does not run the rounded-corner, ellipse, glyph and radial-fill code too; `Any`
+/// draws every shape and is the one for radial fills.
+enum class UiShape { Plain, Rounded, Ellipse, Text, Any };
+/// The #define line the UI fragment source reads.
+std::string uiDefines(UiShape shape);
+
 /// Scene sources: they need SceneVariant::defines() in front.
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
@@ -46,6 +53,6 @@ extern const char* const kDepthFragment;
 extern const char* const kPresentVertex;
 extern const char* const kPresentFragment;
 extern const char* const kUiVertex;
-extern const char* const kUiFragment;
+extern const char* const kUiFragment;  ///< needs uiDefines() in front
 
 }  // namespace render::shaders

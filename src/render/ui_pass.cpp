@@ -43,7 +43,10 @@ UiPass::~UiPass() {
 }
 
 bool UiPass::init(bool gles) {
-  if (!program_.build("ui", shaders::kUiVertex, shaders::kUiFragment, gles)) return false;
+  for (int shape = 0; shape <= int(shaders::UiShape::Any); ++shape) {
+    std::string fragment = shaders::uiDefines(shaders::UiShape(shape)) + shaders::kUiFragment;
+    if (!programs_[shape].build("ui", shaders::kUiVertex, fragment, gles)) return false;
+  }
   prebaking_ = std::async(std::launch::async, [] {
     BakedSet set;
     for (bool bold : {false, true})
@@ -148,7 +151,8 @@ void UiPass::push(float x0, float y0, float x1, float y1, float u0, float v0, fl
   vertex(x0, y1, u0, v1);
 }
 
-void UiPass::quad(const eng::UiQuad& q) {
+shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
+  using shaders::UiShape;
   float color[4];
   toFloats(q.color, color);
   glm::vec2 size = q.rect.size();
@@ -202,14 +206,19 @@ void UiPass::quad(const eng::UiQuad& q) {
   // A ring is the rounded outline alone, as thick as a fixed share of the screen height.
   if (shapeKind == 4.f && q.fillMethod != eng::FillMethod::Radial360)
     extra[0] = std::max(2.f, float(screenHeight_) * 0.005f);
-  if (x1 <= x0 || y1 <= y0) return;
+  // Blending leaves the image as it was where alpha is 0, so such quads need not be drawn.
+  if (x1 <= x0 || y1 <= y0 || q.color.a <= 0.f) return UiShape::Plain;
   push(x0, y0, x1, y1, u0, v0, u1, v1, color, shape, extra);
+  if (extra[3] > 0.5f) return UiShape::Any;
+  return shapeKind == 0.f   ? UiShape::Plain
+         : shapeKind == 2.f ? UiShape::Ellipse
+                            : UiShape::Rounded;
 }
 
-void UiPass::icon(const eng::UiQuad& q, int codepoint) {
+shaders::UiShape UiPass::icon(const eng::UiQuad& q, int codepoint) {
   const eng::font::Face* face = eng::font::face(true);
   const Glyph& g = glyph(codepoint, true);
-  if (!face || !g.visible) return;
+  if (!face || !g.visible || q.color.a <= 0.f) return shaders::UiShape::Text;
   glm::vec2 size = q.rect.size();
   // Fit the glyph's ink box (without padding) into 80% of the rect, centred.
   float inkW = std::max(g.w - 2.f * kPadding, 1.f), inkH = std::max(g.h - 2.f * kPadding, 1.f);
@@ -222,12 +231,13 @@ void UiPass::icon(const eng::UiQuad& q, int codepoint) {
   float w = g.w * s, h = g.h * s;
   push(c.x - w * 0.5f, c.y - h * 0.5f, c.x + w * 0.5f, c.y + h * 0.5f, g.u0, g.v1, g.u1, g.v0,
        color, shape, extra);
+  return shaders::UiShape::Text;
 }
 
-void UiPass::padlock(const eng::UiQuad& q) {
+shaders::UiShape UiPass::padlock(const eng::UiQuad& q) {
   const glm::vec2 c = q.rect.center();
   const float s = std::min(q.rect.size().x, q.rect.size().y) * 0.8f;
-  if (s <= 0.f) return;
+  if (s <= 0.f || q.color.a <= 0.f) return shaders::UiShape::Rounded;
   float color[4];
   toFloats(q.color, color);
   float none[4] = {0.f, 0.f, 0.f, 0.f};
@@ -239,12 +249,15 @@ void UiPass::padlock(const eng::UiQuad& q) {
   float body[4] = {1.f, 0.8f * s, 0.56f * s, 0.1f * s};
   push(c.x - 0.4f * s, c.y - 0.5f * s, c.x + 0.4f * s, c.y + 0.06f * s, 0.f, 0.f, 1.f, 1.f, color,
        body, none);
+  return shaders::UiShape::Rounded;  // its ring is a rounded outline
 }
 
-void UiPass::text(const eng::UiTextRun& t) {
+shaders::UiShape UiPass::text(const eng::UiTextRun& t) {
   glm::vec2 size = t.rect.size();
+  bool outlined = t.outlineWidth > 0.f && t.outlineColor.a > 0.f;
+  if (t.color.a <= 0.f && !outlined) return shaders::UiShape::Text;
   eng::font::TextLayout lay = eng::font::layout(t.text, t.fontSize, t.bold, size.x);
-  if (lay.glyphs.empty()) return;
+  if (lay.glyphs.empty()) return shaders::UiShape::Text;
   int a = int(t.alignment);
   int column = a % 3;  // left, centre, right
   int row = a / 3;     // upper, middle, lower
@@ -271,12 +284,14 @@ void UiPass::text(const eng::UiTextRun& t) {
     float yTop = std::round(baseline) - g.yoff * s;
     push(x0, yTop - g.h * s, x0 + g.w * s, yTop, g.u0, g.v1, g.u1, g.v0, color, shape, outline);
   }
+  return shaders::UiShape::Text;
 }
 
 int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
   struct Segment {
     std::size_t firstVertex, count;
     eng::UiRect clip;
+    shaders::UiShape shape;
   };
   std::vector<Segment> segments;
   verts_.clear();
@@ -285,14 +300,12 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
     std::size_t before = verts_.size();
     const eng::UiRect& clip =
         std::visit([](const auto& i) -> const eng::UiRect& { return i.clip; }, item);
-    if (const auto* q = std::get_if<eng::UiQuad>(&item))
-      quad(*q);
-    else
-      text(std::get<eng::UiTextRun>(item));
+    const auto* q = std::get_if<eng::UiQuad>(&item);
+    shaders::UiShape shape = q ? quad(*q) : text(std::get<eng::UiTextRun>(item));
     std::size_t added = (verts_.size() - before) / kFloatsPerVertex;
     if (added == 0) continue;
-    if (segments.empty() || !(segments.back().clip == clip))
-      segments.push_back({before / kFloatsPerVertex, 0, clip});
+    if (segments.empty() || !(segments.back().clip == clip) || segments.back().shape != shape)
+      segments.push_back({before / kFloatsPerVertex, 0, clip, shape});
     segments.back().count += added;
   }
   if (segments.empty()) return 0;
@@ -306,10 +319,8 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_SCISSOR_TEST);
-  program_.use();
-  glUniform2f(program_.uniform("uScreen"), float(width), float(height));
-  glUniform1f(program_.uniform("uSdfScale"), 255.f / kPixelDistScale);
-  glUniform1i(program_.uniform("uAtlas"), 0);
+  bool prepared[int(shaders::UiShape::Any) + 1] = {};
+  GlProgram* current = nullptr;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glBindVertexArray(vao_);
@@ -320,6 +331,17 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
     int x1 = std::min(width, int(std::ceil(s.clip.max.x))),
         y1 = std::min(height, int(std::ceil(s.clip.max.y)));
     if (x1 <= x0 || y1 <= y0) continue;
+    GlProgram& program = programs_[int(s.shape)];
+    if (&program != current) {
+      current = &program;
+      program.use();
+      if (!prepared[int(s.shape)]) {
+        prepared[int(s.shape)] = true;
+        glUniform2f(program.uniform("uScreen"), float(width), float(height));
+        glUniform1f(program.uniform("uSdfScale"), 255.f / kPixelDistScale);
+        glUniform1i(program.uniform("uAtlas"), 0);
+      }
+    }
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glDrawArrays(GL_TRIANGLES, GLint(s.firstVertex), GLsizei(s.count));
     ++calls;

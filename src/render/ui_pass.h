@@ -1,6 +1,7 @@
 /// Draws a UiDrawList over the 3D image: shaped quads (plain, rounded, circle, icon glyphs; linear
 /// and radial fills) and text from a DejaVu Sans signed-distance atlas that grows on demand. One
-/// draw call per run of items sharing a clip rectangle. Lives within the GL context that built it.
+/// draw call per run of items sharing a clip rectangle and a shape program. Lives within the GL
+/// context that built it.
 // Not supported: sprites other than the named shapes and icons.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "render/gl_program.h"
+#include "render/shaders.h"
 
 namespace eng {
 struct UiDrawList;
@@ -52,15 +54,16 @@ class UiPass {
   using BakedSet = std::map<std::pair<int, bool>, Baked>;
   static Baked bake(int codepoint, bool bold);
   const Glyph& glyph(int codepoint, bool bold);
-  void quad(const eng::UiQuad& q);
-  void text(const eng::UiTextRun& t);
-  void icon(const eng::UiQuad& q, int codepoint);
+  /// Each returns the program its vertices need.
+  shaders::UiShape quad(const eng::UiQuad& q);
+  shaders::UiShape text(const eng::UiTextRun& t);
+  shaders::UiShape icon(const eng::UiQuad& q, int codepoint);
   /// "icon:lock": the font has no padlock, so it is drawn from a ring and a rounded body.
-  void padlock(const eng::UiQuad& q);
+  shaders::UiShape padlock(const eng::UiQuad& q);
   void push(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
             const float color[4], const float shape[4], const float extra[4]);
 
-  GlProgram program_;
+  GlProgram programs_[int(shaders::UiShape::Any) + 1];
   GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
   std::map<std::pair<int, bool>, Glyph> glyphs_;
   /// Printable ASCII in both weights, baked on a worker from start-up so that the first frame

@@ -108,6 +108,9 @@ class SdlWindow final : public Window {
       eng::Log::error("RENDER: the renderer could not start on this GPU; running headless");
       return false;
     }
+    renderer_->setRenderScale(o.renderScale);
+    // A still scene is not drawn again: the window goes on showing the frame it has.
+    renderer_->setSkipUnchanged(true);
     fullscreen_ = o.fullscreen;
     updateSize();
     return true;
@@ -121,7 +124,7 @@ class SdlWindow final : public Window {
     return !closed_;
   }
 
-  void swap() override {
+  bool swap() override {
     if (screenshotPending_) {
       screenshotPending_ = false;
       // Encoding a PNG takes about 100 ms; the game keeps running while a worker writes it.
@@ -132,7 +135,10 @@ class SdlWindow final : public Window {
           return writePng(defaultScreenshotPath(), frame);
         });
     }
+    if (!renderer_->drewLastFrame()) return false;
     SDL_GL_SwapWindow(window_);
+    renderer_->presented();
+    return true;
   }
 
   GlRenderer& renderer() override { return *renderer_; }
@@ -195,6 +201,8 @@ class SdlWindow final : public Window {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+        // Uncovered parts of the window have lost the frame they showed.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->forgetLastFrame();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           // Keys released while another window had focus never arrive; let go of all of them.
           for (auto names = held_; const auto& n : names) key(input, n, false);

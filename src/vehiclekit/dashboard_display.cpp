@@ -108,16 +108,26 @@ DashboardReadout DashboardDisplay::readoutOf(const VehicleController& v) {
   return r;
 }
 
+// Kept while it stays the player's: the search visits every object of the scene, every frame.
+const VehicleController* DashboardDisplay::findPlayer() {
+  auto isPlayer = [](const VehicleController& v) {
+    return v.gameObject().activeInHierarchy() && v.canControl() && !v.aiDriven() && !v.isMainMenu;
+  };
+  if (const VehicleController* v = player_.get(); v && isPlayer(*v)) return v;
+  player_ = nullptr;
+  for (VehicleController* v : engine().findObjectsOfType<VehicleController>())
+    if (isPlayer(*v)) {
+      player_ = v;
+      break;
+    }
+  return player_.get();
+}
+
 void DashboardDisplay::lateUpdate() {
   if (DashboardSource* src = findSource()) {
     shown_ = src->dashboardReadout();
   } else {
-    const VehicleController* player = nullptr;
-    for (VehicleController* v : engine().findObjectsOfType<VehicleController>())
-      if (v->canControl() && !v->aiDriven() && !v->isMainMenu) {
-        player = v;
-        break;
-      }
+    const VehicleController* player = findPlayer();
     if (!player) return;
     shown_ = readoutOf(*player);
   }

@@ -22,8 +22,8 @@ class DashboardDisplay : public eng::Component {
   static void reflect(eng::TypeBuilder<DashboardDisplay>& t);
 
   /// The object carrying the DashboardSource; empty: the first one found in the scene. With no
-  /// source at all (a scene without the game's dashboard model), the scene's first player vehicle
-  /// is read directly.
+  /// source at all (a scene without the game's dashboard model), the first player vehicle found
+  /// in the scene is read directly, and kept for as long as it stays the player's.
   eng::Ref<eng::GameObject> source;
   eng::Ref<eng::GameObject> rpmNeedle, speedNeedle;
   std::vector<eng::Ref<eng::GameObject>> needles;
@@ -50,10 +50,12 @@ class DashboardDisplay : public eng::Component {
 
  private:
   DashboardSource* findSource();
+  const VehicleController* findPlayer();
   void lamp(eng::Image* image, std::size_t slot, bool lit);
   void layBeads(eng::GameObject* needle) const;
 
   eng::Ref<eng::Component> sourceComponent_;
+  eng::Ref<VehicleController> player_;
   long nextSearchFrame_ = 0;
   DashboardReadout shown_;
   std::vector<eng::Color> litColors_;  ///< each lamp's scene colour, used while lit

@@ -166,6 +166,21 @@ TEST_F(Catalog, MusicPiecesHaveTheirDocumentedLengths) {
   EXPECT_EQ(eng::synth::musicLength("click"), 0.0);
 }
 
+// A headless run leaves the music for its first lookup; the library must still list every piece,
+// and a looked-up piece must be the one a window would have synthesized in the background.
+TEST_F(Catalog, MusicLeftForItsFirstUseIsListedAndTheSame) {
+  eng::LogCapture log;
+  eng::Audio onDemand;
+  eng::installClips(onDemand, eng::MusicSynthesis::OnFirstUse);
+  EXPECT_EQ(onDemand.clipNames(), audio_->clipNames());
+  for (std::string_view name : {eng::clip_names::kMusicMenu, eng::clip_names::kMusicGameplay}) {
+    AudioClip late = onDemand.clip(name), early = audio_->clip(name);
+    ASSERT_TRUE(late && early) << name;
+    EXPECT_EQ(late->samples, early->samples) << name;
+  }
+  EXPECT_EQ(onDemand.waitForClips(), audio_->clipNames().size()) << "the rest on demand too";
+}
+
 TEST(ClipSynth, SameClipEveryTime) {
   // installClips renders in parallel; any shared state between renders would show up here.
   for (auto make : {eng::synth::crash, eng::synth::wind, eng::synth::musicGameplay}) {

@@ -2,6 +2,7 @@
 // shadow box, and render components loaded from scene data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -254,6 +255,89 @@ TEST(ShadowBox, CoversTheCameraNearRegionAndSnapsToTexels) {
   glm::vec4 a = box * glm::vec4(0, 0, 0, 1), b = moved * glm::vec4(0, 0, 0, 1);
   float shiftTexels = (a.x - b.x) * 512.f;  // NDC spans 2 over 1024 texels
   EXPECT_NEAR(shiftTexels, std::round(shiftTexels), 1e-2f);
+}
+
+// Which tiles a frame's planes draw with the shadow taps: where a caster's shadow can land, with
+// the rest drawn without them. A shadow missed here would vanish from the ground.
+TEST_F(FrameDataTest, PlanesTakeTheShadowTapsOnlyWhereACasterCanShadeThem) {
+  auto* cam = camera({0.f, 6.f, -12.f}, {0.f, 0.f, 0.f});
+  mesh({0.f, 0.f, 0.f}, Primitive::Plane, {60.f, 1.f, 60.f});
+  auto* pole = mesh({0.f, 2.f, 0.f}, Primitive::Box, {0.3f, 4.f, 0.3f});
+  auto* sun = light(eng::LightType::Directional);
+  sun->transform().lookAt(sun->transform().position() + glm::vec3(1.f, -0.5f, 0.f));
+  const glm::vec2 screen(1280.f, 720.f);
+  auto tileAt = [&](glm::vec3 world) {
+    glm::vec3 s = cam->worldToScreenPoint(world, screen);
+    return glm::ivec2(int(s.x) / render::kRegionTilePixels, int(s.y) / render::kRegionTilePixels);
+  };
+  auto shadowed = [](const render::FrameData& f, glm::ivec2 t) {
+    int hits = 0, shade = 0;
+    for (const render::TileRect& r : f.planeRegions)
+      if (t.x >= r.x0 && t.x < r.x1 && t.y >= r.y0 && t.y < r.y1) ++hits, shade += r.shadowed;
+    EXPECT_EQ(hits, 1) << "tile " << t.x << "," << t.y << " is in exactly one region";
+    return shade == 1;
+  };
+
+  render::FrameData f = gather();
+  ASSERT_TRUE(f.shadows);
+  EXPECT_EQ(f.tilesX, 20);
+  EXPECT_EQ(f.tilesY, 12);
+  // With the sun this low the pole's shadow runs 8 m along +x, well clear of the pole on screen.
+  EXPECT_TRUE(shadowed(f, tileAt({0.f, 0.f, 0.f})));
+  EXPECT_TRUE(shadowed(f, tileAt({7.5f, 0.f, 0.f}))) << "the tip of the long shadow";
+  EXPECT_FALSE(shadowed(f, tileAt({-8.f, 0.f, 0.f}))) << "the sunny side";
+  EXPECT_FALSE(shadowed(f, tileAt({0.f, 0.f, -6.f}))) << "between the pole and the camera";
+  int area = 0;
+  for (const render::TileRect& r : f.planeRegions) {
+    EXPECT_TRUE(r.x0 < r.x1 && r.y0 < r.y1 && r.x0 >= 0 && r.y1 <= f.tilesY && r.x1 <= f.tilesX);
+    area += (r.x1 - r.x0) * (r.y1 - r.y0);
+  }
+  EXPECT_EQ(area, f.tilesX * f.tilesY) << "the regions cover the screen once";
+
+  pole->castShadows = false;
+  f = gather();
+  ASSERT_EQ(f.planeRegions.size(), 1u) << "nothing casts: one region without taps";
+  EXPECT_FALSE(f.planeRegions[0].shadowed);
+
+  pole->castShadows = true;
+  sun->shadows = false;
+  EXPECT_TRUE(gather().planeRegions.empty());
+}
+
+TEST(ShadowRegions, FootprintsMarkTheTilesTheyProjectTo) {
+  glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(60.f), 16.f / 9.f, 0.3f, 1000.f) *
+                 glm::lookAtLH(glm::vec3(0.f), glm::vec3(0.f, 0.f, 1.f), glm::vec3(0, 1, 0));
+  auto box = [](glm::vec3 c, float h) {
+    render::ShadowFootprint fp;
+    for (int k = 0; k < 16; ++k)
+      fp.points[std::size_t(k)] = c + glm::vec3((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
+    return fp;
+  };
+  struct Case {
+    const char* what;
+    std::vector<render::ShadowFootprint> footprints;
+    int shadowedTiles;
+  };
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"straight ahead: the four middle tiles", {box({0.f, 0.f, 10.f}, 0.5f)}, 4},
+      {"two apart", {box({-4.f, 0.f, 10.f}, 0.5f), box({4.f, 0.f, 10.f}, 0.5f)}, 8},
+      {"off to the side, out of view", {box({50.f, 0.f, 10.f}, 0.5f)}, 0},
+      {"behind the camera", {box({0.f, 0.f, -10.f}, 0.5f)}, 80},
+      {"around the camera", {box({0.f, 0.f, 0.f}, 2.f)}, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<render::TileRect> regions = render::shadowRegions(vp, c.footprints, 10, 8);
+    std::vector<int> cover(80, 0);
+    int shadowed = 0;
+    for (const render::TileRect& r : regions)
+      for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) ++cover[std::size_t(y * 10 + x)], shadowed += r.shadowed;
+    EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), 80) << "every tile once";
+    EXPECT_EQ(shadowed, c.shadowedTiles);
+    EXPECT_LE(regions.size(), 8u) << "runs are merged into rectangles";
+  }
 }
 
 TEST_F(FrameDataTest, RenderComponentsLoadFromSceneDataByName) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <glm/geometric.hpp>
 
 #include "platform/engine.h"
@@ -165,6 +166,22 @@ INSTANTIATE_TEST_SUITE_P(Table, FixtureDrawnOtherWays,
                          ::testing::Values(FixtureWay{"hard shadows", false, 1.f},
                                            FixtureWay{"half-size 3D view", true, 0.5f}));
 
+// The ground takes the shadow taps only near casters; a low sun throws a shadow far from its
+// caster on screen, and all of it must show.
+TEST_F(GlRenderTest, ALowSunsLongShadowShowsAlongItsWholeLength) {
+  auto* cam = camera({0.f, 6.f, -12.f}, {0.f, 0.f, 0.f});
+  add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {60.f, 1.f, 60.f}, Color::white());
+  add("Pole", eng::Primitive::Box, {0.f, 2.f, 0.f}, {1.f, 4.f, 1.f}, Color::white());
+  sun({1.f, -0.5f, 0.f});  // a 4 m pole throws an 8 m shadow along +x
+  render::Image img = frame();
+  for (float x : {2.f, 5.f, 7.f}) {
+    float shade = atWorld(img, *cam, {x, 0.f, 0.f}).luma();
+    float lit = atWorld(img, *cam, {x, 0.f, -2.5f}).luma();
+    EXPECT_LT(shade, 0.7f * lit) << x << " m along the shadow";
+  }
+  EXPECT_GT(window_->renderer().stats().planeRegions, 1) << "the ground is drawn by regions";
+}
+
 TEST_F(GlRenderTest, MoreThanFourPointLightsAllLight) {
   auto* cam = camera({0.f, 12.f, -0.01f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
   add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {30.f, 1.f, 30.f}, Color::white());
@@ -270,7 +287,7 @@ TEST_F(GlRenderTest, ThreeHundredSameMaterialBoxesTakeFewDrawCalls) {
   const auto& s = window_->renderer().stats();
   EXPECT_EQ(s.instances, 301);
   EXPECT_LE(s.drawCalls, 60);
-  EXPECT_LE(s.sceneDrawCalls, 2) << "boxes of any size share one batch";
+  EXPECT_LE(s.sceneDrawCalls, 1 + s.planeRegions) << "boxes of any size share one batch";
 }
 
 TEST_F(GlRenderTest, TextureOffsetMovesThePattern) {
@@ -355,6 +372,83 @@ TEST_F(GlRenderTest, UiQuadsAndTextDrawOverTheScene) {
     EXPECT_GT(yellow, 150) << "glyph pixels in the text colour";
   }
   EXPECT_GE(window_->renderer().stats().uiDrawCalls, 1);
+}
+
+// Each shape has a program of its own; each must still cover its own pixels and no others.
+TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
+  struct Case {
+    const char* sprite;
+    eng::FillMethod fill;
+    glm::ivec2 in, out;  ///< pixels of the 60 x 60 quad at (20, 20), from the bottom left
+  };
+  const Case cases[] = {
+      {"none", eng::FillMethod::None, {21, 21}, {19, 50}},
+      {"rounded", eng::FillMethod::None, {50, 21}, {20, 20}},
+      {"circle", eng::FillMethod::None, {50, 50}, {23, 23}},
+      {"ring", eng::FillMethod::None, {20, 50}, {50, 50}},
+      {"icon:play", eng::FillMethod::None, {50, 50}, {22, 77}},
+      {"icon:lock", eng::FillMethod::None, {50, 35}, {50, 62}},  // body in, shackle's hole out
+      {"none", eng::FillMethod::Radial360, {35, 50}, {65, 50}},  // half, clockwise from the bottom
+      {"circle", eng::FillMethod::Radial360, {35, 50}, {65, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sprite) + (c.fill == eng::FillMethod::None ? "" : ", radial"));
+    if (std::string(c.sprite).rfind("icon:", 0) == 0 && !eng::fontAvailable(true)) continue;
+    eng::UiDrawList ui;
+    eng::UiQuad q;
+    q.rect = {{20.f, 20.f}, {80.f, 80.f}};
+    q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+    q.color = Color::white();
+    q.sprite = c.sprite;
+    q.fillMethod = c.fill;
+    q.fillAmount = 0.5f;
+    ui.items.push_back(q);
+    window_->renderer().render(*engine_, &ui);
+    render::Image img = window_->renderer().readPixels();
+    EXPECT_GT(at(img, c.in.x, kH - 1 - c.in.y).luma(), 0.8f);
+    EXPECT_LT(at(img, c.out.x, kH - 1 - c.out.y).luma(), 0.2f);
+  }
+}
+
+// A still scene is not drawn again, and the window keeps what it shows; anything that changes
+// the picture draws again, and a screenshot of a skipped frame still has the pixels.
+TEST_F(GlRenderTest, AnUnchangedFrameIsNotDrawnAgainUntilSomethingChanges) {
+  fixture();
+  render::GlRenderer& r = window_->renderer();
+  ASSERT_TRUE(r.skipUnchanged()) << "the window skips unchanged frames";
+  render::Image first = frame();
+  EXPECT_TRUE(r.drewLastFrame());
+  EXPECT_TRUE(window_->swap());
+  window_->render(*engine_);
+  EXPECT_FALSE(r.drewLastFrame());
+  EXPECT_FALSE(window_->swap()) << "nothing new to show";
+  EXPECT_EQ(r.readPixels().rgba, first.rgba) << "drawn again for the read";
+
+  auto* box = engine_->findObjectOfType<MeshRenderer>();
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a colour", [&] { box->color.g = 0.5f; }},
+      {"the quality", [&] { engine_->quality().softShadows = false; }},
+      {"the window's contents lost", [&] { r.forgetLastFrame(); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    window_->render(*engine_);
+    EXPECT_TRUE(r.drewLastFrame()) << c.what;
+    window_->render(*engine_);
+    EXPECT_FALSE(r.drewLastFrame()) << c.what << ", then nothing";
+  }
+  eng::UiDrawList ui;
+  eng::UiQuad q;
+  q.rect = {{0.f, 0.f}, {10.f, 10.f}};
+  q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+  q.color = Color::white();
+  ui.items.push_back(q);
+  r.render(*engine_, &ui);
+  EXPECT_TRUE(r.drewLastFrame()) << "the interface";
 }
 
 TEST_F(GlRenderTest, ScreenshotWritesPngAndReportsUnwritablePaths) {

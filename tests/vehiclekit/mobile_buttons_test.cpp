@@ -328,4 +328,28 @@ TEST_F(MobileButtonsTest, WithoutADashboardModelTheDisplayReadsThePlayersVehicle
             h_->component<vehiclekit::DashboardDisplay>("Display")->dimColor);
 }
 
+
+TEST_F(MobileButtonsTest, TheDisplayMovesToAnotherPlayersVehicleWhenItsOwnStopsBeingOne) {
+  std::string van = floatingCar();
+  for (std::size_t at; (at = van.find("Car")) != std::string::npos;) van.replace(at, 3, "Van");
+  load(floatingCar() + van + R"(, {"name": "Display", "components": [{"type": "DashboardDisplay",
+      "fields": {"headlightLamp": "Display/Head"}}],
+      "children": [{"name": "Head", "components": [{"type": "Image"}]}]})");
+  auto* car = h_->component<vehiclekit::VehicleController>("Car");
+  auto* vanCar = h_->component<vehiclekit::VehicleController>("Van");
+  auto* display = h_->component<vehiclekit::DashboardDisplay>("Display");
+  vanCar->setLowBeam(true);
+  h_->step();
+  EXPECT_FALSE(display->shown().Headlights) << "the first player's vehicle, lights off";
+  car->gameObject().setActive(false);
+  h_->step();
+  EXPECT_TRUE(display->shown().Headlights) << "switched off: the other one is read";
+  car->gameObject().setActive(true);
+  vanCar->setLowBeam(false);
+  car->setLowBeam(true);
+  vanCar->scene().destroy(&vanCar->gameObject());
+  h_->step(2);
+  EXPECT_TRUE(display->shown().Headlights) << "destroyed: back to the first";
+}
+
 }  // namespace

@@ -23,8 +23,14 @@ std::unique_ptr<AudioOutput> makeOpenAlOutput(bool headless = false);
 /// ids and accepts every call, so the audio model behaves as with a real device.
 std::unique_ptr<AudioOutput> makeNullOutput();
 
-/// Synthesizes the whole clip catalog (in parallel where threads are available) and adds it to
-/// the clip library. Logs one line with the time it took.
-void installClips(Audio& audio);
+/// When the music pieces are synthesized: on threads of their own from the start (a window,
+/// which plays them), or each on the thread that first looks it up (a headless run, which may
+/// never play one: synthesizing all of them costs more CPU than minutes of headless play).
+enum class MusicSynthesis { Background, OnFirstUse };
+
+/// Synthesizes the sound effects of the clip catalog (in parallel where threads are available)
+/// and adds them to the clip library; the music follows as `music` says. Logs one line with the
+/// time it took.
+void installClips(Audio& audio, MusicSynthesis music = MusicSynthesis::Background);
 
 }  // namespace eng

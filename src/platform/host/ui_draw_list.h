@@ -29,6 +29,7 @@ struct UiQuad {
   int fillOrigin = 0;
   bool fillClockwise = true;
   Handle source;  ///< the GameObject it came from, for debugging and tests
+  bool operator==(const UiQuad&) const = default;
 };
 
 /// A Text. The renderer rasterises and wraps `text` inside `rect` at `fontSize` pixels,
@@ -44,6 +45,7 @@ struct UiTextRun {
   Color outlineColor;
   float outlineWidth = 0.f;  ///< pixels
   Handle source;
+  bool operator==(const UiTextRun&) const = default;
 };
 
 using UiDrawItem = std::variant<UiQuad, UiTextRun>;
@@ -52,6 +54,7 @@ struct UiDrawList {
   int screenWidth = 0;
   int screenHeight = 0;
   std::vector<UiDrawItem> items;
+  bool operator==(const UiDrawList&) const = default;
 };
 
 /// The UI of one scene on a screen of the given size. Empty rects, empty texts and disabled

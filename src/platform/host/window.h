@@ -32,8 +32,10 @@ class Window : public eng::RenderOutput {
   /// keys: F11 or Alt+Enter toggle fullscreen, F12 saves a screenshot after the next render.
   /// Returns false once the user closed the window; engine.quit() has then been called.
   virtual bool pollEvents() = 0;
-  /// Shows the rendered frame (and writes a pending F12 screenshot first).
-  virtual void swap() = 0;
+  /// Shows the rendered frame (and writes a pending F12 screenshot first). A frame that drew
+  /// nothing because nothing changed is not swapped: the window keeps what it shows, and this
+  /// returns false.
+  virtual bool swap() = 0;
 
   virtual GlRenderer& renderer() = 0;
   /// Renders the engine's scene and UI at the drawable size; same as renderer().render(engine).
