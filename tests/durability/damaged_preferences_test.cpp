@@ -140,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Headers of a newer SQLite file format. Today the store takes the first for an unusable disk and
-// opens the second read-only, so both start without saving; disabled until the store counts them
-// as damage (the preferences mend of issue 8), then this prefix goes.
+// Headers of a newer SQLite file format. SQLite alone would take the first for an unusable disk
+// and open the second read-only, so both would start without saving; the store counts them as
+// damage when the folder is writable.
 INSTANTIATE_TEST_SUITE_P(
     NewerFormats, DamagedPreferences,
     ::testing::Values(
