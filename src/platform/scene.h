@@ -15,6 +15,7 @@ namespace eng {
 
 class Engine;
 class PhysicsWorld;
+class ScenePasses;
 
 class Scene {
  public:
@@ -74,6 +75,7 @@ class Scene {
   Engine& engine_;
   std::string name_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<ScenePasses> passes_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> rootOrder_;
   std::vector<Handle> pendingDestroy_;

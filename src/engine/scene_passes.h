@@ -1,0 +1,44 @@
+/// Engine-internal: the components each pass of the frame visits in one scene, so a pass costs
+/// what it calls rather than a walk of every object. Each list is in pass order (the scene's
+/// creation order, then each object's component order) and is rebuilt when the scene's objects or
+/// components change. Entries stay valid until the end of the frame (destruction is deferred).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace eng {
+
+class Component;
+class Scene;
+
+enum class Pass { Start, FixedUpdate, Update, Routines, LateUpdate };
+
+class ScenePasses {
+ public:
+  /// An object or component was added, removed or moved between scenes.
+  void structureChanged() { ++structure_; }
+  /// A component that had no routine started one.
+  void routineStarted() { routinesStale_ = true; }
+
+  /// The candidates of `pass`, brought up to date first. A pass iterates a copy-free view:
+  /// nothing rebuilds the lists until the pass calls `finish`.
+  const std::vector<Component*>& begin(Scene& scene, Pass pass);
+  /// Drops the entries the pass found to have nothing more to do (started, no routines left,
+  /// only the base hook).
+  void finish(Pass pass);
+
+ private:
+  struct List {
+    std::vector<Component*> items;
+    std::uint64_t builtAt = ~std::uint64_t{0};
+  };
+  List& at(Pass pass) { return lists_[static_cast<int>(pass)]; }
+  void rebuild(Scene& scene, Pass pass, List& list);
+
+  List lists_[5];
+  std::uint64_t structure_ = 0;
+  bool routinesStale_ = true;
+};
+
+}  // namespace eng
