@@ -351,7 +351,8 @@ Rigidbody* PhysicsWorld::rigidbodyOf(const btCollisionObject* object) const {
 PhysicsBodySlot* PhysicsWorld::bodyFor(const Collider& collider) const {
   for (const GameObject* o = &collider.gameObject(); o; o = o->transform().parent())
     for (const auto& comp : o->components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->slot_ && rb->world_ == this)
+      if (auto* rb = detail::componentCast<Rigidbody>(comp.get());
+          rb && rb->slot_ && rb->world_ == this)
         return rb->slot_;
   return nullptr;
 }
@@ -866,8 +867,10 @@ void PhysicsWorld::dispatch(const std::vector<Event>& events) {
         self.gameObject().handle(),
         body && &body->gameObject() != &self.gameObject() ? body->gameObject().handle() : Handle{}};
     for (Handle h : receivers) {
-      auto* object = dynamic_cast<GameObject*>(Object::resolve(h));
-      if (!object) continue;
+      // GameObject is final: an exact type test answers what a dynamic_cast would, cheaply.
+      Object* resolved = Object::resolve(h);
+      if (!resolved || typeid(*resolved) != typeid(GameObject)) continue;
+      auto* object = static_cast<GameObject*>(resolved);
       std::size_t count = object->components().size();
       for (std::size_t i = 0; i < count && i < object->components().size(); ++i) {
         if (!live(e)) return;

@@ -18,6 +18,10 @@ Scene::Scene(Engine& engine, std::string name)
       physics_(std::make_unique<PhysicsWorld>(*this)),
       passes_(std::make_unique<ScenePasses>()) {}
 
+std::uint64_t Scene::structureStamp() {
+  return ScenePasses::latestStamp();
+}
+
 Scene::~Scene() {
   destroyAll();
 }

@@ -6,6 +6,17 @@
 #include "platform/scene.h"
 
 namespace eng {
+namespace {
+std::uint64_t gStructureStamp = 0;  // main thread only, like every scene
+}  // namespace
+
+void ScenePasses::structureChanged() {
+  structure_ = ++gStructureStamp;
+}
+
+std::uint64_t ScenePasses::latestStamp() {
+  return gStructureStamp;
+}
 const std::vector<Component*>& ScenePasses::begin(Scene& scene, Pass pass) {
   List& list = at(pass);
   bool stale = list.builtAt != structure_ || (pass == Pass::Routines && routinesStale_);

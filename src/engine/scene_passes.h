@@ -17,7 +17,9 @@ enum class Pass { Start, FixedUpdate, Update, Routines, LateUpdate };
 class ScenePasses {
  public:
   /// An object or component was added, removed or moved between scenes.
-  void structureChanged() { ++structure_; }
+  void structureChanged();
+  /// The stamp of the newest such change in any scene (Scene::structureStamp).
+  static std::uint64_t latestStamp();
   /// A component that had no routine started one.
   void routineStarted() { routinesStale_ = true; }
 

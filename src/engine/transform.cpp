@@ -79,6 +79,14 @@ const glm::quat& Transform::worldRotation() const {
   return worldRotation_;
 }
 
+const glm::mat4& Transform::worldInverse() const {
+  if (inverseStale_) {
+    worldInverse_ = glm::inverse(localToWorld());
+    inverseStale_ = false;
+  }
+  return worldInverse_;
+}
+
 glm::vec3 Transform::position() const {
   return parent_ ? glm::vec3(parent_->transform().localToWorld() * glm::vec4(localPosition_, 1.f))
                  : localPosition_;
@@ -89,7 +97,7 @@ glm::quat Transform::rotation() const {
 }
 
 void Transform::setPosition(glm::vec3 p) {
-  if (parent_) p = glm::vec3(glm::inverse(parent_->transform().localToWorld()) * glm::vec4(p, 1.f));
+  if (parent_) p = glm::vec3(parent_->transform().worldInverse() * glm::vec4(p, 1.f));
   setLocalPosition(p);
 }
 
@@ -142,7 +150,7 @@ glm::vec3 Transform::transformDirection(glm::vec3 local) const {
   return rotation() * local;
 }
 glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
-  return glm::vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.f));
+  return glm::vec3(worldInverse() * glm::vec4(world, 1.f));
 }
 
 void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
@@ -186,8 +194,8 @@ void Transform::touch() {
 }
 
 void Transform::invalidateWorld() {
-  if (worldStale_ && rotationStale_) return;  // and so is every descendant
-  worldStale_ = rotationStale_ = true;
+  if (worldStale_ && rotationStale_ && inverseStale_) return;  // and so is every descendant
+  worldStale_ = rotationStale_ = inverseStale_ = true;
   for (GameObject* child : children_) child->transform_.invalidateWorld();
 }
 

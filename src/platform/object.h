@@ -52,7 +52,7 @@ class Transform {
   glm::vec3 transformPoint(glm::vec3 local) const;
   glm::vec3 transformDirection(glm::vec3 local) const;
   glm::vec3 inverseTransformPoint(glm::vec3 world) const;
-  /// The world matrix. It and the world rotation are kept from their last use until this
+  /// The world matrix. It, its inverse and the world rotation are kept from their last use until this
   /// transform or an ancestor changes, so reading them again costs nothing.
   glm::mat4 localToWorld() const;
 
@@ -78,6 +78,7 @@ class Transform {
   /// Marks the cached world pose of this transform and of its subtree out of date.
   void invalidateWorld();
   const glm::quat& worldRotation() const;
+  const glm::mat4& worldInverse() const;
 
   GameObject& owner_;
   glm::vec3 localPosition_{0.f};
@@ -90,8 +91,10 @@ class Transform {
   // descendants are stale too, so invalidation stops where it finds one.
   mutable glm::mat4 world_{1.f};
   mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable glm::mat4 worldInverse_{1.f};
   mutable bool worldStale_ = true;
   mutable bool rotationStale_ = true;
+  mutable bool inverseStale_ = true;
 };
 
 class GameObject final : public Object {

@@ -4,6 +4,7 @@
 /// a scene load.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class Scene {
   T* findObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
+
+  /// Grows whenever an object or a component is added to or removed from any scene (or moves
+  /// between scenes), so a search that found nothing need not run again until it changes.
+  static std::uint64_t structureStamp();
 
   const std::vector<GameObject*>& roots() const { return rootOrder_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
