@@ -1,7 +1,6 @@
-/// Engine-internal: the components each pass of the frame visits in one scene, so a pass costs
-/// what it calls rather than a walk of every object. Each list is in pass order (the scene's
-/// creation order, then each object's component order) and is rebuilt when the scene's objects or
-/// components change. Entries stay valid until the end of the frame (destruction is deferred).
+/// Engine-internal: the components each frame pass visits in one scene, in pass order (creation
+/// order, then component order), rebuilt when the scene's objects or components change. Entries
+/// stay valid until the end of the frame, since destruction is deferred to it.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +22,8 @@ class ScenePasses {
   /// A component that had no routine started one.
   void routineStarted() { routinesStale_ = true; }
 
-  /// The candidates of `pass`, brought up to date first. A pass iterates a copy-free view:
-  /// nothing rebuilds the lists until the pass calls `finish`.
+  /// The candidates of `pass`, brought up to date first. Nothing changes the list until the
+  /// pass calls `finish`, so the pass may iterate it while hooks change the scene.
   const std::vector<Component*>& begin(Scene& scene, Pass pass);
   /// Drops the entries the pass found to have nothing more to do (started, no routines left,
   /// only the base hook).
