@@ -87,6 +87,7 @@ void Component::startRoutine(Routine routine) {
     h.destroy();
     return;
   }
+  if (routines_.empty()) Lifecycle::passes(scene()).routineStarted();
   routines_.push_back(std::make_unique<RoutineSlot>(RoutineSlot{h}));
   RoutineSlot* slot = routines_.back().get();
   slot->running = true;

@@ -17,7 +17,8 @@
 //      that frame's input
 //
 // Every pass walks the surviving scene, then the active scene, in creation order. Components
-// created during a pass take part from the next frame on (after their start). Creation and
+// created during a pass, the start pass included, take part from the next frame on (after their
+// start). Creation and
 // enable run at once when an object becomes active; disable runs at once when it stops being
 // active; destroy runs at the end of the frame.
 //
@@ -30,6 +31,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
+#include "engine/scene_passes.h"
 #include "engine/ui_input.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -40,25 +42,17 @@
 namespace eng {
 namespace {
 
-// Visits the components that were present when the pass began. The objects are copied first:
-// a hook may move an object to the surviving scene, which reorders the scene's own list. Nothing
-// is freed during a pass (destruction waits for the end of the frame), so the copies stay valid.
-// Every pass acts only on components of objects active in the hierarchy (an inactive object's
-// components neither start nor update, and its routines were stopped when it went inactive), so
-// an inactive object is skipped whole, when the pass reaches it.
+// Visits the components of `pass` that were listed when it began (ScenePasses keeps the lists, so
+// an idle pass costs nothing). Nothing is freed during a pass (destruction waits for the end of
+// the frame), so the entries stay valid while hooks add, move or destroy objects. Each visit
+// re-checks that the component runs: an inactive object's components neither start nor update,
+// and its routines were stopped when it went inactive.
 template <class F>
-void eachComponent(Scene& scene, F&& f) {
-  thread_local std::vector<GameObject*> snapshot;
-  std::size_t base = snapshot.size();  // passes do not nest, but stay correct if they ever do
-  for (auto& o : scene.objects()) snapshot.push_back(o.get());
-  std::size_t end = snapshot.size();
-  for (std::size_t i = base; i < end; ++i) {
-    if (!snapshot[i]->activeInHierarchy()) continue;
-    const auto& components = snapshot[i]->components();
-    std::size_t componentCount = components.size();
-    for (std::size_t j = 0; j < componentCount && j < components.size(); ++j) f(*components[j]);
-  }
-  snapshot.resize(base);
+void eachListed(Scene& scene, Pass pass, F&& f) {
+  ScenePasses& passes = Lifecycle::passes(scene);
+  const std::vector<Component*>& listed = passes.begin(scene, pass);
+  for (std::size_t i = 0; i < listed.size(); ++i) f(*listed[i]);
+  passes.finish(pass);
 }
 
 template <class F>
@@ -68,21 +62,21 @@ void eachScene(SceneManager& scenes, F&& f) {
 }
 
 void startPass(Scene& scene) {
-  eachComponent(scene, [](Component& c) {
+  eachListed(scene, Pass::Start, [](Component& c) {
     if (Lifecycle::needsStart(c)) Lifecycle::start(c);
   });
 }
 
-template <void (*Hook)(Component&)>
+template <Pass P, void (*Hook)(Component&)>
 void runPass(Scene& scene) {
-  eachComponent(scene, [](Component& c) {
-    if (Lifecycle::isLive(c) && !Lifecycle::needsStart(c)) Hook(c);
+  eachListed(scene, P, [](Component& c) {
+    if (Lifecycle::isLive(c) && Lifecycle::started(c)) Hook(c);
   });
 }
 
 void resumePass(Scene& scene) {
-  eachComponent(scene, [](Component& c) {
-    if (c.hasRoutines()) Lifecycle::resumeRoutines(c);
+  eachListed(scene, Pass::Routines, [](Component& c) {
+    if (c.gameObject().activeInHierarchy() && c.hasRoutines()) Lifecycle::resumeRoutines(c);
   });
 }
 
@@ -125,15 +119,15 @@ void Engine::frame(float unscaledDelta) {
     }
     time_.fixedAccumulator_ -= Time::kFixedDeltaTime;
     time_.inFixedStep_ = true;
-    eachScene(*scenes_, runPass<Lifecycle::fixedUpdate>);
+    eachScene(*scenes_, runPass<Pass::FixedUpdate, Lifecycle::fixedUpdate>);
     eachScene(*scenes_, [](Scene& s) { s.physics().fixedStep(Time::kFixedDeltaTime); });
     time_.inFixedStep_ = false;
   }
 
   uiProcessInput(*this);
-  eachScene(*scenes_, runPass<Lifecycle::update>);
+  eachScene(*scenes_, runPass<Pass::Update, Lifecycle::update>);
   eachScene(*scenes_, resumePass);
-  eachScene(*scenes_, runPass<Lifecycle::lateUpdate>);
+  eachScene(*scenes_, runPass<Pass::LateUpdate, Lifecycle::lateUpdate>);
   audio_->update();
 
   eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });

@@ -4,22 +4,29 @@
 #include "platform/handle.h"
 
 namespace eng {
-namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  std::uint32_t generation = 1;
-};
+namespace detail {
+HandleSlot* gHandleSlots = nullptr;
+std::uint32_t gHandleSlotCount = 0;
+}  // namespace detail
+
+namespace {
 
 // Slot 0 is never used, so a zero handle is always null.
 struct HandleTable {
-  std::vector<Slot> slots{1};
+  std::vector<detail::HandleSlot> slots{1};
   std::vector<std::uint32_t> freeList;
 };
 
 HandleTable& table() {
   static HandleTable t;
   return t;
+}
+
+// Called whenever the slots may have moved.
+void publish(HandleTable& t) {
+  detail::gHandleSlots = t.slots.data();
+  detail::gHandleSlotCount = static_cast<std::uint32_t>(t.slots.size());
 }
 
 }  // namespace
@@ -33,6 +40,7 @@ Object::Object() {
   } else {
     index = static_cast<std::uint32_t>(t.slots.size());
     t.slots.emplace_back();
+    publish(t);
   }
   t.slots[index].object = this;
   handle_ = {index, t.slots[index].generation};
@@ -40,19 +48,11 @@ Object::Object() {
 
 Object::~Object() {
   HandleTable& t = table();
-  Slot& slot = t.slots[handle_.index];
+  detail::HandleSlot& slot = t.slots[handle_.index];
   assert(slot.object == this);
   slot.object = nullptr;
   ++slot.generation;
   t.freeList.push_back(handle_.index);
-}
-
-Object* Object::resolve(Handle h) {
-  if (h.index == 0) return nullptr;
-  HandleTable& t = table();
-  if (h.index >= t.slots.size()) return nullptr;
-  const Slot& slot = t.slots[h.index];
-  return slot.generation == h.generation ? slot.object : nullptr;
 }
 
 }  // namespace eng

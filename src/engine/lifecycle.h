@@ -5,8 +5,10 @@
 #include <exception>
 #include <memory>
 
+#include "engine/scene_passes.h"
 #include "platform/component.h"
 #include "platform/object.h"
+#include "platform/scene.h"
 
 namespace eng {
 
@@ -41,6 +43,25 @@ class Lifecycle {
   static bool isLive(const Component& c) { return !c.destroyed_ && c.isActiveAndEnabled(); }
   static bool needsStart(const Component& c) { return !c.started_ && isLive(c); }
   static void start(Component& c);
+  /// Whether `c` still belongs in the list of `pass` (a pass re-checks liveness at each visit):
+  /// not yet started; a hook of its own (the base hooks mark themselves when they run); routines.
+  static bool listedIn(const Component& c, Pass pass) {
+    switch (pass) {
+      case Pass::Start:
+        return !c.started_ && !c.destroyed_;
+      case Pass::FixedUpdate:
+        return !c.destroyed_ && !(c.baseHooks_ & Component::kBaseFixedUpdate);
+      case Pass::Update:
+        return !c.destroyed_ && !(c.baseHooks_ & Component::kBaseUpdate);
+      case Pass::LateUpdate:
+        return !c.destroyed_ && !(c.baseHooks_ & Component::kBaseLateUpdate);
+      case Pass::Routines:
+        return c.hasRoutines();
+    }
+    return true;
+  }
+  static bool started(const Component& c) { return c.started_; }
+  static ScenePasses& passes(Scene& scene) { return *scene.passes_; }
   static void resumeRoutines(Component& c) { c.resumeRoutines(); }
   static void fixedUpdate(Component& c) {
     guarded(c, "fixed update", [&] { c.fixedUpdate(); });

@@ -105,6 +105,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c) {
     raw->type_ = info;
   }
   components_.push_back(std::move(c));
+  scene_->passes_->structureChanged();
   if (activeInHierarchy() && !scene_->lifecycleSuspended_) Lifecycle::activateComponent(*raw);
   return raw;
 }

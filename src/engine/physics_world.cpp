@@ -351,7 +351,8 @@ Rigidbody* PhysicsWorld::rigidbodyOf(const btCollisionObject* object) const {
 PhysicsBodySlot* PhysicsWorld::bodyFor(const Collider& collider) const {
   for (const GameObject* o = &collider.gameObject(); o; o = o->transform().parent())
     for (const auto& comp : o->components())
-      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->slot_ && rb->world_ == this)
+      if (auto* rb = detail::componentCast<Rigidbody>(comp.get());
+          rb && rb->slot_ && rb->world_ == this)
         return rb->slot_;
   return nullptr;
 }
@@ -714,13 +715,12 @@ void PhysicsWorld::fixedStep(float dt) {
   stepping_ = false;
   syncAfterStep();
 
-  std::vector<Pair> triggers, collisions;
-  gatherTriggers(triggers);
-  gatherCollisions(collisions);
-  std::vector<Event> events;
-  diff(true, triggerPairs_, triggers, events);
-  diff(false, collisionPairs_, collisions, events);
-  dispatch(events);
+  gatherTriggers(stepTriggers_);
+  gatherCollisions(stepCollisions_);
+  stepEvents_.clear();
+  diff(true, triggerPairs_, stepTriggers_, stepEvents_);
+  diff(false, collisionPairs_, stepCollisions_, stepEvents_);
+  dispatch(stepEvents_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -740,8 +740,11 @@ glm::vec3 pointVelocity(const PhysicsBodySlot* b, const btVector3& point) {
 }  // namespace
 
 void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
-  std::map<std::pair<const Collider*, const Collider*>, std::size_t> index;
-  std::vector<btScalar> deepest;
+  out.clear();
+  PairIndex& index = pairIndex_;
+  index.clear();
+  std::vector<btScalar>& deepest = deepest_;
+  deepest.clear();
   for (int i = 0, n = dispatcher_->getNumManifolds(); i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
     for (int j = 0, points = m->getNumContacts(); j < points; ++j) {
@@ -749,7 +752,7 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
       Collider* a = colliderOf(m->getBody0(), p.m_partId0, p.m_index0, p.getPositionWorldOnA());
       Collider* b = colliderOf(m->getBody1(), p.m_partId1, p.m_index1, p.getPositionWorldOnB());
       if (!a || !b || a == b || a->isTrigger() || b->isTrigger()) continue;
-      auto [it, fresh] = index.try_emplace(key(a, b), out.size());
+      auto [at, fresh] = index.tryEmplace(key(a, b), out.size());
       if (fresh) {
         Pair pair{a, b};
         pair.velocityA = pointVelocity(a->slot_->body, p.getPositionWorldOnA());
@@ -757,11 +760,11 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
         out.push_back(pair);
         deepest.push_back(std::numeric_limits<btScalar>::max());
       }
-      Pair& pair = out[it->second];
+      Pair& pair = out[at];
       bool flipped = pair.a != a;
       pair.impulse += float(p.getAppliedImpulse());
-      if (p.getDistance() < deepest[it->second]) {
-        deepest[it->second] = p.getDistance();
+      if (p.getDistance() < deepest[at]) {
+        deepest[at] = p.getDistance();
         pair.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
         // Bullet's normal points from body1 towards body0.
         pair.normalOnA = toGlm(p.m_normalWorldOnB) * (flipped ? -1.f : 1.f);
@@ -804,7 +807,9 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
     }
   };
 
-  std::map<std::pair<const Collider*, const Collider*>, std::size_t> index;
+  out.clear();
+  PairIndex& index = pairIndex_;
+  index.clear();
   for (auto& s : colliders_) {
     PhysicsColliderSlot& slot = *s;
     if (!slot.object || !slot.collider->isTrigger()) continue;
@@ -818,7 +823,7 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
       // Static against static never reports; nor do two parts of the same body.
       if (!slot.body && !otherBody) continue;
       if (slot.body && slot.body == otherBody) continue;
-      if (index.try_emplace(key(slot.collider, other), out.size()).second)
+      if (index.tryEmplace(key(slot.collider, other), out.size()).second)
         out.push_back(Pair{slot.collider, other});
     }
   }
@@ -832,17 +837,21 @@ void PhysicsWorld::dropPairs(Collider* c) {
 
 void PhysicsWorld::diff(bool trigger, std::vector<Pair>& previous, std::vector<Pair>& current,
                         std::vector<Event>& events) {
-  std::map<std::pair<const Collider*, const Collider*>, const Pair*> before;
-  for (const Pair& p : previous) before.emplace(key(p.a, p.b), &p);
+  // Each pair of the last step is marked 1 while it has not been seen again in this one.
+  PairIndex& before = pairIndex_;
+  before.clear();
+  for (const Pair& p : previous) before.tryEmplace(key(p.a, p.b), 1);
   for (const Pair& p : current) {
-    bool stays = before.erase(key(p.a, p.b)) > 0;
+    std::size_t* unseen = before.find(key(p.a, p.b));
+    bool stays = unseen && *unseen;
+    if (stays) *unseen = 0;
     events.push_back(
         {trigger, stays ? Phase::Stay : Phase::Enter, p, p.a->handle(), p.b->handle()});
   }
   for (const Pair& p : previous)
-    if (before.count(key(p.a, p.b)))
+    if (std::size_t* unseen = before.find(key(p.a, p.b)); unseen && *unseen)
       events.push_back({trigger, Phase::Exit, p, p.a->handle(), p.b->handle()});
-  previous = std::move(current);
+  previous.swap(current);  // the old list's buffer is reused by the next step's gathering
 }
 
 void PhysicsWorld::dispatch(const std::vector<Event>& events) {
@@ -858,8 +867,10 @@ void PhysicsWorld::dispatch(const std::vector<Event>& events) {
         self.gameObject().handle(),
         body && &body->gameObject() != &self.gameObject() ? body->gameObject().handle() : Handle{}};
     for (Handle h : receivers) {
-      auto* object = dynamic_cast<GameObject*>(Object::resolve(h));
-      if (!object) continue;
+      // GameObject is final: an exact type test answers what a dynamic_cast would, cheaply.
+      Object* resolved = Object::resolve(h);
+      if (!resolved || typeid(*resolved) != typeid(GameObject)) continue;
+      auto* object = static_cast<GameObject*>(resolved);
       std::size_t count = object->components().size();
       for (std::size_t i = 0; i < count && i < object->components().size(); ++i) {
         if (!live(e)) return;

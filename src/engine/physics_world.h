@@ -6,10 +6,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -84,6 +84,32 @@ class PhysicsWorld {
     glm::vec3 velocityB{0.f};
     float impulse = 0.f;
   };
+  // A sorted index from collider pairs to a number, kept across steps so that once its buffer
+  // has grown a step allocates nothing for it.
+  class PairIndex {
+   public:
+    using Key = std::pair<const Collider*, const Collider*>;
+    void clear() { entries_.clear(); }
+    /// The number stored for `k`, storing `value` first when `k` is new; true when it was new.
+    std::pair<std::size_t, bool> tryEmplace(Key k, std::size_t value) {
+      auto it = lowerBound(k);
+      if (it != entries_.end() && it->first == k) return {it->second, false};
+      entries_.insert(it, {k, value});
+      return {value, true};
+    }
+    /// The number stored for `k`, null when absent; valid until the next tryEmplace or clear.
+    std::size_t* find(Key k) {
+      auto it = lowerBound(k);
+      return it != entries_.end() && it->first == k ? &it->second : nullptr;
+    }
+
+   private:
+    std::vector<std::pair<Key, std::size_t>>::iterator lowerBound(const Key& k) {
+      return std::lower_bound(entries_.begin(), entries_.end(), k,
+                              [](const auto& e, const Key& key) { return e.first < key; });
+    }
+    std::vector<std::pair<Key, std::size_t>> entries_;
+  };
   enum class Phase { Enter, Stay, Exit };
   struct Event {
     bool trigger;
@@ -131,6 +157,11 @@ class PhysicsWorld {
 
   std::vector<Pair> triggerPairs_;
   std::vector<Pair> collisionPairs_;
+  // Buffers of one step, kept for their capacity.
+  std::vector<Pair> stepTriggers_, stepCollisions_;
+  std::vector<Event> stepEvents_;
+  std::vector<btScalar> deepest_;
+  PairIndex pairIndex_;
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
+#include "engine/scene_passes.h"
 #include "engine/scene_loader.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,7 +13,14 @@
 namespace eng {
 
 Scene::Scene(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), physics_(std::make_unique<PhysicsWorld>(*this)) {}
+    : engine_(engine),
+      name_(std::move(name)),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      passes_(std::make_unique<ScenePasses>()) {}
+
+std::uint64_t Scene::structureStamp() {
+  return ScenePasses::latestStamp();
+}
 
 Scene::~Scene() {
   destroyAll();
@@ -40,6 +48,7 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
   auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
   GameObject* raw = object.get();
   objects_.push_back(std::move(object));
+  passes_->structureChanged();
   raw->transform_.parent_ = parent;
   (parent ? parent->transform_.children_ : rootOrder_).push_back(raw);
   raw->refreshActiveInHierarchy();
@@ -112,6 +121,7 @@ void Scene::markSurvivesLoad(GameObject* object) {
 
 void Scene::adopt(std::unique_ptr<GameObject> object) {
   objects_.push_back(std::move(object));
+  passes_->structureChanged();
 }
 
 std::unique_ptr<GameObject> Scene::release(GameObject* object) {
@@ -120,6 +130,7 @@ std::unique_ptr<GameObject> Scene::release(GameObject* object) {
   if (it == objects_.end()) return nullptr;
   std::unique_ptr<GameObject> owned = std::move(*it);
   objects_.erase(it);
+  passes_->structureChanged();
   return owned;
 }
 
@@ -134,6 +145,7 @@ void Scene::flushDestroyed() {
         GameObject& owner = c->gameObject();
         Lifecycle::destroy(*c);
         std::erase_if(owner.components_, [c](auto& p) { return p.get() == c; });
+        owner.scene().passes_->structureChanged();
       } else if (auto* o = dynamic_cast<GameObject*>(target)) {
         if (o->destroyed_) continue;
         std::vector<GameObject*> subtree;
@@ -166,6 +178,7 @@ void Scene::destroyAll() {
   rootOrder_.clear();
   // Release children before parents: objects_ is in creation order, parents first.
   while (!objects_.empty()) objects_.pop_back();
+  passes_->structureChanged();
   pendingDestroy_.clear();
 }
 

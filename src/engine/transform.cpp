@@ -61,9 +61,30 @@ void Transform::setLocalEulerAngles(glm::vec3 degrees) {
 }
 
 glm::mat4 Transform::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
-                    glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.f), localScale_);
-  return parent_ ? parent_->transform().localToWorld() * local : local;
+  if (worldStale_) {
+    glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.f), localScale_);
+    world_ = parent_ ? parent_->transform().localToWorld() * local : local;
+    worldStale_ = false;
+  }
+  return world_;
+}
+
+const glm::quat& Transform::worldRotation() const {
+  if (rotationStale_) {
+    worldRotation_ =
+        parent_ ? parent_->transform().worldRotation() * localRotation_ : localRotation_;
+    rotationStale_ = false;
+  }
+  return worldRotation_;
+}
+
+const glm::mat4& Transform::worldInverse() const {
+  if (inverseStale_) {
+    worldInverse_ = glm::inverse(localToWorld());
+    inverseStale_ = false;
+  }
+  return worldInverse_;
 }
 
 glm::vec3 Transform::position() const {
@@ -72,11 +93,11 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-  return parent_ ? parent_->transform().rotation() * localRotation_ : localRotation_;
+  return worldRotation();
 }
 
 void Transform::setPosition(glm::vec3 p) {
-  if (parent_) p = glm::vec3(glm::inverse(parent_->transform().localToWorld()) * glm::vec4(p, 1.f));
+  if (parent_) p = glm::vec3(parent_->transform().worldInverse() * glm::vec4(p, 1.f));
   setLocalPosition(p);
 }
 
@@ -129,7 +150,7 @@ glm::vec3 Transform::transformDirection(glm::vec3 local) const {
   return rotation() * local;
 }
 glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
-  return glm::vec3(glm::inverse(localToWorld()) * glm::vec4(world, 1.f));
+  return glm::vec3(worldInverse() * glm::vec4(world, 1.f));
 }
 
 void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
@@ -152,6 +173,7 @@ void Transform::setParent(GameObject* newParent, bool worldPositionStays) {
   auto& siblings = parent_ ? parent_->transform_.children_ : owner_.scene().rootOrder_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), &owner_), siblings.end());
   parent_ = newParent;
+  invalidateWorld();
   (parent_ ? parent_->transform_.children_ : owner_.scene().rootOrder_).push_back(&owner_);
   owner_.refreshActiveInHierarchy();
   if (worldPositionStays) {
@@ -168,6 +190,13 @@ std::uint64_t gChangeStamp = 0;  // main thread only, like every transform
 
 void Transform::touch() {
   version_ = ++gChangeStamp;
+  invalidateWorld();
+}
+
+void Transform::invalidateWorld() {
+  if (worldStale_ && rotationStale_ && inverseStale_) return;  // and so is every descendant
+  worldStale_ = rotationStale_ = inverseStale_ = true;
+  for (GameObject* child : children_) child->transform_.invalidateWorld();
 }
 
 std::uint64_t Transform::version() const {

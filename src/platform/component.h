@@ -55,15 +55,17 @@ class Component : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
+  // The base hooks note that they ran, so the frame's passes stop calling a component that does
+  // not override them. An override need not (and should not) call them.
+  virtual void fixedUpdate() { baseHooks_ |= kBaseFixedUpdate; }
   virtual void onTriggerEnter(Collider& /*other*/) {}
   virtual void onTriggerStay(Collider& /*other*/) {}
   virtual void onTriggerExit(Collider& /*other*/) {}
   virtual void onCollisionEnter(const Collision& /*collision*/) {}
   virtual void onCollisionStay(const Collision& /*collision*/) {}
   virtual void onCollisionExit(const Collision& /*collision*/) {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
+  virtual void update() { baseHooks_ |= kBaseUpdate; }
+  virtual void lateUpdate() { baseHooks_ |= kBaseLateUpdate; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -80,6 +82,7 @@ class Component : public Object {
     bool running = false;
     bool stopped = false;
   };
+  enum : unsigned char { kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4 };
   void resumeRoutines();
   void destroyRoutines();
 
@@ -90,6 +93,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;  ///< onEnable ran without a matching onDisable yet
   bool destroyed_ = false;
+  unsigned char baseHooks_ = 0;  ///< kBase* bits of the base hooks that ran
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
 };
 

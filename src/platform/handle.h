@@ -30,6 +30,23 @@ class Object {
   Handle handle_;
 };
 
+namespace detail {
+struct HandleSlot {
+  Object* object = nullptr;
+  std::uint32_t generation = 1;
+};
+// The table's slots, for resolving inline: every Ref read goes through here. Plain pointers are
+// constant-initialised, so a handle resolved before the table exists is simply null.
+extern HandleSlot* gHandleSlots;
+extern std::uint32_t gHandleSlotCount;
+}  // namespace detail
+
+inline Object* Object::resolve(Handle h) {
+  if (h.index == 0 || h.index >= detail::gHandleSlotCount) return nullptr;
+  const detail::HandleSlot& slot = detail::gHandleSlots[h.index];
+  return slot.generation == h.generation ? slot.object : nullptr;
+}
+
 template <class T>
 class Ref {
  public:

@@ -52,6 +52,8 @@ class Transform {
   glm::vec3 transformPoint(glm::vec3 local) const;
   glm::vec3 transformDirection(glm::vec3 local) const;
   glm::vec3 inverseTransformPoint(glm::vec3 world) const;
+  /// The world matrix. It, its inverse and the world rotation are kept from their last use until this
+  /// transform or an ancestor changes, so reading them again costs nothing.
   glm::mat4 localToWorld() const;
 
   GameObject* parent() const { return parent_; }
@@ -73,6 +75,10 @@ class Transform {
   friend class Lifecycle;
   explicit Transform(GameObject& owner) : owner_(owner) {}
   void touch();
+  /// Marks the cached world pose of this transform and of its subtree out of date.
+  void invalidateWorld();
+  const glm::quat& worldRotation() const;
+  const glm::mat4& worldInverse() const;
 
   GameObject& owner_;
   glm::vec3 localPosition_{0.f};
@@ -81,6 +87,14 @@ class Transform {
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::uint64_t version_ = 0;
+  // Cached world pose. Out-of-date flags hold for a whole subtree: a stale transform's
+  // descendants are stale too, so invalidation stops where it finds one.
+  mutable glm::mat4 world_{1.f};
+  mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable glm::mat4 worldInverse_{1.f};
+  mutable bool worldStale_ = true;
+  mutable bool rotationStale_ = true;
+  mutable bool inverseStale_ = true;
 };
 
 class GameObject final : public Object {

@@ -4,6 +4,7 @@
 /// a scene load.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ namespace eng {
 
 class Engine;
 class PhysicsWorld;
+class ScenePasses;
 
 class Scene {
  public:
@@ -49,6 +51,10 @@ class Scene {
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const;
 
+  /// Grows whenever an object or a component is added to or removed from any scene (or moves
+  /// between scenes), so a search that found nothing need not run again until it changes.
+  static std::uint64_t structureStamp();
+
   const std::vector<GameObject*>& roots() const { return rootOrder_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   std::size_t objectCount() const { return objects_.size(); }
@@ -74,6 +80,7 @@ class Scene {
   Engine& engine_;
   std::string name_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<ScenePasses> passes_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> rootOrder_;
   std::vector<Handle> pendingDestroy_;

@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/object.h"
+#include "platform/scene.h"
 
 namespace vehiclekit {
 namespace {
@@ -57,10 +58,15 @@ void DashboardDisplay::start() {
 // The source is looked up until found, then kept: a dashboard model that appears later (its panel
 // switched on after the display) is still picked up.
 DashboardSource* DashboardDisplay::findSource() {
-  // A scene without a source is searched again only now and then: the search visits every
-  // component of the scene.
+  // A scene without a source is searched again only now and then, and only once something was
+  // added or removed since the last search: the search visits every component of the scene.
+  const eng::GameObject* named = source.get();
   if (!sourceComponent_.get() && engine().time().frameCount() >= nextSearchFrame_) {
     nextSearchFrame_ = engine().time().frameCount() + 30;
+    if (eng::Scene::structureStamp() == searchedStamp_ && named == searchedSource_)
+      return nullptr;  // the same scene as at the last search, which found nothing
+    searchedStamp_ = eng::Scene::structureStamp();
+    searchedSource_ = named;
     std::vector<eng::Component*> candidates;
     if (eng::GameObject* o = source.get())
       for (auto& c : o->components()) candidates.push_back(c.get());

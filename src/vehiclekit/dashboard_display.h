@@ -3,6 +3,7 @@
 /// of a DashboardSource (the game's dashboard model). Holds Refs only; a missing piece is skipped.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/color.h"
@@ -57,6 +58,9 @@ class DashboardDisplay : public eng::Component {
   eng::Ref<eng::Component> sourceComponent_;
   eng::Ref<VehicleController> player_;
   long nextSearchFrame_ = 0;
+  // What the last search that found nothing saw: it is not repeated until either changes.
+  std::uint64_t searchedStamp_ = ~std::uint64_t{0};
+  const eng::GameObject* searchedSource_ = nullptr;
   DashboardReadout shown_;
   std::vector<eng::Color> litColors_;  ///< each lamp's scene colour, used while lit
 };

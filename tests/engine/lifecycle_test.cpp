@@ -13,16 +13,29 @@ namespace {
 
 std::vector<std::string>* gTrace = nullptr;
 
+// Overrides update alone: the passes learn that it has no other per-frame hook.
+class UpdateOnly : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<UpdateOnly>&) {}
+
+ protected:
+  void update() override { gTrace->push_back(gameObject().name() + ".only-update"); }
+};
+
 // Records every hook as "<object>.<hook>".
 class Recorder : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<Recorder>&) {}
   std::function<void(Recorder&)> onUpdate;
+  std::function<void(Recorder&)> onStart;
 
  protected:
   void awake() override { note("awake"); }
   void onEnable() override { note("enable"); }
-  void start() override { note("start"); }
+  void start() override {
+    note("start");
+    if (onStart) onStart(*this);
+  }
   void fixedUpdate() override { note("fixed"); }
   void update() override {
     note("update");
@@ -132,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
              {[](eng::Scene& s) { find(s, "A")->getComponent<Recorder>()->setEnabled(true); }},
              0.01f,
              {"A.awake", "A.enable", "A.start", "A.fixed", "A.update", "A.late"}},
-        Case{"DestroyWaitsForTheEndOfTheFrame",
+        Case{"DestroyWaitsForTheEndOfTheFrameAndTheObjectNeverRunsAgain",
              [](eng::Scene& s) {
                auto* a = withRecorder(s, "A");
                a->getComponent<Recorder>()->onUpdate = [](Recorder& r) {
@@ -140,10 +153,35 @@ INSTANTIATE_TEST_SUITE_P(
                };
                withRecorder(s, "B");
              },
-             {},
+             {[](eng::Scene&) {}},
              0.01f,
              {"A.awake", "A.enable", "B.awake", "B.enable", "A.start", "B.start", "A.update",
-              "B.update", "A.late", "B.late", "A.disable", "A.destroy"}},
+              "B.update", "A.late", "B.late", "A.disable", "A.destroy", "B.fixed", "B.update",
+              "B.late"}},
+        Case{"ComponentAddedDuringStartStartsNextFrameBeforeItsUpdate",
+             [](eng::Scene& s) {
+               withRecorder(s, "A")->getComponent<Recorder>()->onStart = [](Recorder& r) {
+                 find(r.scene(), "B")->addComponent<Recorder>();
+               };
+               s.createObject("B");
+             },
+             {[](eng::Scene&) {}},
+             0.01f,
+             {"A.awake", "A.enable", "A.start", "B.awake", "B.enable", "A.update", "A.late",
+              "B.start", "A.fixed", "B.fixed", "A.update", "B.update", "A.late", "B.late"}},
+        Case{"AComponentWithoutHooksOfItsOwnLeavesTheOthersInOrder",
+             [](eng::Scene& s) {
+               withRecorder(s, "A");
+               s.createObject("U")->addComponent<UpdateOnly>();
+               withRecorder(s, "B");
+             },
+             {[](eng::Scene&) {}, [](eng::Scene& s) { withRecorder(s, "C"); }},
+             0.02f,
+             {"A.awake", "A.enable", "B.awake", "B.enable", "A.start", "B.start", "A.fixed",
+              "B.fixed", "A.update", "U.only-update", "B.update", "A.late", "B.late",
+              "A.fixed", "B.fixed", "A.update", "U.only-update", "B.update", "A.late", "B.late",
+              "C.awake", "C.enable", "C.start", "A.fixed", "B.fixed", "C.fixed", "A.update",
+              "U.only-update", "B.update", "C.update", "A.late", "B.late", "C.late"}},
         Case{"ComponentAddedDuringUpdateStartsNextFrame",
              [](eng::Scene& s) {
                auto* a = withRecorder(s, "A");

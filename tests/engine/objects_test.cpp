@@ -4,12 +4,16 @@
 #include <functional>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "support/harness.h"
 
 namespace {
 
 bool near(glm::vec3 a, glm::vec3 b, float eps = 1e-4f) {
+  return glm::all(glm::epsilonEqual(a, b, eps));
+}
+bool near(glm::vec4 a, glm::vec4 b, float eps = 1e-4f) {
   return glm::all(glm::epsilonEqual(a, b, eps));
 }
 
@@ -72,6 +76,87 @@ TEST(Transforms, ParentingKeepsWorldPoseOrLocalPose) {
   parent->transform().setParent(keepWorld);  // would be a cycle: refused
   EXPECT_EQ(parent->transform().parent(), nullptr);
 }
+
+// World poses are kept between reads: after any change up the chain, what a grandchild reports
+// must equal its pose composed afresh from every local transform.
+struct ChainChange {
+  const char* name;
+  std::function<void(eng::GameObject& root, eng::GameObject& mid, eng::GameObject& leaf,
+                     eng::GameObject& other)>
+      change;
+};
+
+class ChainChanges : public ::testing::TestWithParam<ChainChange> {};
+
+glm::mat4 composed(const eng::Transform& t) {
+  glm::mat4 local = glm::translate(glm::mat4(1.f), t.localPosition()) *
+                    glm::mat4_cast(t.localRotation()) * glm::scale(glm::mat4(1.f), t.localScale());
+  return t.parent() ? composed(t.parent()->transform()) * local : local;
+}
+glm::quat composedRotation(const eng::Transform& t) {
+  return t.parent() ? composedRotation(t.parent()->transform()) * t.localRotation()
+                    : t.localRotation();
+}
+
+TEST_P(ChainChanges, ReadPosesFollowEveryChangeUpTheChain) {
+  test::Harness h;
+  auto* root = h.scene().createObject("Root");
+  auto* mid = h.scene().createObject("Mid", root);
+  auto* leaf = h.scene().createObject("Leaf", mid);
+  auto* other = h.scene().createObject("Other");
+  root->transform().setPosition({1, 2, 3});
+  mid->transform().setLocalEulerAngles({0, 30, 0});
+  leaf->transform().setLocalPosition({0, 0, 2});
+  other->transform().setPosition({-5, 0, 0});
+  other->transform().setLocalScale({2, 2, 2});
+  const eng::Transform& t = leaf->transform();
+  (void)t.position(), (void)t.rotation(), (void)t.inverseTransformPoint({0, 0, 0});  // kept now
+
+  GetParam().change(*root, *mid, *leaf, *other);
+
+  glm::mat4 expected = composed(t);
+  glm::vec3 at(expected[3]);
+  EXPECT_TRUE(near(t.position(), at)) << GetParam().name;
+  EXPECT_TRUE(near(t.localToWorld()[0], expected[0]) && near(t.localToWorld()[2], expected[2]));
+  EXPECT_TRUE(near(t.forward(), composedRotation(t) * glm::vec3(0, 0, 1)));
+  EXPECT_TRUE(near(t.inverseTransformPoint(at), {0, 0, 0}));
+  EXPECT_TRUE(near(t.transformPoint({0, 0, 1}), glm::vec3(expected * glm::vec4(0, 0, 1, 1))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChainChanges,
+    ::testing::Values(
+        ChainChange{"RootMoved", [](auto& r, auto&, auto&, auto&) {
+                      r.transform().setPosition({4, 0, -1});
+                    }},
+        ChainChange{"RootTurnedTwiceBetweenReads",
+                    [](auto& r, auto&, auto& l, auto&) {
+                      r.transform().rotate({0, 45, 0});
+                      (void)l.transform().position();
+                      r.transform().rotate({10, 0, 0});
+                    }},
+        ChainChange{"MiddleScaled", [](auto&, auto& m, auto&, auto&) {
+                      m.transform().setLocalScale({1, 3, 0.5f});
+                    }},
+        ChainChange{"LeafMovedInWorldSpace", [](auto&, auto&, auto& l, auto&) {
+                      l.transform().setPositionAndRotation({7, 7, 7}, glm::quat(1, 0, 0, 0));
+                    }},
+        ChainChange{"MiddleReparentedKeepingItsWorldPose",
+                    [](auto&, auto& m, auto&, auto& o) { m.transform().setParent(&o, true); }},
+        ChainChange{"MiddleReparentedKeepingItsLocalPose",
+                    [](auto&, auto& m, auto&, auto& o) { m.transform().setParent(&o, false); }},
+        ChainChange{"MiddleMadeARootThenItsOldParentMoved",
+                    [](auto& r, auto& m, auto&, auto&) {
+                      m.transform().setParent(nullptr, false);
+                      r.transform().setPosition({100, 0, 0});
+                    }},
+        ChainChange{"NewParentMovedAfterReparenting",
+                    [](auto&, auto& m, auto&, auto& o) {
+                      m.transform().setParent(&o, false);
+                      (void)m.transform().position();
+                      o.transform().setLocalScale({1, 1, 4});
+                    }}),
+    [](const auto& p) { return p.param.name; });
 
 TEST(Transforms, LookAtPointsForwardAtTheTarget) {
   test::Harness h;

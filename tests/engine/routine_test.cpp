@@ -78,6 +78,22 @@ TEST(Routines, NextFrameResumesOncePerFrame) {
   EXPECT_FALSE(seq->hasRoutines());
 }
 
+// The frame visits only components that have routines: one that gets its first routine, or a
+// new one after all its earlier ones ended, must be visited again.
+TEST(Routines, ARoutineStartedLaterOnAComponentWithoutOneStillRuns) {
+  test::Harness h;
+  auto* seq = h.scene().createObject("S")->addComponent<Sequencer>();
+  h.step(3);  // frames with nothing to resume
+  seq->startRoutine(seq->twoFrames());
+  h.step(2);
+  EXPECT_EQ(seq->steps, (std::vector<std::string>{"begin", "frame1", "end"}));
+  h.step(2);
+  seq->startRoutine(seq->twoFrames());
+  h.step(2);
+  EXPECT_EQ(seq->steps,
+            (std::vector<std::string>{"begin", "frame1", "end", "begin", "frame1", "end"}));
+}
+
 TEST(Routines, EndWhenTheObjectIsSwitchedOffOrDestroyed) {
   test::Harness h;
   auto* off = h.scene().createObject("Off")->addComponent<Sequencer>();

@@ -329,6 +329,36 @@ TEST_F(MobileButtonsTest, WithoutADashboardModelTheDisplayReadsThePlayersVehicle
 }
 
 
+// The display stops repeating a search that found nothing while the scene stays as it was; a
+// model that comes later, on an object of its own or on one that was there all along, is found.
+struct LateSource : eng::Component, vehiclekit::DashboardSource {
+  static void reflect(eng::TypeBuilder<LateSource>&) {}
+  vehiclekit::DashboardReadout dashboardReadout() const override {
+    vehiclekit::DashboardReadout r;
+    r.Gear = 4;
+    return r;
+  }
+};
+
+TEST_F(MobileButtonsTest, ADashboardModelAddedAfterFruitlessSearchesIsStillFound) {
+  for (bool onANewObject : {true, false}) {
+    if (!onANewObject) {  // a fresh harness for the second round
+      TearDown();
+      SetUp();
+    }
+    load(floatingCar() + R"(, {"name": "Display", "components": [{"type": "DashboardDisplay",
+        "fields": {"gearText": "Display/Gear"}}],
+        "children": [{"name": "Gear", "components": [{"type": "Text"}]}]})");
+    h_->step(90);  // three searches, none finding a model
+    EXPECT_EQ(h_->component<eng::Text>("Display/Gear")->text(), "1") << onANewObject;
+    eng::GameObject* holder =
+        onANewObject ? h_->scene().createObject("Model") : h_->object("Display/Gear");
+    holder->addComponent<LateSource>();
+    h_->step(31);
+    EXPECT_EQ(h_->component<eng::Text>("Display/Gear")->text(), "5") << onANewObject;
+  }
+}
+
 TEST_F(MobileButtonsTest, TheDisplayMovesToAnotherPlayersVehicleWhenItsOwnStopsBeingOne) {
   std::string van = floatingCar();
   for (std::size_t at; (at = van.find("Car")) != std::string::npos;) van.replace(at, 3, "Van");
