@@ -23,6 +23,10 @@ fi
 peer=("$@")
 frames=600
 window=${FRAME_COST_WINDOW:-15}  # seconds a capped or peer run is measured for, after 5 s of warm-up
+if ! [[ "$window" =~ ^[0-9]{1,4}$ ]] || [ "$window" -eq 0 ]; then
+  echo "frame-cost: FRAME_COST_WINDOW must be a whole number of seconds from 1 to 9999, not \"$window\"" >&2
+  exit 2
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
