@@ -83,6 +83,17 @@ TEST_F(ShippedGarage, BrowseFailToBuyCloseThePanelBuyAndSelectIntoPlay) {
   EXPECT_EQ(engine().scene().name(), "GamePlay");
 }
 
+TEST_F(ShippedGarage, TheArrowThatCannotGoFurtherLooksGreyedOut) {
+  open("CarSelection");
+  auto iconAlpha = [&](const std::string& arrow) {
+    return find("Canvas/" + arrow + "/Icon")->getComponent<eng::Image>()->drawColor().a;
+  };
+  EXPECT_LT(iconAlpha("Prev"), 0.5f * iconAlpha("Next")) << "the first vehicle has no previous one";
+  for (int i = 0; i < 4; ++i) tap("Canvas/Next");
+  EXPECT_EQ(text("Canvas/Name"), "Sports Car");
+  EXPECT_LT(iconAlpha("Next"), 0.5f * iconAlpha("Prev")) << "the last vehicle has no next one";
+}
+
 TEST_F(ShippedGarage, BackAndTheGarageButtonsVisitReturnToTheMenu) {
   open("CarSelection");
   tap("Canvas/Back");
