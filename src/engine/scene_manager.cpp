@@ -1,6 +1,7 @@
 #include "platform/scene_manager.h"
 
 #include <thread>
+#include <utility>
 
 #include "engine/scene_loader.h"
 #include "platform/asset_file.h"
@@ -143,10 +144,20 @@ void SceneManager::unloadAll() {
   persistent_->destroyAll();
 }
 
-void SceneManager::load(const std::string& name) {
+std::shared_ptr<SceneLoad> SceneManager::load(const std::string& name) {
   // The newest request wins: a background load still under way is superseded.
   for (auto& p : async_) p->superseded = true;
-  pendingName_ = name;
+  supersedePendingLoad();
+  pending_ = std::make_shared<SceneLoad>();
+  pending_->name_ = name;
+  return pending_;
+}
+
+void SceneManager::supersedePendingLoad() {
+  if (!pending_) return;
+  pending_->failed_ = true;
+  pending_->done_ = true;
+  pending_.reset();
 }
 
 std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
@@ -182,7 +193,7 @@ std::shared_ptr<SceneLoad> SceneManager::loadAsync(const std::string& name) {
     };
   }
   for (auto& p : async_) p->superseded = true;
-  pendingName_.reset();
+  supersedePendingLoad();
   pending->requestFrame = engine_.time().frameCount();
   Pending* raw = pending.get();
   raw->worker = std::thread([raw, prepare = std::move(prepare)] {
@@ -211,10 +222,11 @@ void SceneManager::applyPendingLoads() {
     p.load->done_ = true;
     it = async_.erase(it);
   }
-  if (pendingName_) {
-    std::string name = *pendingName_;
-    pendingName_.reset();
-    loadNow(name);
+  if (std::shared_ptr<SceneLoad> load = std::exchange(pending_, nullptr)) {
+    const bool ok = loadNow(load->name_);
+    load->failed_ = !ok;
+    load->progress_ = ok ? 1.f : 0.f;
+    load->done_ = true;
   }
   if (async_.empty()) return;
   Pending& p = *async_.front();

@@ -20,7 +20,7 @@ namespace eng {
 class Engine;
 class Scene;
 
-/// Progress of a background load. Shared between the requester and the engine.
+/// Progress of a load. Shared between the requester and the engine.
 class SceneLoad {
  public:
   float progress() const { return progress_.load(); }  ///< 0..0.9 while reading, 1 when active
@@ -46,8 +46,9 @@ class SceneManager {
   explicit SceneManager(Engine& engine);
   ~SceneManager();
 
-  /// Replaces the active scene at the end of this frame.
-  void load(const std::string& name);
+  /// Replaces the active scene at the end of this frame. The handle is done then, failed when the
+  /// scene could not load; a later load asked for in the same frame ends this one as failed.
+  std::shared_ptr<SceneLoad> load(const std::string& name);
   std::shared_ptr<SceneLoad> loadAsync(const std::string& name);
   /// Loads now, outside any frame (start-up, tests). False, with a logged error, on bad data.
   /// Called during a frame it logs an error and behaves as load().
@@ -83,7 +84,9 @@ class SceneManager {
   std::unique_ptr<Scene> persistent_;
   std::map<std::string, std::string> sources_;
   std::map<std::string, SceneGenerator> generators_;
-  std::optional<std::string> pendingName_;
+  void supersedePendingLoad();
+
+  std::shared_ptr<SceneLoad> pending_;  ///< the load() to apply at the end of this frame
   std::vector<std::unique_ptr<Pending>> async_;
 };
 

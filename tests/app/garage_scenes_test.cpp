@@ -94,6 +94,33 @@ TEST_F(ShippedGarage, TheArrowThatCannotGoFurtherLooksGreyedOut) {
   EXPECT_LT(iconAlpha("Next"), 0.5f * iconAlpha("Prev")) << "the last vehicle has no next one";
 }
 
+// A next scene that cannot load (a damaged install) must not leave the player under the loading
+// overlay: it closes, the bar empties, and the same button tries again once the scene is sound.
+TEST_F(ShippedGarage, ANextSceneThatCannotLoadClosesTheOverlayAndTheButtonTriesAgain) {
+  struct Case {
+    const char* scene;
+    const char* button;
+    const char* next;
+  };
+  for (const Case& c : {Case{"CarSelection", "Canvas/Offer/Select", "GamePlay"},
+                        Case{"Train Selection", "Canvas/Actions/Choose", "Train simulation"}}) {
+    SCOPED_TRACE(c.scene);
+    open(c.scene);
+    engine().scenes().addSource(c.next, "{\"objects\": [");
+    tap(c.button, 0);
+    ASSERT_TRUE(shown("Canvas/Loading"));
+    for (int i = 0; i < 600 && shown("Canvas/Loading"); ++i) frames(1);
+    EXPECT_FALSE(shown("Canvas/Loading"));
+    EXPECT_EQ(find("Canvas/Loading/Bar")->getComponent<eng::Slider>()->value(), 0.f);
+    EXPECT_EQ(engine().scene().name(), c.scene);
+
+    engine().scenes().addSource(c.next, R"({"objects": [{"name": "Stand-in"}]})");
+    tap(c.button);
+    for (int i = 0; i < 600 && engine().scene().name() == c.scene; ++i) frames(1);
+    EXPECT_EQ(engine().scene().name(), c.next);
+  }
+}
+
 TEST_F(ShippedGarage, BackAndTheGarageButtonsVisitReturnToTheMenu) {
   open("CarSelection");
   tap("Canvas/Back");

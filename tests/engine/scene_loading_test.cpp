@@ -518,6 +518,30 @@ TEST(SceneLoading, DeferredLoadSwapsAtTheEndOfTheFrameAndSurvivorsStay) {
   EXPECT_NE(h.object("New"), nullptr);
 }
 
+TEST(SceneLoading, ADeferredLoadReportsAtTheEndOfTheFrameWhetherItFailed) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("First", R"({"objects": [{"name": "Here"}]})"));
+  auto& scenes = h.engine().scenes();
+  scenes.addSource("Broken", R"({"objects": [)");
+  scenes.addSource("Second", R"({"objects": [{"name": "New"}]})");
+
+  auto broken = scenes.load("Broken");
+  EXPECT_FALSE(broken->isDone());
+  h.step();
+  EXPECT_TRUE(broken->isDone());
+  EXPECT_TRUE(broken->failed());
+  EXPECT_EQ(h.scene().name(), "First");
+
+  auto replaced = scenes.load("Broken");
+  auto second = scenes.load("Second");
+  EXPECT_TRUE(replaced->isDone() && replaced->failed()) << "a later load in the frame wins";
+  h.step();
+  EXPECT_TRUE(second->isDone());
+  EXPECT_FALSE(second->failed());
+  EXPECT_FLOAT_EQ(second->progress(), 1.f);
+  EXPECT_EQ(h.scene().name(), "Second");
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/shared/loading_overlay.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/scene_names.h"
 #include "platform/animator.h"
@@ -167,6 +168,7 @@ void CamTrainSel::playClick() {
 
 void CamTrainSel::fixedUpdate() {
   eng::Slider* bar = loadingSlider.get();
+  if (game::closeFailedLoad(load_, gameLoading.get(), bar)) return;
   if (!bar || !bar->isActiveAndEnabled() || !load_ || load_->isDone()) return;
   bar->setValue(bar->value() + engine().time().fixedDeltaTime() / 5.f);
 }

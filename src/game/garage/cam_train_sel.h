@@ -1,6 +1,7 @@
 /// CamTrainSel, the showcase scene's controller: the camera glides between six display vehicles; a
 /// tag and three bars describe the selected one, buy unlocks it (free), choose stores it and its
-/// speed and loads the ride. Bystanders animate, the music is random. Main thread only.
+/// speed and loads the ride (a load that fails closes the loading overlay). Bystanders animate, the
+/// music is random. Main thread only.
 #pragma once
 
 #include <array>

@@ -6,6 +6,7 @@
 #include "game/shared/ads_calls.h"
 #include "game/shared/coins.h"
 #include "game/shared/menu_flags.h"
+#include "game/shared/loading_overlay.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"
@@ -227,11 +228,13 @@ void CarSelection::Select() {
 
 void CarSelection::fixedUpdate() {
   eng::Slider* bar = loadingSlider.get();
+  // After a failed load the next select starts the bar, and the load, afresh.
+  if (game::closeFailedLoad(gameplayLoad_, gameLoading.get(), bar)) load = false;
   if (!bar || !bar->isActiveAndEnabled()) return;
   bar->setValue(bar->value() + engine().time().fixedDeltaTime() * 0.5f);
   if (bar->value() >= 0.8f && !load) {
     load = true;
-    engine().scenes().load(game::scenes::kGamePlay);
+    gameplayLoad_ = engine().scenes().load(game::scenes::kGamePlay);
   }
 }
 

@@ -1,12 +1,13 @@
 /// CarSelection, the garage scene's controller: browses five vehicles on a turntable spun by
 /// dragging, sells locked ones for coins (offering an ad when short), stores the chosen one and
-/// returns to the menu or loads gameplay behind a loading bar. Refs are its own scene's; main
-/// thread.
+/// returns to the menu or loads gameplay behind a loading bar (a load that fails closes it). Refs
+/// are its own scene's; main thread.
 #pragma once
 
 #include <array>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/component.h"
 #include "platform/reflect.h"
 #include "platform/remote_config.h"
+#include "platform/scene_manager.h"
 #include "platform/ui.h"
 
 class CarSelection : public eng::Component {
@@ -89,4 +91,5 @@ class CarSelection : public eng::Component {
   void spinTurntable();
 
   bool dragging_ = false;  ///< the pointer went down while this garage was open
+  std::shared_ptr<eng::SceneLoad> gameplayLoad_;  ///< the gameplay load that select started
 };

@@ -1,5 +1,6 @@
 #include "game/menus/level_clicked.h"
 
+#include "game/shared/loading_overlay.h"
 #include "game/shared/scene_names.h"
 #include "platform/engine.h"
 #include "platform/object.h"
@@ -25,14 +26,7 @@ void LevelClicked::OnPointerClick() {
 
 void LevelClicked::fixedUpdate() {
   eng::Slider* slider = loadingSlider.get();
-  // A scene that cannot load (the scene manager logs why) must not leave the player under a
-  // loading overlay that never goes: it closes, and the bar starts from empty next time.
-  if (async_ && async_->failed()) {
-    async_.reset();
-    if (eng::GameObject* overlay = gameLoading.get()) overlay->setActive(false);
-    if (slider) slider->setValue(slider->minValue());
-    return;
-  }
+  if (game::closeFailedLoad(async_, gameLoading.get(), slider)) return;
   if (!slider || !slider->isActiveAndEnabled() || !async_ || async_->isDone()) return;
   slider->setValue(slider->value() + engine().time().fixedDeltaTime() / kBarSeconds);
 }
