@@ -12,7 +12,10 @@
 # FRAME_COST_SCENES and FRAME_COST_LEVELS narrow the rows (scene names, level numbers; both
 # default to all that ship; FRAME_COST_LEVELS=none leaves the levels out). FRAME_COST_CAPPED
 # names the scenes run with the frame cap (DriveAround, moving, and WidgetGallery, still).
-# Needs xvfb-run, and a quiet machine for figures worth comparing.
+# FRAME_COST_PEER_KEYS adds a second peer row, measured after these keys were sent to it, so that
+# a peer can be taken from its menu into play: xdotool key names, 0.7 s apart, and sleepN for N
+# more seconds (for the peer in the README: "sleep4 Return Return Return Return Return sleep8").
+# Needs xvfb-run (and xdotool for the keys), and a quiet machine for figures worth comparing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 game="$root/build/curbline"
@@ -27,6 +30,18 @@ if ! [[ "$window" =~ ^[0-9]{1,4}$ ]] || [ "$window" -eq 0 ]; then
   echo "frame-cost: FRAME_COST_WINDOW must be a whole number of seconds from 1 to 9999, not \"$window\"" >&2
   exit 2
 fi
+read -r -a peer_keys <<<"${FRAME_COST_PEER_KEYS:-}"
+for key in "${peer_keys[@]}"; do
+  # Each word becomes one argument of xdotool or of sleep, never shell text.
+  if ! [[ "$key" =~ ^(sleep[0-9]{1,3}|[A-Za-z0-9_+]{1,32})$ ]]; then
+    echo "frame-cost: FRAME_COST_PEER_KEYS: \"$key\" is neither a key name nor sleepN (N up to 999)" >&2
+    exit 2
+  fi
+done
+if [ ${#peer_keys[@]} -gt 0 ] && ! command -v xdotool >/dev/null; then
+  echo "frame-cost: FRAME_COST_PEER_KEYS needs xdotool (Debian package xdotool)" >&2
+  exit 2
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
@@ -36,19 +51,24 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, all threads, in clock ticks
 hz=$(getconf CLK_TCK)
 
-# Runs a command under Xvfb for 5 + $window seconds; prints "fps cpu_ms_per_frame cores".
+# Runs a command under Xvfb, sends it the keys named in KEYS (none unless set), then measures it
+# for $window seconds after 5 s of warm-up; prints "fps cpu_ms_per_frame cores".
 measure_window() {
   local hud="$work/hud.$RANDOM"
   mkdir -p "$hud"
   "${xvfb[@]}" env GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$hud" \
-    bash -c '"$@" >/dev/null 2>&1 & pid=$!; sleep 5; a=$(awk "{print \$14+\$15}" /proc/$pid/stat);
+    KEYS="${KEYS:-}" bash -c '"$@" >/dev/null 2>&1 & pid=$!
+             for key in $KEYS; do
+               case "$key" in sleep*) sleep "${key#sleep}" ;; *) xdotool key "$key"; sleep 0.7 ;; esac
+             done
+             sleep 5; a=$(awk "{print \$14+\$15}" /proc/$pid/stat); skip=$SECONDS
              sleep '"$window"'; b=$(awk "{print \$14+\$15}" /proc/$pid/stat); kill $pid; wait $pid 2>/dev/null;
-             echo "$a $b"' _ "$@" >"$hud/ticks"
-  read -r a b <"$hud/ticks"
-  # The HUD samples frames per second every half second; the warm-up samples are dropped. A still
-  # scene presents no frames at all: its CPU per frame is then "-".
+             echo "$a $b $skip"' _ "$@" >"$hud/ticks"
+  read -r a b skip <"$hud/ticks"
+  # The HUD samples frames per second every half second; the samples before the window are
+  # dropped. A still scene presents no frames at all: its CPU per frame is then "-".
   local fps
-  fps=$(tail -n +11 "$hud/fps" | awk '{s+=$1; n++} END {print n ? s/n : 0}')
+  fps=$(tail -n +$((2 * skip + 1)) "$hud/fps" | awk '{s+=$1; n++} END {print n ? s/n : 0}')
   awk -v a="$a" -v b="$b" -v hz="$hz" -v w="$window" -v fps="$fps" \
     'BEGIN {cpu=(b-a)/hz; per=(fps > 0 ? sprintf("%.2f", 1000*cpu/(fps*w)) : "-");
            printf "%.1f %s %.2f\n", fps, per, cpu/w}'
@@ -111,6 +131,10 @@ done
 if [ ${#peer[@]} -gt 0 ]; then
   for run in 1 2 3; do measure_window "${peer[@]}"; done >"$work/peer"
   window_row "$(basename "${peer[0]}")" "$work/peer"
+  if [ ${#peer_keys[@]} -gt 0 ]; then
+    for run in 1 2 3; do KEYS="${peer_keys[*]}" measure_window "${peer[@]}"; done >"$work/peer"
+    window_row "$(basename "${peer[0]}"), after the keys \"${peer_keys[*]}\"" "$work/peer"
+  fi
 fi
 echo
 
