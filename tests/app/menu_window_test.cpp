@@ -118,8 +118,12 @@ TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
   EXPECT_FALSE(run->shown("Canvas/ModeSelection"));
 
   run->press("Canvas/Main/Showroom");
-  EXPECT_TRUE(run->shown("Canvas/ShowroomLoading"));
-  shot(*run, "menu-showroom-loading");
+  // A windowed run switches as soon as the worker has parsed the showroom, which on a busy machine
+  // can be within the frames of the click itself; until then the overlay covers the menu.
+  if (run->scene() == "MainMenu") {
+    EXPECT_TRUE(run->shown("Canvas/ShowroomLoading"));
+    shot(*run, "menu-showroom-loading");
+  }
   EXPECT_TRUE(run->untilScene("Train Selection", 5.f));
 }
 
