@@ -59,7 +59,7 @@ measure_window() {
   "${xvfb[@]}" env GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_DUMP_DIR="$hud" \
     KEYS="${KEYS:-}" bash -c '"$@" >/dev/null 2>&1 & pid=$!
              for key in $KEYS; do
-               case "$key" in sleep*) sleep "${key#sleep}" ;; *) xdotool key "$key"; sleep 0.7 ;; esac
+               case "$key" in sleep[0-9]*) sleep "${key#sleep}" ;; *) xdotool key "$key"; sleep 0.7 ;; esac
              done
              sleep 5; a=$(awk "{print \$14+\$15}" /proc/$pid/stat); skip=$SECONDS
              sleep '"$window"'; b=$(awk "{print \$14+\$15}" /proc/$pid/stat); kill $pid; wait $pid 2>/dev/null;

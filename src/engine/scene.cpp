@@ -5,8 +5,8 @@
 
 #include "engine/lifecycle.h"
 #include "engine/physics_world.h"
-#include "engine/scene_passes.h"
 #include "engine/scene_loader.h"
+#include "engine/scene_passes.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 

@@ -17,6 +17,7 @@ void ScenePasses::structureChanged() {
 std::uint64_t ScenePasses::latestStamp() {
   return gStructureStamp;
 }
+
 const std::vector<Component*>& ScenePasses::begin(Scene& scene, Pass pass) {
   List& list = at(pass);
   bool stale = list.builtAt != structure_ || (pass == Pass::Routines && routinesStale_);
@@ -25,7 +26,8 @@ const std::vector<Component*>& ScenePasses::begin(Scene& scene, Pass pass) {
 }
 
 void ScenePasses::finish(Pass pass) {
-  std::erase_if(at(pass).items, [pass](const Component* c) { return !Lifecycle::listedIn(*c, pass); });
+  std::erase_if(at(pass).items,
+                [pass](const Component* c) { return !Lifecycle::listedIn(*c, pass); });
 }
 
 void ScenePasses::rebuild(Scene& scene, Pass pass, List& list) {

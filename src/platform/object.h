@@ -52,8 +52,8 @@ class Transform {
   glm::vec3 transformPoint(glm::vec3 local) const;
   glm::vec3 transformDirection(glm::vec3 local) const;
   glm::vec3 inverseTransformPoint(glm::vec3 world) const;
-  /// The world matrix. It, its inverse and the world rotation are kept from their last use until this
-  /// transform or an ancestor changes, so reading them again costs nothing.
+  /// The world matrix. It, its inverse and the world rotation are kept from their last use until
+  /// this transform or an ancestor changes, so reading them again costs nothing.
   glm::mat4 localToWorld() const;
 
   GameObject* parent() const { return parent_; }

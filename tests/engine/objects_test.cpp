@@ -126,7 +126,8 @@ TEST_P(ChainChanges, ReadPosesFollowEveryChangeUpTheChain) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ChainChanges,
     ::testing::Values(
-        ChainChange{"RootMoved", [](auto& r, auto&, auto&, auto&) {
+        ChainChange{"RootMoved",
+                    [](auto& r, auto&, auto&, auto&) {
                       r.transform().setPosition({4, 0, -1});
                     }},
         ChainChange{"RootTurnedTwiceBetweenReads",
@@ -135,10 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                       (void)l.transform().position();
                       r.transform().rotate({10, 0, 0});
                     }},
-        ChainChange{"MiddleScaled", [](auto&, auto& m, auto&, auto&) {
+        ChainChange{"MiddleScaled",
+                    [](auto&, auto& m, auto&, auto&) {
                       m.transform().setLocalScale({1, 3, 0.5f});
                     }},
-        ChainChange{"LeafMovedInWorldSpace", [](auto&, auto&, auto& l, auto&) {
+        ChainChange{"LeafMovedInWorldSpace",
+                    [](auto&, auto&, auto& l, auto&) {
                       l.transform().setPositionAndRotation({7, 7, 7}, glm::quat(1, 0, 0, 0));
                     }},
         ChainChange{"MiddleReparentedKeepingItsWorldPose",

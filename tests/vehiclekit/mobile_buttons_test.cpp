@@ -328,7 +328,6 @@ TEST_F(MobileButtonsTest, WithoutADashboardModelTheDisplayReadsThePlayersVehicle
             h_->component<vehiclekit::DashboardDisplay>("Display")->dimColor);
 }
 
-
 // The display stops repeating a search that found nothing while the scene stays as it was; a
 // model that comes later, on an object of its own or on one that was there all along, is found.
 struct LateSource : eng::Component, vehiclekit::DashboardSource {

@@ -5,8 +5,8 @@
 
 #include "game/shared/ads_calls.h"
 #include "game/shared/coins.h"
-#include "game/shared/menu_flags.h"
 #include "game/shared/loading_overlay.h"
+#include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"

@@ -1,7 +1,7 @@
 #include "game/shared/loading_overlay.h"
 
-#include "platform/scene_manager.h"
 #include "platform/object.h"
+#include "platform/scene_manager.h"
 #include "platform/ui.h"
 
 namespace game {

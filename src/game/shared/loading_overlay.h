@@ -1,5 +1,5 @@
-/// The loading overlays of the menus and the garage: an overlay with a bar covers the screen while a
-/// scene loads in the background. A load that fails (the scene manager logs why) must not leave
+/// The loading overlays of the menus and the garage: an overlay with a bar covers the screen while
+/// a scene loads in the background. A load that fails (the scene manager logs why) must not leave
 /// the player under an overlay that never goes.
 #pragma once
 
