@@ -280,7 +280,9 @@ TEST(OpenAlWave, OneShotsOverlapAndFollowTheSourceVolume) {
   s->playOneShot(sineClip("b660", 660.f, 0.8f));
   WaveRun::wait(200);
   s->setVolume(0.25f);  // applies to both one-shots already playing
-  WaveRun::wait(250);
+  // Past the late window below even when the clips started well after the device opened (a slow,
+  // sanitized or busy run), and still within the 0.8 s clips.
+  WaveRun::wait(450);
   Recording r = run.record();
   std::size_t at = r.onset();
   ASSERT_LT(at, r.frames());
@@ -290,6 +292,7 @@ TEST(OpenAlWave, OneShotsOverlapAndFollowTheSourceVolume) {
   EXPECT_GT(a, 0.1f) << "the first one-shot was cut by the second";
   EXPECT_GT(b, 0.1f);
   std::size_t late = at + std::size_t(r.rate * 0.35);
+  ASSERT_GE(r.frames(), late + window) << "the recording ends before the late window";
   EXPECT_NEAR(r.toneLevel(440.f, late, window) / a, 0.25f, 0.06f);
   EXPECT_NEAR(r.toneLevel(660.f, late, window) / b, 0.25f, 0.06f);
 }
