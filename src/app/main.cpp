@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   }
   if (options.autopilot && options.headless) app::quietLogForAutopilot();
   app::GameApp game(options);
+  if (!game.failure().empty()) return 1;  // already logged; no window for it
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
   if (!options.headless) {
