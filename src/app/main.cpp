@@ -8,6 +8,7 @@
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "app/window_runtime.h"
 #include "platform/host/window.h"
 #include "platform/log.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   const app::Options& options = parsed.options;
   if (options.help) {
     std::fputs(app::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(app::versionText().c_str());
     return 0;
   }
   if (options.autopilot && options.headless) app::quietLogForAutopilot();
