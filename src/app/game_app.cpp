@@ -1,6 +1,7 @@
 #include "app/game_app.h"
 
 #include "game/install.h"
+#include "platform/asset_folder.h"
 #include "platform/audio.h"
 #include "platform/host/audio_backends.h"
 #include "platform/host/engine_host.h"
@@ -14,12 +15,18 @@
 namespace app {
 
 GameApp::GameApp(const Options& options) : options_(options) {
+  const eng::AssetsSearch assets = eng::findAssetsDir(options.assetsDir);
   eng::EngineConfig config;
-  config.assetsDir = options.assetsDir;
+  config.assetsDir = assets.dir;
   config.dataDir = options.dataDir;
   config.headless = options.headless;
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
+  if (!assets.error.empty()) {
+    failure_ = assets.error;
+    eng::Log::error(failure_);
+    return;
+  }
   eng::EngineHost host(e);
   if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
   eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);

@@ -18,9 +18,9 @@ class GameApp {
 
   eng::Engine& engine() { return *engine_; }
   /// Loads --scene or the first scene; false (with the reason logged) when it cannot load, or
-  /// when the settings could not be read.
+  /// when the game could not be set up.
   bool loadFirstScene();
-  /// Why the game could not be set up (bad settings); empty when it was.
+  /// Why the game could not be set up (no assets folder, bad settings); empty when it was.
   const std::string& failure() const { return failure_; }
 
  private:

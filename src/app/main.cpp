@@ -8,6 +8,7 @@
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
 #include "app/options.h"
+#include "app/version.h"
 #include "app/window_runtime.h"
 #include "platform/host/window.h"
 #include "platform/log.h"
@@ -25,8 +26,13 @@ int main(int argc, char** argv) {
     std::fputs(app::usage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::puts(app::versionText().c_str());
+    return 0;
+  }
   if (options.autopilot && options.headless) app::quietLogForAutopilot();
   app::GameApp game(options);
+  if (!game.failure().empty()) return 1;  // already logged; no window for it
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
   if (!options.headless) {

@@ -94,6 +94,7 @@ std::string usage() {
          "  --autopilot             drive the level's reference route; headless, print one line:\n"
          "                          level, result, time, final transform hash (a screenshot is\n"
          "                          taken when the level ends unless --after-seconds is given)\n"
+         "  --version               print the version and exit\n"
          "  --help                  show this text\n";
 }
 
@@ -160,6 +161,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.autopilot = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (auto it = withValue.find(a); it != withValue.end()) {
       if (i + 1 >= args.size()) return r.error = a + " needs a value", r;
       if (std::string e = it->second(args[++i]); !e.empty()) return r.error = a + " " + e, r;

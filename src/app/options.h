@@ -15,7 +15,7 @@ struct Options {
   std::optional<float> seconds;    ///< headless: stop after this much game time (default 10)
   float frameDt = 1.f / 60.f;      ///< headless: the fixed frame time
   std::string dataDir;             ///< empty: the user's data directory
-  std::string assetsDir;           ///< empty: found next to the binary or in the source tree
+  std::string assetsDir;           ///< empty: found by eng::findAssetsDir
   std::string remoteConfig;        ///< empty: assets/remote-config.json
   std::optional<int> memoryMB;     ///< overrides the device's reported memory
   std::string screenshot;          ///< write a PNG `afterSeconds` after the first frame and exit
@@ -31,6 +31,7 @@ struct Options {
   /// With --autopilot the screenshot waits for the level's end unless --after-seconds is given.
   bool afterSecondsGiven = false;
   bool help = false;
+  bool version = false;  ///< print versionText() (app/version.h) and exit
 
   /// The number of frames a headless run takes: --seconds over --frame-dt, rounded.
   long headlessFrames() const;

@@ -1,9 +1,7 @@
 #include "platform/engine.h"
 
-#include <unistd.h>
-#include <cstdlib>
-
 #include "engine/builtin_components.h"
+#include "platform/asset_folder.h"
 #include "platform/audio.h"
 #include "platform/host/audio_output.h"
 #include "platform/host/engine_host.h"
@@ -14,29 +12,17 @@
 namespace eng {
 namespace {
 
-std::filesystem::path executableDir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
-
-// The command line wins, then CURBLINE_ASSETS, then an assets folder beside or above the binary,
-// then the source tree the binary was built from.
-std::filesystem::path findAssets(const std::filesystem::path& given) {
-  if (!given.empty()) return given;
-  if (const char* env = std::getenv("CURBLINE_ASSETS"); env && *env) return env;
-  std::error_code ec;
-  for (auto dir = executableDir(); !dir.empty(); dir = dir.parent_path()) {
-    if (std::filesystem::is_directory(dir / "assets" / "scenes", ec)) return dir / "assets";
-    if (dir == dir.parent_path()) break;
-  }
-  return std::filesystem::path(CL_SOURCE_DIR) / "assets";
+// The folder of the engine made last: code without an engine at hand reads the run's assets too.
+std::filesystem::path& lastAssetsDir() {
+  static std::filesystem::path dir;
+  return dir;
 }
 
 }  // namespace
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-  config_.assetsDir = findAssets(config_.assetsDir);
+  config_.assetsDir = findAssetsDir(config_.assetsDir).dir;
+  lastAssetsDir() = config_.assetsDir;
   if (config_.dataDir.empty()) config_.dataDir = PreferencesStore::defaultDataDir();
   prefs_ = PreferencesStore::open(config_.dataDir);
   audio_ = std::make_unique<Audio>();
@@ -49,6 +35,10 @@ Engine::~Engine() {
   scenes_->unloadAll();
   scenes_.reset();
   prefs_->commit();
+}
+
+std::filesystem::path Engine::runAssetsDir() {
+  return lastAssetsDir().empty() ? findAssetsDir({}).dir : lastAssetsDir();
 }
 
 void EngineHost::setAudioOutput(std::unique_ptr<AudioOutput> output) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/asset_folder.h"
 #include "platform/log.h"
 #include "platform/text_metrics.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 struct Fonts {
   std::mutex mutex;
-  std::filesystem::path dir = "/usr/share/fonts/truetype/dejavu";
+  std::filesystem::path dir;  ///< empty: searched for
   std::unique_ptr<Face> faces[2];
   bool tried[2] = {false, false};
 };
@@ -26,11 +27,36 @@ Fonts& fonts() {
   return f;
 }
 
+// Where fonts-dejavu-core puts the faces under a data folder, and where other systems do.
+constexpr const char* kFontFolders[] = {"fonts/truetype/dejavu", "fonts/dejavu", "fonts/TTF",
+                                        "fonts/dejavu-sans-fonts"};
+
+// The first readable `name` in `dir`, or else in the font folders of every data folder; empty,
+// with one error line naming where it looked, when there is none.
+std::filesystem::path findFont(const std::filesystem::path& dir, const std::string& name) {
+  std::vector<std::filesystem::path> places;
+  if (!dir.empty()) {
+    places.push_back(dir);
+  } else {
+    for (const auto& data : dataDirs())
+      for (const char* folder : kFontFolders) places.push_back(data / folder);
+  }
+  std::string looked;
+  std::error_code ec;
+  for (const auto& place : places) {
+    if (std::filesystem::is_regular_file(place / name, ec)) return place / name;
+    looked += (looked.empty() ? "" : ", ") + place.string();
+  }
+  Log::error("TEXT: font file " + name + " is not in " + looked +
+             "; install fonts-dejavu-core. Text is not drawn.");
+  return {};
+}
+
 std::unique_ptr<Face> load(const std::filesystem::path& path) {
+  if (path.empty()) return nullptr;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Log::error("TEXT: font file " + path.string() +
-               " is missing; install fonts-dejavu-core. Text is not drawn.");
+    Log::error("TEXT: font file " + path.string() + " cannot be read. Text is not drawn.");
     return nullptr;
   }
   auto f = std::make_unique<Face>();
@@ -57,7 +83,7 @@ const Face* face(bool bold) {
   int i = bold ? 1 : 0;
   if (!f.tried[i]) {
     f.tried[i] = true;
-    f.faces[i] = load(f.dir / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
+    f.faces[i] = load(findFont(f.dir, bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"));
   }
   return f.faces[i].get();
 }

@@ -27,7 +27,7 @@ class Audio;
 class RenderOutput;
 
 struct EngineConfig {
-  std::filesystem::path assetsDir;  ///< empty: the build's assets folder
+  std::filesystem::path assetsDir;  ///< empty: found by findAssetsDir (platform/asset_folder.h)
   std::filesystem::path dataDir;    ///< empty: the user's data directory
   bool headless = true;
 };
@@ -52,6 +52,9 @@ class Engine {
   Services& services() { return services_; }
   const EngineConfig& config() const { return config_; }
   const std::filesystem::path& assetsDir() const { return config_.assetsDir; }
+  /// The assets folder of the engine made last in this process, for code with no engine at hand;
+  /// before the first engine, the one findAssetsDir finds without --assets.
+  static std::filesystem::path runAssetsDir();
 
   /// True while frame() runs (hooks, passes and end-of-frame work).
   bool inFrame() const { return inFrame_; }

@@ -23,8 +23,9 @@ float lineHeight(float pixelSize, bool bold = false);
 /// True when the font file for that weight is present and readable.
 bool fontAvailable(bool bold = false);
 
-/// Where DejaVuSans.ttf and DejaVuSans-Bold.ttf are looked for (default: the fonts-dejavu-core
-/// folder). Fonts already loaded are dropped. Main thread, before drawing.
+/// The folder of DejaVuSans.ttf and DejaVuSans-Bold.ttf. Empty (the default): the font folders
+/// of every data folder (dataDirs(), platform/asset_folder.h), fonts/truetype/dejavu first, where
+/// fonts-dejavu-core puts them. Fonts already loaded are dropped. Main thread, before drawing.
 void setFontDirectory(const std::filesystem::path& dir);
 
 }  // namespace eng

@@ -73,9 +73,9 @@ struct VehicleSettings {
   bool wheelSteering = false;   ///< steer with an on-screen wheel (both off: arrow buttons)
   float tiltSensitivity = 2.f;  ///< steer per g of sideways acceleration
 
-  /// The run's settings. The first call with an engine loads them from its assets folder; a call
-  /// without one before that loads from the build's assets folder. A missing or malformed file
-  /// logs one "VEHICLE: ..." line and leaves the defaults.
+  /// The run's settings, from <assets>/vehicle-settings.json of the engine's assets folder, or
+  /// without an engine of Engine::runAssetsDir(). Loaded once and held while that folder stays the
+  /// same. A missing or malformed file logs one "VEHICLE: ..." line and leaves the defaults.
   static VehicleSettings& instance(const eng::Engine& engine);
   static VehicleSettings& instance();
   /// Parses a settings file; false (with `error` set) when missing or malformed.

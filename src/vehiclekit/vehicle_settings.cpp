@@ -1,7 +1,6 @@
 // The package's hooks (kept in the engine's service table) and its process-wide settings.
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,7 +9,6 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
-#include "vehiclekit/package_assets.h"
 
 namespace vehiclekit {
 
@@ -27,21 +25,22 @@ float gateVolume(const eng::Engine& engine, float volume) {
   return hooks && hooks->soundVolumeGate ? hooks->soundVolumeGate(volume) : volume;
 }
 
-std::filesystem::path buildAssetsDir() {
-  if (const char* env = std::getenv("CURBLINE_ASSETS"); env && *env) return env;
-  return std::filesystem::path(CL_SOURCE_DIR) / "assets";
-}
-
 namespace {
 
-std::optional<VehicleSettings>& loaded() {
-  static std::optional<VehicleSettings> settings;
-  return settings;
+struct Loaded {
+  std::filesystem::path assetsDir;
+  VehicleSettings settings;
+};
+
+std::optional<Loaded>& loaded() {
+  static std::optional<Loaded> slot;
+  return slot;
 }
 
+// Held while the assets folder stays the same; another folder is another run's settings.
 VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {
   auto& slot = loaded();
-  if (slot) return *slot;
+  if (slot && slot->assetsDir == assetsDir) return slot->settings;
   VehicleSettings settings;
   std::string error;
   const auto file = assetsDir / "vehicle-settings.json";
@@ -49,8 +48,8 @@ VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {
     eng::Log::error("VEHICLE: " + error + "; using the default settings");
     settings = VehicleSettings{};
   }
-  slot = settings;
-  return *slot;
+  slot = Loaded{assetsDir, settings};
+  return slot->settings;
 }
 
 }  // namespace
@@ -105,7 +104,7 @@ VehicleSettings& VehicleSettings::instance(const eng::Engine& engine) {
 }
 
 VehicleSettings& VehicleSettings::instance() {
-  return loadOnce(buildAssetsDir());
+  return loadOnce(eng::Engine::runAssetsDir());
 }
 
 void VehicleSettings::reset() {

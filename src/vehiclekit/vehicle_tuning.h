@@ -116,13 +116,13 @@ float torqueAt(const VehicleTuning& tuning, float rpm);
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error);
 
 /// The tuning called `name` (lower-case letters, digits and '_') from <assetsDir>/vehicles/, or
-/// from the build's assets folder when that file is not there.
+/// from the stock assets folder (findAssetsDir without --assets) when that file is not there.
 bool loadStockTuning(const std::filesystem::path& assetsDir, std::string_view name,
                      VehicleTuning& out, std::string& error);
 /// Every tuning file of <assetsDir>/vehicles/, by name; a refused file is logged and left out.
 std::vector<VehicleTuning> loadStockTunings(const std::filesystem::path& assetsDir);
 
-/// The same from the build's assets folder (CURBLINE_ASSETS overrides it), for code without an
+/// The same from the stock assets folder (findAssetsDir without --assets), for code without an
 /// engine. A refused file logs its "VEHICLE:" line: stockTuning returns false, and the named
 /// getters return a tuning with that name that validateTuning refuses.
 bool stockTuning(std::string_view name, VehicleTuning& out);

@@ -5,12 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/asset_file.h"
+#include "platform/asset_folder.h"
 #include "platform/log.h"
-#include "vehiclekit/package_assets.h"
 #include "vehiclekit/vehicle_tuning.h"
 
 namespace vehiclekit {
 namespace {
+
+// The game's own tunings: the folder the search finds when no --assets names one.
+std::filesystem::path stockAssetsDir() {
+  return eng::findAssetsDir({}).dir;
+}
 
 using json = nlohmann::json;
 
@@ -210,7 +215,8 @@ bool loadStockTuning(const std::filesystem::path& assetsDir, std::string_view na
   auto file = assetsDir / "vehicles" / fileName;
   std::error_code ec;
   // An assets folder that brings no tunings of its own (a test's, a mod's) uses the stock ones.
-  if (!std::filesystem::is_regular_file(file, ec)) file = buildAssetsDir() / "vehicles" / fileName;
+  if (!std::filesystem::is_regular_file(file, ec))
+    file = stockAssetsDir() / "vehicles" / fileName;
   if (!std::filesystem::is_regular_file(file, ec))
     return error = "no tuning \"" + std::string(name) + "\" (" + file.string() + " is missing)",
            false;
@@ -238,13 +244,13 @@ std::vector<VehicleTuning> loadStockTunings(const std::filesystem::path& assetsD
 
 bool stockTuning(std::string_view name, VehicleTuning& out) {
   std::string error;
-  if (loadStockTuning(buildAssetsDir(), name, out, error)) return true;
+  if (loadStockTuning(stockAssetsDir(), name, out, error)) return true;
   eng::Log::error("VEHICLE: " + error);
   return false;
 }
 
 std::vector<VehicleTuning> stockTunings() {
-  return loadStockTunings(buildAssetsDir());
+  return loadStockTunings(stockAssetsDir());
 }
 
 namespace {

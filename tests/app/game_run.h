@@ -20,11 +20,15 @@
 
 #include "app/game_app.h"
 #include "app/window_driver.h"
+#include "game/gameplay/timer.h"
+#include "game/menus/main_menu.h"
+#include "game/shared/menu_flags.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 extern char** environ;
 
@@ -40,12 +44,21 @@ inline eng::GameObject* findInScene(eng::Scene& scene, const std::string& path) 
   return nullptr;
 }
 
+/// The game's and the vehicle package's process-wide state as a fresh process has it.
+inline void resetProcessState() {
+  MainMenu::resetForTests();
+  game::MainMenuFlags::resetForTests();
+  Managers::Timer::resetProcessStateForTests();
+  vehiclekit::VehicleSettings::reset();
+}
+
 struct RunOptions {
   /// Runs after the game is set up and before its first scene loads.
   std::function<void(eng::Engine&)> prepare;
   bool window = false;  ///< a hidden window of width x height; presses become mouse events
   int width = 1280, height = 720;
   std::string remoteConfig;  ///< empty: the shipped document
+  std::string assetsDir;     ///< --assets; empty: found as the game finds it
   /// The sandbox ad networks fill no request (a user settings file in the data folder says so),
   /// so that no ad view covers the screens under test at a moment the fetch timing decides.
   bool adsFill = false;
@@ -67,6 +80,7 @@ class GameRun {
     o.dataDir = dataDir.string();
     o.frameDt = kFrame;
     o.remoteConfig = options.remoteConfig;
+    o.assetsDir = options.assetsDir;
     game_ = std::make_unique<app::GameApp>(o);
     if (options.window) {
       driver_ = std::make_unique<WindowDriver>(engine(), options.width, options.height);
@@ -161,9 +175,10 @@ class GameRun {
   bool loaded_ = false;
 };
 
-/// Runs the game's executable with `args`, its output into `logFile`; its exit status, or -1.
-inline int runGame(const std::vector<std::string>& args, const std::string& logFile) {
-  std::string exe = std::string(CL_BINARY_DIR) + "/curbline";
+/// Runs `exe` with `args` and the environment `env` ("NAME=value" entries), its output into
+/// `logFile`; its exit status, or -1.
+inline int runExecutable(std::string exe, const std::vector<std::string>& args,
+                         const std::string& logFile, char** env) {
   std::vector<char*> argv{exe.data()};
   std::vector<std::string> copies = args;
   for (std::string& a : copies) argv.push_back(a.data());
@@ -173,12 +188,17 @@ inline int runGame(const std::vector<std::string>& args, const std::string& logF
   posix_spawn_file_actions_addopen(&files, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&files, 1, 2);
   pid_t pid = 0;
-  const int err = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ);
+  const int err = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), env);
   posix_spawn_file_actions_destroy(&files);
   if (err != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Runs the game's executable with `args`, its output into `logFile`; its exit status, or -1.
+inline int runGame(const std::vector<std::string>& args, const std::string& logFile) {
+  return runExecutable(std::string(CL_BINARY_DIR) + "/curbline", args, logFile, environ);
 }
 
 }  // namespace test

@@ -33,10 +33,7 @@ class MenuRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::setLogEcho(false);
-    // A fresh process, as far as the game's process-wide flags go.
-    MainMenu::resetForTests();
-    game::MainMenuFlags::resetForTests();
-    Managers::Timer::resetProcessStateForTests();
+    test::resetProcessState();
     data_ = fs::temp_directory_path() / ("curbline-road-" + std::to_string(::getpid()));
     fs::remove_all(data_);
   }

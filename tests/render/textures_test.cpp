@@ -150,7 +150,7 @@ TEST(ProceduralTextures, WithoutTheFontADecalIsEmptyAndSaysWhy) {
   eng::setFontDirectory("/nonexistent-font-dir");
   Image d = render::generateTextDecal("EXIT");
   Image again = render::generateTextDecal("EXIT");
-  eng::setFontDirectory("/usr/share/fonts/truetype/dejavu");
+  eng::setFontDirectory({});
   eng::setLogEcho(true);
   EXPECT_TRUE(d.empty());
   EXPECT_TRUE(again.empty());

@@ -13,6 +13,7 @@
 #include "platform/asset_file.h"
 #include "platform/object.h"
 #include "platform/scene.h"
+#include "platform/vehicle_controls.h"
 #include "vehiclekit/vehicle_physics.h"
 #include "vehiclekit/vehicle_scene.h"
 
@@ -649,6 +650,31 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
     EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering);
     EXPECT_TRUE(VehicleSettings::instance().wheelSteering);
   }
+  VehicleSettings::reset();
+}
+
+// Whoever asks first, the settings come from the assets folder of the run: the menu's scheme
+// switch, which has no engine at hand, may come before any vehicle; and a run on another folder
+// reads that folder's file.
+TEST(VehicleSettingsFile, ComeFromTheEnginesFolderWhoeverAsksFirst) {
+  TempDir keyboard, noDashboard;
+  keyboard.write("vehicle-settings.json", R"({"controllerType": "keyboard"})");
+  noDashboard.write("vehicle-settings.json", R"({"interfaceType": "none"})");
+  VehicleSettings::reset();
+  {
+    test::HarnessOptions o = vehicleOptions();
+    o.assetsDir = keyboard.dir;
+    test::Harness h(o);
+    vehiclekit::MobileButtons::ChangeController(2);
+    EXPECT_EQ(VehicleSettings::instance(h.engine()).controllerType, ControllerType::Keyboard);
+    EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering) << "the switch holds";
+  }
+  test::HarnessOptions o = vehicleOptions();
+  o.assetsDir = noDashboard.dir;
+  test::Harness h(o);
+  EXPECT_EQ(VehicleSettings::instance().interfaceType, InterfaceType::None);
+  EXPECT_EQ(VehicleSettings::instance(h.engine()).controllerType, ControllerType::Mobile);
+  EXPECT_FALSE(VehicleSettings::instance(h.engine()).wheelSteering) << "a new run starts afresh";
   VehicleSettings::reset();
 }
 
