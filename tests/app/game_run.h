@@ -9,13 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/game_app.h"
@@ -116,15 +114,11 @@ class GameRun {
     frames();
     return true;
   }
-  /// Frames until `done` holds, at most `realSeconds` of wall time: for what background work
-  /// (a remote fetch) delivers, whose timing game time does not set.
-  bool untilDelivered(const std::function<bool()>& done, float realSeconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<float>(realSeconds);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      frames();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+  /// Frames until `done` holds, for what background work (a remote fetch, a scene parsed on the
+  /// worker in a window) delivers, whose timing game time does not set; false once
+  /// test::kStuckAfter of wall time has passed without.
+  bool untilDelivered(const std::function<bool()>& done) {
+    return framesUntil(done, [this] { frames(); });
   }
 
   eng::GameObject* find(const std::string& path) {

@@ -10,17 +10,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
 #include "app/garage_app_fixture.h"
 #include "app/window_driver.h"
+#include "game/garage/cam_train_sel.h"
+#include "game/garage/showcase_ride.h"
 #include "game/shared/menu_flags.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/window.h"
 #include "platform/preferences.h"
+#include "platform/scene.h"
 #include "platform/ui.h"
 
 namespace {
@@ -46,9 +51,30 @@ class GarageWindow : public test::GarageAppTest {
     driver_ = std::make_unique<test::WindowDriver>(engine(), width, height);
     if (!driver_->ok()) GTEST_SKIP() << "no OpenGL window on this display";
     ASSERT_TRUE(game_->loadFirstScene());
-    frames(30);
+    frames(1);  // the scene's first frame, in which its controllers start
   }
   void frames(int n) { driver_->frames(n); }
+  bool until(const std::function<bool()>& done) { return driver_->until(done); }
+  template <typename T>
+  T* controller() {
+    const auto found = engine().scene().findObjectsOfType<T>();
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? nullptr : found.front();
+  }
+  /// The showcase's camera has glided to the spot of the vehicle shown.
+  bool cameraAtSpot() {
+    const CamTrainSel* c = controller<CamTrainSel>();
+    const eng::GameObject* camera = c ? c->cam.get() : nullptr;
+    const eng::GameObject* spot = c ? c->setCamPos.get() : nullptr;
+    return camera && spot &&
+           glm::length(camera->transform().position() - spot->transform().position()) < 0.02f;
+  }
+  float barValue(const std::string& path) {
+    const eng::GameObject* o = find(path);
+    const eng::Slider* bar = o ? o->getComponent<eng::Slider>() : nullptr;
+    return bar ? bar->value() : -1.f;
+  }
+  bool scene(const std::string& name) { return engine().scene().name() == name; }
   static void mouse(Uint32 type, SDL_Point p) { test::WindowDriver::mouse(type, p); }
   static void finger(Uint32 type, float x, float y) { test::WindowDriver::finger(type, x, y); }
   void click(const std::string& path) { driver_->click(find(path)); }
@@ -117,10 +143,9 @@ TEST_F(GarageWindow, EveryGarageScreenAndPanelThroughTheMouse) {
     ASSERT_EQ(text("Canvas/Name"), "Hatchback");
     click("Canvas/Offer/Select");
     ASSERT_TRUE(shown("Canvas/Loading"));
-    frames(30);  // half a second: the bar at 0.25
+    ASSERT_TRUE(until([&] { return barValue("Canvas/Loading/Bar") >= 0.25f; }));
     shot("garage-loading");
-    frames(80);
-    EXPECT_EQ(engine().scene().name(), "GamePlay");
+    EXPECT_TRUE(until([&] { return scene("GamePlay"); }));
   }
 }
 
@@ -131,22 +156,31 @@ TEST_F(GarageWindow, EveryShowcaseScreenThroughTheMouse) {
     if (IsSkipped()) return;
     shot("showcase-first");
     click("Canvas/Next");
-    frames(120);  // the camera glides to the next spot
     ASSERT_EQ(text("Canvas/Info/Tag"), " M-330");
     ASSERT_TRUE(shown("Canvas/Actions/Lock"));
+    ASSERT_TRUE(until([&] { return cameraAtSpot(); }));
     shot("showcase-locked");
     click("Canvas/Prev");
     click("Canvas/Prev");
-    frames(180);
     ASSERT_EQ(text("Canvas/Info/Tag"), " T-786");
+    ASSERT_TRUE(until([&] { return cameraAtSpot(); }));
     click("Canvas/Actions/Buy");
     ASSERT_TRUE(shown("Canvas/Actions/Choose"));
     shot("showcase-unlocked");
     click("Canvas/Actions/Choose");
-    // A windowed background load switches once its parse is done.
-    for (int i = 0; i < 300 && engine().scene().name() != "Train simulation"; ++i) frames(1);
-    ASSERT_EQ(engine().scene().name(), "Train simulation");
-    frames(90);
+    // A windowed background load switches once the worker has parsed the scene, however long the
+    // machine takes for that.
+    ASSERT_TRUE(until([&] { return scene("Train simulation"); }));
+    frames(1);
+    const ShowcaseRide* ride = controller<ShowcaseRide>();
+    ASSERT_NE(ride, nullptr);
+    const int last = CamTrainSel::kVehicleCount - 1;  // T-786
+    EXPECT_EQ(ride->chosen(), last) << "the vehicle chosen rides";
+    const eng::GameObject* rider = ride->vehicles[last].get();
+    ASSERT_NE(rider, nullptr);
+    const glm::vec3 from = rider->transform().position();
+    ASSERT_TRUE(until([&] { return glm::length(rider->transform().position() - from) > 10.f; }))
+        << "the ride moves";
     shot("showcase-ride");
     click("Canvas/Back");
     EXPECT_EQ(engine().scene().name(), "MainMenu");

@@ -56,7 +56,7 @@ class MenuRoad : public ::testing::Test {
 
   static bool menuFetched(test::GameRun& run) {
     return run.untilDelivered(
-        [&] { return run.find("Menu")->getComponent<MainMenu>()->isDataFetched; }, 10.f);
+        [&] { return run.find("Menu")->getComponent<MainMenu>()->isDataFetched; });
   }
 
   eng::LogCapture log_;

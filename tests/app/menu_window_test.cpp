@@ -21,6 +21,8 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "platform/object.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -53,6 +55,17 @@ class MenuWindow : public ::testing::TestWithParam<std::pair<int, int>> {
     return run;
   }
   void shot(test::GameRun& run, const std::string& name) { run.window()->shot(screens_, name); }
+  /// How far a loading bar drawn by scaling its fill across has come, 0 to 1; -1 without it.
+  static float barFill(test::GameRun& run, const std::string& path) {
+    const eng::GameObject* o = run.find(path);
+    return o ? o->transform().localScale().x : -1.f;
+  }
+  /// The fill amount of the Image at `path`; -1 without one.
+  static float fillAmount(test::GameRun& run, const std::string& path) {
+    const eng::GameObject* o = run.find(path);
+    const eng::Image* image = o ? o->getComponent<eng::Image>() : nullptr;
+    return image ? image->fillAmount() : -1.f;
+  }
 
   fs::path screens_, data_;
 };
@@ -61,12 +74,12 @@ TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
   auto run = open();
   if (!run) GTEST_SKIP() << "no OpenGL window on this display";
   ASSERT_TRUE(run->loaded());
-  run->frames(150);
+  run->frames();  // the splash's first frame poses its bar at the start
+  ASSERT_TRUE(run->until([&] { return barFill(*run, "Canvas/Loading/Track/Fill") >= 0.4f; }, 6.f));
   shot(*run, "splash");
-  ASSERT_TRUE(run->untilScene("MainMenu", 4.f));
+  ASSERT_TRUE(run->untilScene("MainMenu", 6.5f));
   ASSERT_TRUE(run->untilDelivered(
-      [&] { return run->find("Menu")->getComponent<MainMenu>()->isDataFetched; }, 10.f));
-  run->frames(60);
+      [&] { return run->find("Menu")->getComponent<MainMenu>()->isDataFetched; }));
   shot(*run, "menu");
 
   const struct {
@@ -102,7 +115,8 @@ TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
 
   run->press("Canvas/Main/Play");
   ASSERT_TRUE(run->shown("Canvas/ModeLoading"));
-  run->frames(60);
+  ASSERT_TRUE(
+      run->until([&] { return fillAmount(*run, "Canvas/ModeLoading/Bar/Fill") >= 0.3f; }, 3.f));
   shot(*run, "menu-mode-loading");
   ASSERT_TRUE(run->until([&] { return run->shown("Canvas/ModeSelection"); }, 4.f));
   shot(*run, "menu-mode-selection");
@@ -124,7 +138,7 @@ TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
     EXPECT_TRUE(run->shown("Canvas/ShowroomLoading"));
     shot(*run, "menu-showroom-loading");
   }
-  EXPECT_TRUE(run->untilScene("Train Selection", 5.f));
+  EXPECT_TRUE(run->untilDelivered([&] { return run->scene() == "Train Selection"; }));
 }
 
 TEST_P(MenuWindow, TheTimeTrialOpensOnceClassicLevelTenIsDone) {

@@ -1,14 +1,18 @@
 /// A hidden game window driven as a player's hand would: SDL mouse and touch events at the
-/// widgets' screen centres, frames that poll them, and screenshots of chosen frames. Skips need
-/// a display (run under xvfb-run). The driver must go before the engine it was made for.
+/// widgets' screen centres, frames that poll them, waits on what the game shows, and screenshots
+/// of chosen frames. Skips need a display (run under xvfb-run). The driver must go before the
+/// engine it was made for.
 #pragma once
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
@@ -17,6 +21,23 @@
 #include "platform/ui.h"
 
 namespace test {
+
+/// Wall-clock time after which a wait on state gives up: far beyond what the busiest machine needs,
+/// so only a state that never comes reaches it.
+inline constexpr std::chrono::seconds kStuckAfter{60};
+
+/// Runs `frame` until `done` holds; false if it still does not after kStuckAfter. A short sleep
+/// after each frame leaves the CPU to the background threads a state may wait for (a scene parsed
+/// on the worker, a fetch), however fast the frames themselves run.
+inline bool framesUntil(const std::function<bool()>& done, const std::function<void()>& frame) {
+  const auto end = std::chrono::steady_clock::now() + kStuckAfter;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return done();
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class WindowDriver {
  public:
@@ -37,6 +58,10 @@ class WindowDriver {
       window_->pollEvents();
       eng::host(engine_).frame(kFrameDt);
     }
+  }
+  /// Frames until `done` holds; false once kStuckAfter has passed without.
+  bool until(const std::function<bool()>& done) {
+    return framesUntil(done, [this] { frames(1); });
   }
   /// The object's centre in SDL window coordinates (origin top-left).
   SDL_Point at(eng::GameObject* object) {

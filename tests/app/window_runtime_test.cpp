@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/game_app.h"
+#include "app/window_driver.h"
 #include "app/window_runtime.h"
 #include "platform/component.h"
 #include "platform/engine.h"
@@ -17,13 +19,15 @@
 
 namespace {
 
-// Stops scaled time at once, as a finished level does, and ends the run after 5 real seconds so
-// a screenshot that never fires fails the test instead of hanging it.
+constexpr double kStuck = std::chrono::duration<double>(test::kStuckAfter).count();
+
+// Stops scaled time at once, as a finished level does, and ends the run once the test is stuck, so
+// that a screenshot that never fires fails the test instead of hanging it.
 struct Freezer : eng::Component {
   static void reflect(eng::TypeBuilder<Freezer>&) {}
   void start() override { engine().time().setTimeScale(0.f); }
   void update() override {
-    if (engine().time().realtimeSinceStartup() > 5.0) engine().quit();
+    if (engine().time().realtimeSinceStartup() > kStuck) engine().quit();
   }
 };
 
@@ -56,7 +60,7 @@ TEST(WindowRuntime, TheScreenshotFiresAfterRealSecondsWhileTimeStandsStill) {
     ASSERT_TRUE(game.loadFirstScene());
     EXPECT_EQ(app::runWindow(game, o, *window, std::chrono::steady_clock::now()), 0);
     EXPECT_EQ(game.engine().time().timeScale(), 0.f);
-    EXPECT_LT(game.engine().time().realtimeSinceStartup(), 5.0) << "ended by the time limit";
+    EXPECT_LT(game.engine().time().realtimeSinceStartup(), kStuck) << "ended by the time limit";
     EXPECT_GE(game.engine().time().realtimeSinceStartup(), 0.25) << "fired before 0.3 s";
   }
   EXPECT_TRUE(std::filesystem::exists(o.screenshot));
