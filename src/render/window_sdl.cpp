@@ -1,6 +1,7 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
@@ -325,6 +326,16 @@ class SdlWindow final : public Window {
 
 }  // namespace
 
+int softwareRasterThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                  ? CPU_COUNT(&allowed)
+                  : int(std::thread::hardware_concurrency());
+  // On one core the main thread rasterises its own frame: a worker beside it only adds hand-offs.
+  return cores <= 1 ? 0 : std::min(cores, kSoftwareRasterThreads);
+}
+
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -337,15 +348,13 @@ std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& opt
         "headless");
     return nullptr;
   }
-  // Mesa's software rasteriser starts a thread per core. Past a few, each one adds more
-  // synchronisation than drawing for a frame of this size, and on a shared machine the extra
-  // threads only queue for cores; four keep a frame's latency low at a bounded CPU cost. It is
+  // Mesa's software rasteriser starts a thread per core of the machine, even in a process pinned
+  // to fewer. Past a few, each one adds more synchronisation than drawing for a frame of this
+  // size, and on a shared machine the extra threads only queue for cores; four keep a frame's
+  // latency low at a bounded CPU cost. It is
   // read when the driver starts, so it is set before any GL is touched; GPU drivers ignore it.
-  if (!set("LP_NUM_THREADS")) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::string n = std::to_string(std::min<unsigned>(cores, kSoftwareRasterThreads));
-    setenv("LP_NUM_THREADS", n.c_str(), 0);
-  }
+  if (!set("LP_NUM_THREADS"))
+    setenv("LP_NUM_THREADS", std::to_string(softwareRasterThreads()).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
                    "); running headless");
