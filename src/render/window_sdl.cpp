@@ -1,6 +1,7 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -336,13 +337,43 @@ int softwareRasterThreads() {
   return cores <= 1 ? 0 : std::min(cores, kSoftwareRasterThreads);
 }
 
+namespace {
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool displayNamed() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+
+void preloadGlDriver() {
+  if (!displayNamed()) return;
+  std::thread([] {
+    // The GLX vendor library, then the DRI driver it loads: Mesa's drivers are one file under
+    // several names, so this one stands for the GPU drivers too. The handles stay open: the
+    // driver is the window's for the whole run.
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx) return;
+    std::string dir;
+    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path) {
+      dir = path;
+      dir = dir.substr(0, dir.find(':'));
+    } else {
+      char origin[4096] = {};
+      if (dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return;
+      dir = std::string(origin) + "/dri";
+    }
+    dlopen((dir + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+  }).detach();
+}
+
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
   // With neither display named, SDL's probing only adds the display libraries' own complaints.
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+  if (!displayNamed()) {
     eng::Log::info(
         "RENDER: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
         "headless");
@@ -353,7 +384,7 @@ std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& opt
   // size, and on a shared machine the extra threads only queue for cores; four keep a frame's
   // latency low at a bounded CPU cost. It is
   // read when the driver starts, so it is set before any GL is touched; GPU drivers ignore it.
-  if (!set("LP_NUM_THREADS"))
+  if (!envSet("LP_NUM_THREADS"))
     setenv("LP_NUM_THREADS", std::to_string(softwareRasterThreads()).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +

@@ -63,5 +63,10 @@ inline constexpr int kSoftwareRasterThreads = 4;
 /// kSoftwareRasterThreads; 0, rasterising on the calling thread, when that is a single core.
 int softwareRasterThreads();
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options = {});
+/// Starts loading Mesa's GL driver on a worker thread, where a display is named, so that the
+/// window's context finds it linked already (with its LLVM, about a tenth of a second of start-up
+/// on one core). Call it early, before the work that comes ahead of makeWindow; without Mesa
+/// nothing is loaded.
+void preloadGlDriver();
 
 }  // namespace render
