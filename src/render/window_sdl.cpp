@@ -348,30 +348,36 @@ bool displayNamed() {
   return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
 
+std::future<void>& driverPreload() {
+  static std::future<void> loading;
+  return loading;
+}
+
 }  // namespace
 
 void preloadGlDriver() {
-  if (!displayNamed()) return;
-  std::thread([] {
+  if (!displayNamed() || driverPreload().valid()) return;
+  // The environment is read here, on the caller's thread: makeWindow changes it later.
+  const char* path = std::getenv("LIBGL_DRIVERS_PATH");
+  std::string dir = path && *path ? std::string(path).substr(0, std::string(path).find(':')) : "";
+  driverPreload() = std::async(std::launch::async, [dir]() mutable {
     // The GLX vendor library, then the DRI driver it loads: Mesa's drivers are one file under
     // several names, so this one stands for the GPU drivers too. The handles stay open: the
     // driver is the window's for the whole run.
     void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (!glx) return;
-    std::string dir;
-    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path) {
-      dir = path;
-      dir = dir.substr(0, dir.find(':'));
-    } else {
+    if (dir.empty()) {
       char origin[4096] = {};
       if (dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return;
       dir = std::string(origin) + "/dri";
     }
     dlopen((dir + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
-  }).detach();
+  });
 }
 
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
+  // The driver's own start-up may read the environment, which is changed below.
+  if (driverPreload().valid()) driverPreload().wait();
   // With neither display named, SDL's probing only adds the display libraries' own complaints.
   if (!displayNamed()) {
     eng::Log::info(

@@ -65,8 +65,8 @@ int softwareRasterThreads();
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options = {});
 /// Starts loading Mesa's GL driver on a worker thread, where a display is named, so that the
 /// window's context finds it linked already (with its LLVM, about a tenth of a second of start-up
-/// on one core). Call it early, before the work that comes ahead of makeWindow; without Mesa
-/// nothing is loaded.
+/// on one core). Call it early, before the work that comes ahead of makeWindow, which waits for
+/// it to finish; without Mesa nothing is loaded.
 void preloadGlDriver();
 
 }  // namespace render
