@@ -84,6 +84,8 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       real seconds after the first frame (default 1, at most 1e6)\n"
          "  --bench-frames N        render N frames (at most 1000000) and print percentiles\n"
+         "  --bench-fps F           pace the bench frames to F (1 to 1000) frames a second, as\n"
+         "                          the frame cap does; frame times then leave out the wait\n"
          "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
          "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no "
          "cap)\n"
@@ -128,6 +130,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       {"--car", wholeNumber(o.car, 0, 4, "a vehicle")},
       {"--view", wholeNumber(o.view, 0, 3, "a view")},
       {"--bench-frames", wholeNumber(o.benchFrames, 1, kMaxBenchFrames, "frames")},
+      {"--bench-fps", wholeNumber(o.benchFps, 1, 1000, "frames a second")},
       {"--window",
        [&](const std::string& v) {
          const std::size_t x = v.find('x');

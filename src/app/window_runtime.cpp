@@ -18,7 +18,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
               std::chrono::steady_clock::time_point started) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
-    render::FrameTimeReport report = render::benchFrames(e, window, *options.benchFrames);
+    render::FrameTimeReport report =
+        render::benchFrames(e, window, *options.benchFrames, options.benchFps.value_or(0));
     eng::Log::info(report.text());
     return 0;
   }

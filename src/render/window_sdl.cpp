@@ -1,6 +1,8 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
@@ -325,27 +327,71 @@ class SdlWindow final : public Window {
 
 }  // namespace
 
+int softwareRasterThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                  ? CPU_COUNT(&allowed)
+                  : int(std::thread::hardware_concurrency());
+  // On one core the main thread rasterises its own frame: a worker beside it only adds hand-offs.
+  return cores <= 1 ? 0 : std::min(cores, kSoftwareRasterThreads);
+}
+
+namespace {
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool displayNamed() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+std::future<void>& driverPreload() {
+  static std::future<void> loading;
+  return loading;
+}
+
+}  // namespace
+
+void preloadGlDriver() {
+  if (!displayNamed() || driverPreload().valid()) return;
+  // The environment is read here, on the caller's thread: makeWindow changes it later.
+  const char* path = std::getenv("LIBGL_DRIVERS_PATH");
+  std::string dir = path && *path ? std::string(path).substr(0, std::string(path).find(':')) : "";
+  driverPreload() = std::async(std::launch::async, [dir]() mutable {
+    // The GLX vendor library, then the DRI driver it loads: Mesa's drivers are one file under
+    // several names, so this one stands for the GPU drivers too. The handles stay open: the
+    // driver is the window's for the whole run.
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx) return;
+    if (dir.empty()) {
+      char origin[4096] = {};
+      if (dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return;
+      dir = std::string(origin) + "/dri";
+    }
+    dlopen((dir + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+  });
+}
+
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
+  // The driver's own start-up may read the environment, which is changed below.
+  if (driverPreload().valid()) driverPreload().wait();
   // With neither display named, SDL's probing only adds the display libraries' own complaints.
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+  if (!displayNamed()) {
     eng::Log::info(
         "RENDER: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
         "headless");
     return nullptr;
   }
-  // Mesa's software rasteriser starts a thread per core. Past a few, each one adds more
-  // synchronisation than drawing for a frame of this size, and on a shared machine the extra
-  // threads only queue for cores; four keep a frame's latency low at a bounded CPU cost. It is
+  // Mesa's software rasteriser starts a thread per core of the machine, even in a process pinned
+  // to fewer. Past a few, each one adds more synchronisation than drawing for a frame of this
+  // size, and on a shared machine the extra threads only queue for cores; four keep a frame's
+  // latency low at a bounded CPU cost. It is
   // read when the driver starts, so it is set before any GL is touched; GPU drivers ignore it.
-  if (!set("LP_NUM_THREADS")) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::string n = std::to_string(std::min<unsigned>(cores, kSoftwareRasterThreads));
-    setenv("LP_NUM_THREADS", n.c_str(), 0);
-  }
+  if (!envSet("LP_NUM_THREADS"))
+    setenv("LP_NUM_THREADS", std::to_string(softwareRasterThreads()).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
                    "); running headless");

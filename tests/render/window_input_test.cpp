@@ -1,10 +1,14 @@
 // The window's translation of SDL events into eng::Input, fed with synthetic events under a
-// display (xvfb-run); skipped without one. Also the OpenGL ES 3.0 path and the screenshot folder.
+// display (xvfb-run); skipped without one. Also the OpenGL ES 3.0 path, the screenshot folder and
+// the software rasteriser's thread count.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/host/log_capture.h"
@@ -259,6 +263,50 @@ TEST_F(GlesWindowTest, ShadersBuildAndDrawOnOpenGlEs3) {
 }  // namespace
 
 namespace {
+
+// A process pinned to some cores (taskset, a container's CPU set, CI's two cores) gets as many
+// rasteriser threads as it may run on, not one per core of the machine.
+TEST(SoftwareRasterThreads, FollowTheCoresTheProcessMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  auto pin = [&](int n) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int i = 0; i < n; ++i) CPU_SET(cpus[std::size_t(i)], &some);
+    return sched_setaffinity(0, sizeof some, &some) == 0;
+  };
+  for (int n : {1, 2, 3, 6}) {
+    if (n > int(cpus.size())) continue;
+    ASSERT_TRUE(pin(n));
+    EXPECT_EQ(render::softwareRasterThreads(),
+              n == 1 ? 0 : std::min(n, render::kSoftwareRasterThreads))
+        << "pinned to " << n << " cores";
+  }
+  // The window hands that count to the driver before it loads.
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display && !std::getenv("LP_NUM_THREADS")) {
+    ASSERT_TRUE(pin(1));
+    eng::setLogEcho(false);
+    eng::EngineConfig cfg;
+    cfg.dataDir = fs::temp_directory_path() / ("cl-raster-threads-" + std::to_string(::getpid()));
+    {
+      eng::Engine engine(cfg);
+      render::WindowOptions o;
+      o.hidden = true, o.width = 64, o.height = 64;
+      auto window = render::makeWindow(engine, o);
+      const char* threads = std::getenv("LP_NUM_THREADS");
+      EXPECT_STREQ(threads ? threads : "(unset)", "0") << "one core rasterises on the main thread";
+    }
+    eng::setLogEcho(true);
+    ::unsetenv("LP_NUM_THREADS");
+    std::error_code ec;
+    fs::remove_all(cfg.dataDir, ec);
+  }
+  sched_setaffinity(0, sizeof allowed, &allowed);
+}
 
 TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
   const char* display = std::getenv("DISPLAY");
