@@ -16,10 +16,11 @@ AutopilotRun::AutopilotRun(GameApp& game, int level)
 bool AutopilotRun::poll() {
   if (!line_.empty()) return true;
   const game::AutopilotStatus status = status_();
-  if (status.result.empty()) return false;
+  ended_ = !status.result.empty();
+  if (!ended_ || !status.settled) return false;
   completed_ = status.completed();
-  line_ = fmt::format("level {} {} {:.2f} s hash {:016x}", level_, status.result, status.seconds,
-                      transformHash(game_.engine().scene()));
+  line_ = fmt::format("level {} {} {:.2f} s reward {} hash {:016x}", level_, status.result,
+                      status.seconds, status.reward, transformHash(game_.engine().scene()));
   std::printf("%s\n", line_.c_str());
   std::fflush(stdout);
   return true;

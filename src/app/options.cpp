@@ -93,9 +93,10 @@ std::string usage() {
          "  --level N               play level N (0 to 14) in the GamePlay scene\n"
          "  --car K                 drive garage vehicle K (0 to 4)\n"
          "  --view V                start on camera view V (0 chase, 1 inside, 2 top, 3 orbit)\n"
-         "  --autopilot             drive the level's reference route; headless, print one line:\n"
-         "                          level, result, time, final transform hash (a screenshot is\n"
-         "                          taken when the level ends unless --after-seconds is given)\n"
+         "  --autopilot             drive the level's reference route; once the ending reaches\n"
+         "                          its panel, print one line: level, result, time, reward,\n"
+         "                          final transform hash (a screenshot is taken when the level\n"
+         "                          ends unless --after-seconds is given)\n"
          "  --version               print the version and exit\n"
          "  --help                  show this text\n";
 }

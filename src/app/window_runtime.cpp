@@ -35,6 +35,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   std::optional<AutopilotRun> autopilot;
   if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
   const auto firstFrame = last;
+  bool shot = false;
   // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
   FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
@@ -44,19 +45,22 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     last = now;
     host.frame(dt);
     if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
-    // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
+    // With the autopilot, the screenshot shows the moment its level ends unless a time is given,
+    // and the run goes on until the ending's panel, so that its line carries the reward.
     // Otherwise wall-clock seconds: a paused game or a finished level (time scale 0) must still be
     // captured.
-    const bool ended = autopilot && autopilot->poll();
-    const bool shoot = autopilot && !options.afterSecondsGiven
-                           ? ended
+    const bool settled = autopilot && autopilot->poll();
+    const bool byAutopilot = autopilot && !options.afterSecondsGiven;
+    const bool shoot = byAutopilot
+                           ? autopilot->ended()
                            : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
                                  options.afterSeconds;
-    if (!options.screenshot.empty() && shoot) {
-      bool ok = window.saveScreenshot(options.screenshot);
-      if (ok) eng::Log::info("screenshot: " + options.screenshot);
-      return ok ? 0 : 1;
+    if (!options.screenshot.empty() && shoot && !shot) {
+      if (!window.saveScreenshot(options.screenshot)) return 1;
+      eng::Log::info("screenshot: " + options.screenshot);
+      shot = true;
     }
+    if (shot && (!byAutopilot || settled)) return 0;
     bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();

@@ -178,6 +178,12 @@ class VehicleController : public eng::Component {
   float turboBoost() const;   ///< 0..30
   float boostAmount() const;  ///< 0..100
 
+  // Figures of the tuning (with the scene's caps) that a driver plans with; 0 while not valid.
+  /// Full steering lock in degrees at `speed` m/s: it narrows as the speed grows.
+  float steerLockDeg(float speed) const;
+  /// Metres a full brake takes from 50 km/h: the longest the tuning allows itself.
+  float brakingDistance50() const;
+
   /// Places the vehicle at rest at a pose (world), wheels and gears reset.
   void teleport(glm::vec3 position, glm::quat rotation);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
 #include "platform/host/physics_access.h"
@@ -462,6 +463,14 @@ float VehicleController::speedKmh() const {
 float VehicleController::forwardSpeed() const {
   VehiclePhysics* p = alive();
   return p ? p->forwardSpeed() : 0.f;
+}
+float VehicleController::steerLockDeg(float speed) const {
+  VehiclePhysics* p = alive();
+  return p ? glm::degrees(p->maxSteerAngle(speed)) : 0.f;
+}
+float VehicleController::brakingDistance50() const {
+  VehiclePhysics* p = alive();
+  return p ? p->tuning().brake50to0MaxM : 0.f;
 }
 int VehicleController::direction() const {
   return physics_ ? physics_->direction() : 1;

@@ -121,6 +121,8 @@ class VehiclePhysics {
   btRigidBody& chassis() { return *chassis_; }
   const btRigidBody& chassis() const { return *chassis_; }
   const VehicleTuning& tuning() const { return tuning_; }
+  /// Full lock in radians at `speed` m/s.
+  float maxSteerAngle(float speed) const;
 
   /// True while the chassis is static or kinematic: the vehicle then applies no forces, its
   /// wheels stop turning and its readouts show it standing.
@@ -139,7 +141,6 @@ class VehiclePhysics {
   void afterBulletStep(float dt);
   void frozenStep();
   void settleWheelsAtRest();
-  float maxSteerAngle(float speed) const;
 
   btDiscreteDynamicsWorld& world_;
   btRigidBody* chassis_;

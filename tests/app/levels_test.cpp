@@ -1,5 +1,6 @@
 // The fifteen shipped levels, each played headless through the app's own set-up (GameApp) by the
-// autopilot: every level is completed and pays its reward, the time trials with time to spare; a
+// autopilot in each of the five cars: every level is completed with the car at rest when P is
+// pressed, pays its reward and stores it with the unlock, the time trials with time to spare; a
 // hazard of each kind fails its level once; the same run twice ends the same.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ struct LevelRun {
   Autopilot::Result result = Autopilot::Result::Driving;
   float seconds = 0.f;
   int paid = 0;          ///< growth of "TotalScore"
+  int stored = 0;        ///< "TotalScore" in the data folder after the run
+  int storedUnlock = 0;  ///< the next level's unlock in the data folder after the run
+  float parkKmh = -1.f;  ///< the car's speed as P was pressed
   float startYaw = 0.f;  ///< the car's heading on the first frame, degrees
   float timeLeft = 0.f;  ///< the countdown when the level ended
   float levelTime = 0.f;
@@ -40,6 +44,8 @@ struct LevelRun {
   std::uint64_t hash = 0;
 };
 
+constexpr int kStartingCoins = 1000;
+
 class Levels : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,8 +53,8 @@ class Levels : public ::testing::Test {
     Managers::Timer::resetProcessStateForTests();
   }
 
-  /// Plays `level` with the garage's first vehicle; `route`, when given, replaces the level's.
-  LevelRun play(int level, std::vector<RouteStep> route = {}) {
+  /// Plays `level` with garage vehicle `car`; `route`, when given, replaces the level's.
+  static LevelRun play(int level, int car = 0, std::vector<RouteStep> route = {}) {
     const auto dataDir =
         std::filesystem::temp_directory_path() / ("curbline-levels-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dataDir);
@@ -58,12 +64,12 @@ class Levels : public ::testing::Test {
       app::Options o;
       o.headless = true;
       o.level = level;
-      o.car = 0;
+      o.car = car;
       o.dataDir = dataDir.string();
       app::GameApp game(o);
       EXPECT_TRUE(game.loadFirstScene());
       eng::Engine& e = game.engine();
-      e.prefs().setInt(game::keys::kTotalScore, 1000);
+      e.prefs().setInt(game::keys::kTotalScore, kStartingCoins);
       Autopilot* pilot = startAutopilot(e);
       if (!route.empty()) {
         // Waypoints are written in the level's frame, as in its file.
@@ -83,15 +89,22 @@ class Levels : public ::testing::Test {
         host.frame(kFrameDt);
       run.result = pilot->result();
       run.seconds = pilot->seconds();
+      run.parkKmh = pilot->parkSpeedKmh();
       run.timeLeft = Managers::Timer::timeRemaining;
       run.levelTime = Managers::Timer::levelTime;
-      // Let the ending run to its panel.
-      for (int i = 0; i < 120; ++i) host.frame(kFrameDt);
-      run.paid = e.prefs().getInt(game::keys::kTotalScore) - 1000;
+      // The ending runs on to its panel.
+      for (int i = 0; i < 600 && !pilot->settled(); ++i) host.frame(kFrameDt);
+      EXPECT_TRUE(pilot->settled());
+      run.paid = e.prefs().getInt(game::keys::kTotalScore) - kStartingCoins;
       run.failedPanel = gm->failedPanel->activeSelf();
       run.completePanel = gm->completePanel->activeSelf();
       run.timeOuts = log.count("Time has run out!");
       run.hash = app::transformHash(e.scene());
+    }
+    {
+      auto stored = eng::PreferencesStore::open(dataDir);
+      run.stored = stored->getInt(game::keys::kTotalScore);
+      run.storedUnlock = stored->getInt(game::keys::unlockedLevel(level + 1));
     }
     std::filesystem::remove_all(dataDir);
     return run;
@@ -104,30 +117,44 @@ float angleGap(float a, float b) {
 }
 
 struct Expected {
-  int level;
   float yaw;    ///< the start heading every level keeps
   float limit;  ///< time-trial limit, 0 for a classic level
 };
+constexpr Expected kLevels[] = {{-85.55f, 0},    {276.448f, 0}, {-86.7f, 0},    {90.f, 0},
+                                {94.1f, 0},      {90.f, 0},     {0.f, 0},       {-178.06f, 0},
+                                {-90.f, 0},      {90.f, 0},     {-162.25f, 30}, {-91.694f, 35},
+                                {-177.478f, 45}, {0.f, 45},     {95.659f, 45}};
+constexpr int kCars = 5;
 
-TEST_F(Levels, TheAutopilotCompletesEveryLevelAndIsPaidItsReward) {
-  const Expected table[] = {{0, -85.55f, 0},     {1, 276.448f, 0},   {2, -86.7f, 0},
-                            {3, 90.f, 0},        {4, 94.1f, 0},      {5, 90.f, 0},
-                            {6, 0.f, 0},         {7, -178.06f, 0},   {8, -90.f, 0},
-                            {9, 90.f, 0},        {10, -162.25f, 30}, {11, -91.694f, 35},
-                            {12, -177.478f, 45}, {13, 0.f, 45},      {14, 95.659f, 45}};
-  for (const Expected& x : table) {
-    SCOPED_TRACE("level " + std::to_string(x.level));
-    const LevelRun run = play(x.level);
-    EXPECT_EQ(run.result, Autopilot::Result::Completed) << Autopilot::resultName(run.result);
-    EXPECT_TRUE(run.completePanel);
-    EXPECT_EQ(run.paid, 500 + 200 * x.level);
-    EXPECT_LT(angleGap(run.startYaw, x.yaw), 0.01f) << run.startYaw;
-    if (x.limit > 0.f) {
-      EXPECT_EQ(run.levelTime, x.limit);
-      EXPECT_GE(run.timeLeft, 3.f) << "finished " << run.seconds << " s into " << x.limit << " s";
-    }
+/// One level in one car, so that CTest runs the rows side by side.
+class EveryLevelInEveryCar : public Levels, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryLevelInEveryCar, TheAutopilotParksAtRestAndThePayIsStored) {
+  const int level = GetParam() / kCars, car = GetParam() % kCars;
+  const Expected& x = kLevels[level];
+  const LevelRun run = play(level, car);
+  EXPECT_EQ(run.result, Autopilot::Result::Completed) << Autopilot::resultName(run.result);
+  EXPECT_TRUE(run.completePanel);
+  // A park counts only with the car at rest.
+  EXPECT_GE(run.parkKmh, 0.f);
+  EXPECT_LT(run.parkKmh, 0.5f);
+  const int reward = 500 + 200 * level;
+  EXPECT_EQ(run.paid, reward);
+  EXPECT_EQ(run.stored, kStartingCoins + reward);
+  // The last level has no next one to unlock.
+  EXPECT_EQ(run.storedUnlock, level < 14 ? 1 : 0);
+  EXPECT_LT(angleGap(run.startYaw, x.yaw), 0.01f) << run.startYaw;
+  if (x.limit > 0.f) {
+    EXPECT_EQ(run.levelTime, x.limit);
+    EXPECT_GE(run.timeLeft, 3.f) << "finished " << run.seconds << " s into " << x.limit << " s";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevelInEveryCar, ::testing::Range(0, 15 * kCars),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return "Level" + std::to_string(p.param / kCars) + "Car" +
+                                  std::to_string(p.param % kCars);
+                         });
 
 RouteStep drive(float x, float z, float speed) {
   return {RouteStep::Kind::Drive, {x, 0.f, z}, speed};
@@ -151,7 +178,7 @@ TEST_F(Levels, AHazardOfEachKindFailsItsLevelOnce) {
   };
   for (const Hazard& h : table) {
     SCOPED_TRACE(h.what);
-    const LevelRun run = play(h.level, h.route);
+    const LevelRun run = play(h.level, 0, h.route);
     EXPECT_EQ(run.result, Autopilot::Result::Failed) << Autopilot::resultName(run.result);
     EXPECT_TRUE(run.failedPanel);
     EXPECT_FALSE(run.completePanel);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/asset_file.h"
@@ -190,6 +191,50 @@ TEST(VehicleKinematic, SwitchingTheBodyKinematicStopsTheCarWhereItIs) {
   d.h.stepSeconds(2);
   EXPECT_TRUE(std::isfinite(d.position().x + d.position().y + d.position().z));
   EXPECT_GT(d.c->speedKmh(), 5.f);
+}
+
+// A driver plans with the car's figures, so they must be the ones it drives with: at full lock and
+// a crawl every car, and one whose scene caps its lock, turns on the circle its figure gives.
+TEST(VehicleFigures, TheSteeringLockIsTheOneTheCarTurnsOn) {
+  struct Case {
+    std::string prefab, fields;
+  };
+  std::vector<Case> cases;
+  for (const std::string& p : testing::prefabNames()) cases.push_back({p, ""});
+  cases.push_back({"sedan", R"("maxSteerDeg": 20)"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.prefab + " " + k.fields);
+    Drive d({ground(), car(k.prefab, "Car", 0, 0.8f, 0, k.fields)});
+    ASSERT_TRUE(d.loaded);
+    d.h.stepSeconds(1);
+    if (!k.fields.empty()) {
+      EXPECT_FLOAT_EQ(d.c->steerLockDeg(0), 20.f);
+    }
+    float front = 0, rear = 0;
+    for (VehicleWheel* w : d.c->wheels()) (w->steered() ? front : rear) += w->restPosition().z / 2;
+    const auto heading = [&] {
+      const glm::vec3 f = d.c->transform().forward();
+      return std::atan2(f.x, f.z);
+    };
+    // Settle into the circle at about 2 m/s, then measure a metre and a half of it.
+    const auto crawl = [&] {
+      d.c->setInput(d.c->forwardSpeed() < 2.f ? 0.3f : 0.f, 0, 0, 1);
+      d.h.step();
+    };
+    for (int i = 0; i < 150; ++i) crawl();
+    const glm::vec3 start = d.position();
+    const float from = heading();
+    float travelled = 0;
+    for (glm::vec3 last = start; travelled < 1.5f; last = d.position()) {
+      crawl();
+      travelled += glm::length(d.position() - last);
+    }
+    const float curvature = (heading() - from) / travelled;
+    const float lock = d.c->steerLockDeg(d.c->forwardSpeed());
+    const float expected = std::tan(glm::radians(lock)) / (front - rear);
+    // The tyres slip a little at full lock, so the circle is a little wider.
+    EXPECT_NEAR(curvature, expected, 0.15f * expected) << lock << " degrees";
+  }
 }
 
 TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {

@@ -51,17 +51,22 @@ void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<in
   if (car) engine.prefs().setInt(keys::kPlayerCarSelected, *car);
 }
 
-std::function<void(std::string&, float&)> startAutopilot(eng::Engine& engine) {
+std::function<PilotReading()> startAutopilot(eng::Engine& engine) {
   eng::Ref<Autopilot> pilot = ::startAutopilot(engine);
-  return [pilot](std::string& result, float& seconds) {
+  return [pilot] {
+    PilotReading r;
     const Autopilot* a = pilot.get();
     if (!a) {
-      result = Autopilot::resultName(Autopilot::Result::Stuck);
-      return;
+      r.result = Autopilot::resultName(Autopilot::Result::Stuck);
+      r.settled = true;
+      return r;
     }
-    if (a->result() == Autopilot::Result::Driving) return;
-    result = Autopilot::resultName(a->result());
-    seconds = a->seconds();
+    if (a->result() == Autopilot::Result::Driving) return r;
+    r.result = Autopilot::resultName(a->result());
+    r.seconds = a->seconds();
+    r.settled = a->settled();
+    r.reward = a->paid();
+    return r;
   };
 }
 

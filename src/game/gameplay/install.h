@@ -21,8 +21,16 @@ void install(eng::Engine& engine);
 /// the menus and the garage would; an index left empty keeps the stored one.
 void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car);
 
-/// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
-/// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
-std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
+/// How an Autopilot's run stands: `result` is empty while it drives, then "completed", "failed"
+/// or "stuck", with the level's game seconds; `settled` once the ending has reached its panel,
+/// and `reward`, the coins the run added to "TotalScore".
+struct PilotReading {
+  std::string result;
+  float seconds = 0.f;
+  bool settled = false;
+  int reward = 0;
+};
+/// Puts an Autopilot on the loaded gameplay level; the returned function reads it.
+std::function<PilotReading()> startAutopilot(eng::Engine& engine);
 
 }  // namespace game::gameplay
