@@ -1,7 +1,7 @@
 /// The game as the app builds it, for the ads' end-to-end tests: a device that ran the game before
 /// (the shipped remote document active already, and served again), the user's settings file of
 /// each test, the ads object brought up on an empty first scene as the splash does, and then the
-/// shipped garage with the video network started.
+/// shipped garage.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,6 @@
 
 #include "app/garage_app_fixture.h"
 #include "game/ads/ads_manager.h"
-#include "game/ads/video_ad_components.h"
 #include "game/garage/car_selection.h"
 #include "platform/host/engine_host.h"
 #include "platform/scene.h"
@@ -41,9 +40,8 @@ class AdsAppTest : public GarageAppTest {
     });
     engine().scenes().addSource("Splash", R"({"objects": []})");
   }
-  /// Loads the empty first scene, lets the ads come up and load, opens the garage and starts the
-  /// video network there. The fetches end on the remote client's thread, so the waits for them
-  /// are in wall-clock time.
+  /// Loads the empty first scene, lets the ads come up and load, and opens the garage. The
+  /// fetches end on the remote client's thread, so the waits for them are in wall-clock time.
   CarSelection& openGarage() {
     EXPECT_TRUE(game_->loadFirstScene());
     EXPECT_TRUE(runUntil([&] {
@@ -51,7 +49,6 @@ class AdsAppTest : public GarageAppTest {
     })) << "the ads object's fetch did not end";
     run(3.f);
     EXPECT_TRUE(engine().scenes().loadImmediately("CarSelection"));
-    engine().scene().createObject("Video")->addComponent<AdsInitializer>();
     CarSelection& garage = *find("Garage")->getComponent<CarSelection>();
     EXPECT_TRUE(runUntil([&] { return garage.fetchIsCompleted; }))
         << "the garage's fetch did not end";

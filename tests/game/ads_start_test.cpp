@@ -24,6 +24,8 @@ TEST_F(Ads, StartBringsTheNetworksUpInOrderWithTheSettingsKeys) {
   EXPECT_EQ(mediation->listener, &ads);
   EXPECT_EQ(display->created, 1) << "the first display interstitial is requested at start";
   EXPECT_EQ(ads.VideoGameID, settings->video.gameId);
+  EXPECT_EQ(video->initializations, std::vector<std::string>{settings->video.gameId + " live"})
+      << "no scene places a video initialiser: the manager starts the video network";
   EXPECT_EQ(ads.topic, settings->pushTopic);
   for (const std::string& secret : {settings->mediation.sdkKey, settings->mediation.bannerId})
     for (const std::string& line : h().log().lines())
@@ -41,6 +43,7 @@ TEST_F(Ads, OnASmallDeviceNothingStarts) {
     h().step(3);
     EXPECT_EQ(mediation->calls.empty(), !c.starts);
     EXPECT_EQ(display->created, c.starts ? 1 : 0);
+    EXPECT_EQ(video->initializations.size(), c.starts ? 1u : 0u);
   }
 }
 
@@ -55,6 +58,7 @@ TEST_F(Ads, TestAdsTakesTheDisplayTestIdsFromCreationOn) {
   EXPECT_EQ(ads.mediumBanner, settings->display.testBannerId);
   h().step();
   EXPECT_EQ(display->ids, std::vector<std::string>{settings->display.testInterstitialId});
+  EXPECT_EQ(video->initializations, std::vector<std::string>{settings->video.gameId + " test"});
 }
 
 TEST_F(Ads, ReplacedIdsGetTheirOwnViewsAndLoad) {

@@ -81,6 +81,9 @@ void AdsManager::start() {
   InitializeBannerAds_Mediation();
   InitializeInterstitialAds_Mediation();
   InitializeMRecAds_Mediation();
+  // No scene places a video initialiser: the rewarded videos of the menu and the garage and the
+  // video interstitial at the end of every fallback chain need the network started here.
+  InitializeVideoAds();
 }
 
 void AdsManager::onDestroy() {

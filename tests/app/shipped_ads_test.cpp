@@ -1,0 +1,127 @@
+// The ads of the game as it ships, started as main() starts it (the shipped splash and nothing
+// added): rewarded videos pay from the menu and from the garage.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/game_run.h"
+#include "game/ads/ads_manager.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/preloader.h"
+#include "game/shared/menu_flags.h"
+#include "platform/host/log_capture.h"
+#include "platform/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Only the video network fills: the garage's watch-ad chain reaches its rewarded video, and no
+// other full-screen ad stands in front of the one under test.
+constexpr const char* kOnlyVideoFills =
+    R"({"sandbox": {"display": {"fillRate": 0}, "mediation": {"fillRate": 0}}})";
+constexpr float kVideoSeconds = 8.5f;  // the shipped video length, and a little
+
+class ShippedAds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::setLogEcho(false);
+    MainMenu::resetForTests();
+    game::MainMenuFlags::resetForTests();
+    data_ = fs::temp_directory_path() / ("curbline-shipped-ads-" + std::to_string(::getpid()));
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+  }
+  void TearDown() override { fs::remove_all(data_); }
+
+  /// The shipped start-up with `settings` as the user's settings file.
+  std::unique_ptr<test::GameRun> boot(const std::string& settings, test::RunOptions o = {}) {
+    std::ofstream(data_ / "settings.json") << settings;
+    o.adsFill = true;  // the file above says what fills
+    auto run = std::make_unique<test::GameRun>(data_, o);
+    EXPECT_TRUE(run->loaded());
+    return run;
+  }
+  static int coins(test::GameRun& run) { return run.prefs().getInt("TotalScore"); }
+  static std::string shownPlacement(test::GameRun& run) {
+    return run.shown("SandboxAds/FullScreen") ? run.text("SandboxAds/FullScreen/Card/Placement")
+                                              : "";
+  }
+  /// Frames until the full-screen ad is gone.
+  static bool untilAdEnds(test::GameRun& run) {
+    return run.until([&] { return !run.shown("SandboxAds/FullScreen"); }, 1.f);
+  }
+  /// From the splash to the menu, skipping the splash's video interstitial. The splash reads its
+  /// remote flag once its fetch has ended, which the remote client's thread decides.
+  static void toMenu(test::GameRun& run) {
+    ASSERT_TRUE(run.untilDelivered(
+        [&] { return run.find("Boot")->getComponent<Preloader>()->isDataFetched; }, 5.f));
+    ASSERT_TRUE(run.until([&] { return !shownPlacement(run).empty(); }, 5.5f))
+        << "the splash shows its interstitial at 5 s; only the video network fills";
+    EXPECT_EQ(shownPlacement(run), "Interstitial_Android");
+    ASSERT_TRUE(run.untilScene("MainMenu", 1.5f));
+    run.press("SandboxAds/FullScreen/Skip");
+    ASSERT_TRUE(untilAdEnds(run));
+  }
+  static bool rewardedVideoReady() {
+    const AdsManager* ads = AdsManager::Instance();
+    return ads && ads->IsCheckVideoRewardedReady();
+  }
+  /// Presses `button` once the network has its rewarded video ready (a shown one loads again
+  /// after it ends) and watches the video it shows to its end.
+  static void watchRewardedVideo(test::GameRun& run, const std::string& button) {
+    ASSERT_TRUE(run.until(rewardedVideoReady, 1.f)) << "the video network has its video ready";
+    ASSERT_TRUE(run.press(button));
+    ASSERT_EQ(shownPlacement(run), "Rewarded_Android") << button;
+    ASSERT_TRUE(run.until([&] { return run.shown("SandboxAds/FullScreen/Close"); }, kVideoSeconds))
+        << "a video offers its close button once it has played";
+    run.press("SandboxAds/FullScreen/Close");
+    ASSERT_TRUE(untilAdEnds(run)) << button;
+    run.frames(2);  // the result reaches the ads object on a later frame
+  }
+  /// Into the garage from the menu's garage button, onto the first locked vehicle (2500 coins).
+  static void toLockedVehicle(test::GameRun& run) {
+    run.press("Canvas/Main/Garage");
+    ASSERT_TRUE(run.untilScene("CarSelection", 1.f));
+    run.press("Canvas/Next");
+    ASSERT_TRUE(run.shown("Canvas/Offer/Buy"));
+  }
+  /// Buy with too few coins: the not-enough-coins panel, its watch-ad button as the video network
+  /// has its placement ready.
+  static void openNotEnoughCoins(test::GameRun& run) {
+    run.press("Canvas/Offer/Buy");
+    ASSERT_TRUE(run.shown("Canvas/NotEnoughCoins"));
+    EXPECT_TRUE(run.find("Canvas/NotEnoughCoins/Panel/WatchAd")
+                    ->getComponent<eng::Button>()
+                    ->interactable())
+        << "the network has its \"rewardedVideo\" ready";
+  }
+
+  fs::path data_;
+};
+
+TEST_F(ShippedAds, RewardedVideosPayAThousandFromTheMenuAndFromTheGarage) {
+  auto run = boot(kOnlyVideoFills);
+  toMenu(*run);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(run->find("Canvas/Main/FreeCoins")->getComponent<eng::Button>()->interactable());
+  for (int expected : {1000, 2000}) {
+    watchRewardedVideo(*run, "Canvas/Main/FreeCoins");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(coins(*run), expected);
+    run->frames();
+    EXPECT_EQ(run->text("Canvas/Main/Coins/Value"), std::to_string(expected));
+  }
+
+  toLockedVehicle(*run);
+  openNotEnoughCoins(*run);
+  ASSERT_FALSE(HasFatalFailure());
+  watchRewardedVideo(*run, "Canvas/NotEnoughCoins/Panel/WatchAd");
+  EXPECT_EQ(coins(*run), 3000);
+}
+
+}  // namespace
