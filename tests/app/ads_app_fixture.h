@@ -1,7 +1,6 @@
 /// The game as the app builds it, for the ads' end-to-end tests: a device that ran the game before
 /// (the shipped remote document active already, and served again), the user's settings file of
-/// each test, the ads object brought up on an empty first scene as the splash does, and then the
-/// shipped garage.
+/// each test, the shipped splash with the ads object it carries, and then the shipped garage.
 #pragma once
 
 #include <chrono>
@@ -38,16 +37,17 @@ class AdsAppTest : public GarageAppTest {
       o.remoteConfig = (dataDir_ / "remote.json").string();
       o.memoryMB = memoryMB;
     });
-    engine().scenes().addSource("Splash", R"({"objects": []})");
   }
-  /// Loads the empty first scene, lets the ads come up and load, and opens the garage. The
-  /// fetches end on the remote client's thread, so the waits for them are in wall-clock time.
+  /// Loads the splash, lets the ads come up and load, and opens the garage before the splash's
+  /// own interstitial is due. The fetches end on the remote client's thread, so the waits for
+  /// them are in wall-clock time.
   CarSelection& openGarage() {
     EXPECT_TRUE(game_->loadFirstScene());
     EXPECT_TRUE(runUntil([&] {
-      return ads().bannerID_Mediation != AdsManager().bannerID_Mediation;
+      return AdsManager::Instance() && ads().bannerID_Mediation != AdsManager().bannerID_Mediation;
     })) << "the ads object's fetch did not end";
     run(3.f);
+    EXPECT_EQ(engine().scene().name(), "Splash");
     EXPECT_TRUE(engine().scenes().loadImmediately("CarSelection"));
     CarSelection& garage = *find("Garage")->getComponent<CarSelection>();
     EXPECT_TRUE(runUntil([&] { return garage.fetchIsCompleted; }))

@@ -1,20 +1,25 @@
 // The ads of the game as it ships, started as main() starts it (the shipped splash and nothing
-// added): rewarded videos pay from the menu and from the garage.
+// added): rewarded videos pay from the menu and from the garage, the splash's own ads object keeps
+// its editor values, and a run that starts elsewhere still gets one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/game_app.h"
 #include "app/game_run.h"
 #include "game/ads/ads_manager.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/preloader.h"
 #include "game/shared/menu_flags.h"
+#include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -122,6 +127,65 @@ TEST_F(ShippedAds, RewardedVideosPayAThousandFromTheMenuAndFromTheGarage) {
   ASSERT_FALSE(HasFatalFailure());
   watchRewardedVideo(*run, "Canvas/NotEnoughCoins/Panel/WatchAd");
   EXPECT_EQ(coins(*run), 3000);
+}
+
+/// The shipped splash with `fields` set on the AdsManager it carries.
+std::string splashWithAdsFields(const nlohmann::json& fields) {
+  std::ifstream in(fs::path(CL_SOURCE_DIR) / "assets" / "scenes" / "Splash.json");
+  nlohmann::json doc = nlohmann::json::parse(in);
+  int managers = 0;
+  for (nlohmann::json& object : doc["objects"])
+    for (nlohmann::json& component : object["components"])
+      if (component["type"] == "AdsManager") {
+        component["fields"] = fields;
+        ++managers;
+      }
+  EXPECT_EQ(managers, 1) << "the splash carries the ads object";
+  return doc.dump();
+}
+
+TEST_F(ShippedAds, TheValuesOfTheSplashsAdsManagerTakeEffect) {
+  eng::LogCapture log;
+  test::RunOptions o;
+  o.prepare = [](eng::Engine& e) {
+    e.scenes().addSource("Splash", splashWithAdsFields({{"isDebugLog", true}, {"Test_Ads", true}}));
+  };
+  auto run = boot("{}", o);
+  AdsManager* ads = AdsManager::Instance();
+  ASSERT_NE(ads, nullptr);
+  EXPECT_TRUE(ads->isDebugLog);
+  EXPECT_TRUE(ads->Test_Ads);
+  const eng::Settings& settings = *run->engine().services().get<eng::Settings>();
+  EXPECT_EQ(ads->DisplayBanner, settings.display.testBannerId);
+  run->frames(2);
+  EXPECT_EQ(AdsManager::Instance(), ads);
+  EXPECT_EQ(run->engine().scenes().persistent().findObjectsOfType<AdsManager>(true).size(), 1u)
+      << "the fallback goes once the splash's manager has registered";
+  // The services start on their own thread once the dependency check answers.
+  EXPECT_TRUE(run->untilDelivered([&] { return log.contains("Enabling data collection."); }, 5.f));
+}
+
+TEST_F(ShippedAds, ARunThatStartsOnASceneWithoutOneGetsAnAdsObjectBeforeItsFirstFrame) {
+  for (const char* scene : {"MainMenu", "CarSelection", "GamePlay"}) {
+    SCOPED_TRACE(scene);
+    eng::LogCapture log;
+    app::Options o;
+    o.headless = true;
+    o.scene = scene;
+    o.dataDir = data_.string();
+    app::GameApp game(o);
+    ASSERT_TRUE(game.loadFirstScene());
+    if (std::string(scene) == "MainMenu") {
+      EXPECT_NE(AdsManager::Instance(), nullptr) << "the menu asks for one as it is enabled";
+    }
+    eng::EngineHost host(game.engine());
+    host.frame(test::GameRun::kFrame);
+    ASSERT_NE(AdsManager::Instance(), nullptr);
+    // Started with the first frame: the video network loads its placements.
+    for (int i = 0; i < 60 && !rewardedVideoReady(); ++i) host.frame(test::GameRun::kFrame);
+    EXPECT_TRUE(rewardedVideoReady());
+    EXPECT_FALSE(log.contains("no AdsManager is registered"));
+  }
 }
 
 }  // namespace

@@ -162,7 +162,28 @@ void AdsManager::FetchComplete(const eng::TaskResult& result) {
     RequestDisplayInterstitial();
 }
 
+void AdsManager::holdStandby(eng::Engine& engine, eng::GameObject& object) {
+  standby_ = &object;
+  // The first frame's queue runs after the first scene has loaded, before anything starts.
+  engine.mainThread().post([standby = eng::Ref<eng::GameObject>(&object)] {
+    eng::GameObject* o = standby.get();
+    if (!o || o->activeSelf()) return;  // a controller's call switched it on already
+    standby_ = nullptr;
+    if (AdsCalls::Instance())
+      o->scene().destroy(o);  // the first scene brought its own
+    else
+      o->setActive(true);
+  });
+}
+
 namespace game {
+
+void prepareFallbackAdsManager(eng::Engine& engine) {
+  eng::GameObject* object = engine.scenes().persistent().createObject("AdsManager");
+  object->setActive(false);
+  object->addComponent<AdsManager>();
+  AdsManager::holdStandby(engine, *object);
+}
 
 AdsManager& ensureAdsManager(eng::Engine& engine) {
   if (AdsManager* registered = AdsManager::Instance()) return *registered;
