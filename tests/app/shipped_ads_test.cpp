@@ -1,6 +1,7 @@
 // The ads of the game as it ships, started as main() starts it (the shipped splash and nothing
-// added): rewarded videos pay from the menu and from the garage, the splash's own ads object keeps
-// its editor values, and a run that starts elsewhere still gets one.
+// added): rewarded videos pay from the menu and from the garage, the garage's claim pays only for
+// a video watched from its panel, the splash's own ads object keeps its editor values, and a run
+// that starts elsewhere still gets one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -127,6 +128,31 @@ TEST_F(ShippedAds, RewardedVideosPayAThousandFromTheMenuAndFromTheGarage) {
   ASSERT_FALSE(HasFatalFailure());
   watchRewardedVideo(*run, "Canvas/NotEnoughCoins/Panel/WatchAd");
   EXPECT_EQ(coins(*run), 3000);
+}
+
+TEST_F(ShippedAds, TheNotEnoughCoinsPanelsClaimPaysOnlyForAVideoWatchedFromIt) {
+  auto run = boot(kOnlyVideoFills);
+  toMenu(*run);
+  watchRewardedVideo(*run, "Canvas/Main/FreeCoins");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(coins(*run), 1000);
+
+  toLockedVehicle(*run);
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    openNotEnoughCoins(*run);
+    ASSERT_FALSE(HasFatalFailure());
+    run->press("Canvas/NotEnoughCoins/Panel/Close");
+    EXPECT_FALSE(run->shown("Canvas/NotEnoughCoins"));
+    EXPECT_EQ(coins(*run), 1000) << "the menu's video was paid when it ended";
+  }
+
+  openNotEnoughCoins(*run);
+  watchRewardedVideo(*run, "Canvas/NotEnoughCoins/Panel/WatchAd");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(coins(*run), 2000);
+  run->press("Canvas/NotEnoughCoins/Panel/Close");
+  EXPECT_EQ(coins(*run), 4500) << "the panel's claim for the video watched from it";
 }
 
 /// The shipped splash with `fields` set on the AdsManager it carries.
