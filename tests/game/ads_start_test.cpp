@@ -118,6 +118,53 @@ TEST_F(Ads, FailedLoadsWaitLongerEachTimeUntilOneSucceeds) {
   }
 }
 
+// The remote fetch replaces the interstitial's id while the first load's chain is still going:
+// its reload waits out the back-off, or the first load has not answered yet. Either way the
+// interstitial keeps one chain of reloads, 2 s and then 4 s apart.
+TEST_F(Ads, AReplacedInterstitialIdJoinsTheReloadChainInsteadOfStartingAnother) {
+  for (bool firstLoadAnswered : {true, false}) {
+    SCOPED_TRACE(firstLoadAnswered ? "while its reload waits" : "while the first load is out");
+    AdsManager& ads = startAds();
+    h().step();
+    eng::MediationListener& events = *mediation->listener;
+    auto loads = [&] {
+      return mediation->count("loadInterstitial first-inter") +
+             mediation->count("loadInterstitial remote-inter");
+    };
+    ASSERT_EQ(loads(), 1);
+    if (firstLoadAnswered) events.onInterstitialLoadFailed("first-inter", "NoFill (204)");
+    remote->active = {{"banner", "first-banner"},
+                      {"medium_banner", "first-mrec"},
+                      {"interestial", "remote-inter"},
+                      {"interestial_admob", ""}};
+    remote->release();
+    h().step();
+    ASSERT_EQ(ads.interstitialID_Mediation, "remote-inter");
+    if (firstLoadAnswered) {
+      EXPECT_EQ(loads(), 1) << "the waiting reload asks for the new id";
+    } else {
+      EXPECT_EQ(loads(), 2) << "nothing waits, so the new id loads at once";
+      events.onInterstitialLoadFailed("first-inter", "NoFill (204)");
+      events.onInterstitialLoadFailed("remote-inter", "NoFill (204)");
+    }
+    const int before = loads();
+    run(1.9f);
+    EXPECT_EQ(loads(), before);
+    run(0.2f);
+    EXPECT_EQ(loads(), before + 1);
+    EXPECT_EQ(mediation->calls.back(), "loadInterstitial remote-inter");
+    run(3.f);
+    EXPECT_EQ(loads(), before + 1) << "no second chain reloads in between";
+    EXPECT_EQ(ads.retryAttempt_Interstitial_Mediation, 1);
+    events.onInterstitialLoadFailed("remote-inter", "NoFill (204)");
+    run(3.9f);
+    EXPECT_EQ(loads(), before + 1);
+    run(0.2f);
+    EXPECT_EQ(loads(), before + 2) << "4 s after the second failure";
+    EXPECT_EQ(ads.retryAttempt_Interstitial_Mediation, 2);
+  }
+}
+
 TEST_F(Ads, AReloadScheduledWhileTheGameStandsStillWaitsForIt) {
   startAds();
   h().step();

@@ -155,7 +155,8 @@ void AdsManager::FetchComplete(const eng::TaskResult& result) {
   if (!started_) return;
   if (bannerID_Mediation != banner) InitializeBannerAds_Mediation();
   if (medRecID_Mediation != mrec) InitializeMRecAds_Mediation();
-  if (interstitialID_Mediation != interstitial) LoadInterstitial();
+  // A reload waiting out its back-off asks for the new id when it runs.
+  if (interstitialID_Mediation != interstitial && interstitialRetryAt_ < 0) LoadInterstitial();
   // A display interstitial requested for the old id is asked for again with the new one, once;
   // one that fails with its own id stays failed, as the network's rule is.
   if (interstitial_id_display != display && !Test_Ads && !IsDisplayInterstitialLoaded())

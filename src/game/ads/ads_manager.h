@@ -139,7 +139,8 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   void IntializeMediationSdk();
   void LoadInterstitial();
   void LoadRewardedAd();
-  /// Counts a failed load and schedules `reload` after the back-off, in scaled time.
+  /// Counts a failed load and schedules `reload` after the back-off, in scaled time, unless a
+  /// reload is scheduled already.
   void retryLater(int& attempts, double& retryAt, void (AdsManager::*reload)());
   /// Shows a video placement with `handler` for its result if the network has it ready; else
   /// logs `notReadyLine`. Nothing on a small device.
