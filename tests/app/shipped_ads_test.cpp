@@ -1,7 +1,7 @@
 // The ads of the game as it ships, started as main() starts it (the shipped splash and nothing
 // added): rewarded videos pay from the menu and from the garage, the garage's claim pays only for
-// a video watched from its panel, the splash's own ads object keeps its editor values, and a run
-// that starts elsewhere still gets one.
+// a video watched from its panel, the splash's own ads object keeps its editor values, a run that
+// starts elsewhere still gets one, and a refused remote document costs one fetch and one line.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -212,6 +212,22 @@ TEST_F(ShippedAds, ARunThatStartsOnASceneWithoutOneGetsAnAdsObjectBeforeItsFirst
     EXPECT_TRUE(rewardedVideoReady());
     EXPECT_FALSE(log.contains("no AdsManager is registered"));
   }
+}
+
+TEST_F(ShippedAds, ARefusedRemoteDocumentIsFetchedAndLoggedOnceAtStart) {
+  std::ofstream(data_ / "remote.json") << R"({"banner": )";
+  eng::LogCapture log;
+  test::RunOptions o;
+  o.remoteConfig = (data_ / "remote.json").string();
+  auto run = boot("{}", o);
+  // The splash's controller and the ads object both fetch as the splash starts.
+  ASSERT_TRUE(
+      run->untilDelivered([&] { return log.count("Fetch encountered an error.") == 2; }, 5.f));
+  EXPECT_EQ(log.count("Fetching data..."), 2);
+  int refusals = 0;
+  for (const std::string& line : log.lines())
+    refusals += line.rfind("REMOTE: fetch failed: ", 0) == 0;
+  EXPECT_EQ(refusals, 1) << "one request, one line";
 }
 
 }  // namespace
