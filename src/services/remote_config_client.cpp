@@ -7,6 +7,7 @@
 
 namespace eng {
 
+using remote_config::loggedSource;
 using remote_config::printable;
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
@@ -127,14 +128,14 @@ TaskResult RemoteConfigClient::fetch(double maxCacheAgeSeconds) {
     auto doc = remote_config::parseDocument(body.body, limits_);
     if (doc.ok) {
       Log::info("REMOTE: fetched " + std::to_string(doc.values.size()) + " values from " +
-                printable(source_));
+                loggedSource(source_));
       std::lock_guard lock(mutex_);
       fetched_ = std::move(doc.values);
       fetchedAt_ = now;
       fetchedPending_ = true;
       return {TaskStatus::Completed, {}};
     }
-    reason = printable(source_) + ": " + doc.error;
+    reason = loggedSource(source_) + ": " + doc.error;
   }
   Log::error("REMOTE: fetch failed: " + reason);
   return {TaskStatus::Faulted, reason};

@@ -325,6 +325,23 @@ TEST_F(RemoteConfigTest, FetchesInFlightShareOneRequestAndOneTimeout) {
   EXPECT_TRUE(drainUntil(queue_, [&] { return results.size() == 4 && server.requests() == 2; }));
 }
 
+TEST_F(RemoteConfigTest, ARefusedFetchNamesItsSourceWithoutItsCredentials) {
+  LoopbackServer server;
+  server.answer(404, "");
+  eng::LogCapture log;
+  std::string url = server.url("/doc?token=T0K3N");
+  url.insert(url.find("127.0.0.1"), "app:s3cret@");
+  RemoteConfigClient client(url, dataDir(), queue_);
+  const TaskResult r = fetch(client);
+  EXPECT_EQ(r.status, TaskStatus::Faulted);
+  EXPECT_NE(r.error.find("HTTP status 404"), std::string::npos) << r.error;
+  ASSERT_EQ(remoteErrors(log), 1);
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("T0K3N"), std::string::npos) << line;
+  }
+}
+
 struct HttpFailure {
   const char* name;
   std::function<void(LoopbackServer&)> setUp;
