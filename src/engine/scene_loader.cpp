@@ -8,6 +8,7 @@
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/json_error.h"
 #include "platform/log.h"
 
 namespace eng {
@@ -321,7 +322,7 @@ bool SceneLoader::readJson(const std::string& path, json& out, std::string& erro
 }
 
 bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
-                            std::string& error) {
+                            std::string& error, bool quoteInput) {
   auto depthCheck = [](int depth, json::parse_event_t event, json&) {
     if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
         depth >= kMaxNesting)
@@ -334,10 +335,7 @@ bool SceneLoader::parseJson(const std::string& text, const std::string& origin, 
     return error = origin + ": nested deeper than " + std::to_string(kMaxNesting) + " levels",
            false;
   } catch (const json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
-    std::string_view what = e.what();
-    if (auto tag = what.find("] "); tag != std::string_view::npos) what.remove_prefix(tag + 2);
-    return error = origin + ": not JSON (" + std::string(what) + ")", false;
+    return error = origin + ": not JSON (" + jsonParseError(e.what(), quoteInput) + ")", false;
   } catch (const json::exception& e) {
     return error = origin + ": not JSON (" + e.what() + ")", false;
   }

@@ -7,6 +7,7 @@
 
 namespace eng {
 
+using remote_config::loggedSource;
 using remote_config::printable;
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
@@ -28,9 +29,15 @@ RemoteConfigClient::~RemoteConfigClient() {
 }
 
 void RemoteConfigClient::fetchAsync(double maxCacheAgeSeconds, Done onDone) {
+  if (openFetch_ && openFetch_->maxCacheAgeSeconds <= maxCacheAgeSeconds) {
+    openFetch_->done.push_back(std::move(onDone));
+    return;
+  }
+  openFetch_ = std::make_shared<Callers>(Callers{maxCacheAgeSeconds, {}});
+  openFetch_->done.push_back(std::move(onDone));
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({Job::Kind::Fetch, maxCacheAgeSeconds, std::move(onDone)});
+    jobs_.push_back({Job::Kind::Fetch, maxCacheAgeSeconds, openFetch_});
   }
   wake_.notify_one();
 }
@@ -38,7 +45,7 @@ void RemoteConfigClient::fetchAsync(double maxCacheAgeSeconds, Done onDone) {
 void RemoteConfigClient::activateAsync(Done onDone) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({Job::Kind::Activate, 0, std::move(onDone)});
+    jobs_.push_back({Job::Kind::Activate, 0, std::make_shared<Callers>(Callers{0, {onDone}})});
   }
   wake_.notify_one();
 }
@@ -99,7 +106,7 @@ void RemoteConfigClient::run() {
       Log::info("REMOTE: fetch canceled by shutdown");
       return;
     }
-    deliver(std::move(job.onDone), std::move(result));
+    deliver(std::move(job.callers), std::move(result));
   }
 }
 
@@ -121,14 +128,14 @@ TaskResult RemoteConfigClient::fetch(double maxCacheAgeSeconds) {
     auto doc = remote_config::parseDocument(body.body, limits_);
     if (doc.ok) {
       Log::info("REMOTE: fetched " + std::to_string(doc.values.size()) + " values from " +
-                printable(source_));
+                loggedSource(source_));
       std::lock_guard lock(mutex_);
       fetched_ = std::move(doc.values);
       fetchedAt_ = now;
       fetchedPending_ = true;
       return {TaskStatus::Completed, {}};
     }
-    reason = printable(source_) + ": " + doc.error;
+    reason = loggedSource(source_) + ": " + doc.error;
   }
   Log::error("REMOTE: fetch failed: " + reason);
   return {TaskStatus::Faulted, reason};
@@ -160,11 +167,15 @@ TaskResult RemoteConfigClient::activate() {
   return {TaskStatus::Completed, {}};
 }
 
-void RemoteConfigClient::deliver(Done onDone, TaskResult result) {
-  if (!onDone) return;
-  queue_.post([liveness = liveness_, onDone = std::move(onDone), result = std::move(result)] {
-    if (liveness->alive) onDone(result);
-  });
+void RemoteConfigClient::deliver(std::shared_ptr<Callers> callers, TaskResult result) {
+  queue_.post(
+      [this, liveness = liveness_, callers = std::move(callers), result = std::move(result)] {
+        if (!liveness->alive) return;
+        // From here on a new fetch asks again; those who joined this one hear its answer.
+        if (openFetch_ == callers) openFetch_.reset();
+        for (const Done& done : callers->done)
+          if (done) done(result);
+      });
 }
 
 std::shared_ptr<RemoteConfig> makeRemoteConfigClient(std::string source,

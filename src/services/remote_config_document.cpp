@@ -3,6 +3,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_error.h"
 #include "platform/json_format.h"
 #include "platform/log.h"
 #include "services/remote_config_internal.h"
@@ -40,6 +41,24 @@ std::string printable(std::string_view text, std::size_t maxLength) {
   return out;
 }
 
+std::string loggedSource(std::string_view source) {
+  const std::size_t scheme = source.find("://");
+  if (scheme == std::string_view::npos) return printable(source);
+  std::string out(source.substr(0, scheme + 3));
+  std::string_view rest = source.substr(scheme + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  rest.remove_prefix(authority.size());
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    out += "***@";
+    authority.remove_prefix(at + 1);
+  }
+  out += authority;
+  const std::size_t query = rest.find_first_of("?#");
+  out += rest.substr(0, query);
+  if (query != std::string_view::npos) out += rest[query] + std::string("***");
+  return printable(out);
+}
+
 ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits) {
   if (!jsonNestingWithin(text, limits.maxDepth)) {
     return fail("nested deeper than " + std::to_string(limits.maxDepth) + " levels");
@@ -47,8 +66,10 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The document holds ad unit ids: where and why it broke, never the bytes the parser read.
+    return fail("not valid JSON: " + printable(jsonParseError(e.what(), false), 200));
   } catch (const std::exception& e) {
-    // The parser's message can quote the offending bytes; keep it on one printable line.
     return fail("not valid JSON: " + printable(e.what(), 200));
   }
   if (!doc.is_object())

@@ -36,4 +36,8 @@ std::string serializeDocument(const RemoteConfigValues& values);
 /// `text` made safe for a one-line log entry: control and non-ASCII bytes escaped, long text cut.
 std::string printable(std::string_view text, std::size_t maxLength = 120);
 
+/// The source as the log names it: printable, and for a URL without the parts that may carry a
+/// credential (a user name and password before '@', the query, the fragment), each shown as ***.
+std::string loggedSource(std::string_view source);
+
 }  // namespace eng::remote_config

@@ -19,7 +19,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 SourceBody failed(const std::string& source, std::string reason) {
   SourceBody out;
-  out.error = printable(source) + ": " + reason;
+  out.error = loggedSource(source) + ": " + reason;
   return out;
 }
 
@@ -127,7 +127,7 @@ SourceBody readHttp(const std::string& url, const RemoteConfigLimits& limits,
       curl_multi_remove_handle(multi.get(), e);
       SourceBody out;
       out.status = SourceBody::Status::Canceled;
-      out.error = printable(url) + ": canceled";
+      out.error = loggedSource(url) + ": canceled";
       return out;
     }
     curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);

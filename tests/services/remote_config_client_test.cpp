@@ -151,6 +151,10 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return slowEntered_;
   }
+  int requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
 
  private:
   void acceptLoop() {
@@ -209,6 +213,7 @@ class LoopbackServer {
       return {302, "", url("/hop/" + std::to_string(left - 1)), false};
     }
     std::unique_lock lock(mutex_);
+    ++requests_;
     if (path == "/slow") {
       slowEntered_ = true;
       wake_.wait(lock, [this] { return stop_; });
@@ -224,6 +229,7 @@ class LoopbackServer {
   std::condition_variable wake_;
   bool stop_ = false;
   bool slowEntered_ = false;
+  int requests_ = 0;  // every request routed, redirect hops included
   std::function<Reply()> handler_ = [] { return Reply{500, "", "", false}; };
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // only the acceptor thread adds; joined after it ends
@@ -276,7 +282,7 @@ TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {
   EXPECT_TRUE(called);
 }
 
-// The ads object and the scene's controller both fetch at scene start; each gets its own answer.
+// The ads object and the scene's controller both fetch at scene start; each hears the answer.
 TEST_F(RemoteConfigTest, OutstandingRequestsEachCompleteInOrder) {
   writeFile(dir_ / "doc.json", R"({"a":"1"})");
   RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
@@ -290,6 +296,50 @@ TEST_F(RemoteConfigTest, OutstandingRequestsEachCompleteInOrder) {
   client.activateAsync();  // no completion wanted
   ASSERT_TRUE(drainUntil(queue_, [&] { return order.size() == 3; }));
   EXPECT_EQ(order, (std::vector<std::string>{"fetch1 ", "fetch2 ", "activate "}));
+}
+
+// Callers that fetch while a request is under way share it: a server that never answers costs
+// them one timeout together, and one line. Once they have heard, the next fetch asks again.
+TEST_F(RemoteConfigTest, FetchesInFlightShareOneRequestAndOneTimeout) {
+  LoopbackServer server;
+  eng::LogCapture log;
+  RemoteConfigClient::Limits limits;
+  limits.timeout = 300ms;
+  RemoteConfigClient client(server.url("/slow"), dataDir(), queue_, limits);
+  std::vector<TaskResult> results;
+  auto fetch = [&] { client.fetchAsync(0, [&](const TaskResult& r) { results.push_back(r); }); };
+  fetch();
+  fetch();
+  ASSERT_TRUE(drainUntil(queue_, [&] { return server.slowEntered(); }));
+  fetch();  // joins the request under way
+  ASSERT_TRUE(drainUntil(queue_, [&] { return !results.empty(); }));
+  EXPECT_EQ(results.size(), 3u) << "one timeout answers every caller";
+  for (const TaskResult& r : results) {
+    EXPECT_EQ(r.status, TaskStatus::Faulted);
+    EXPECT_NE(r.error.find("no answer within 300 ms"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(remoteErrors(log), 1);
+
+  fetch();
+  EXPECT_TRUE(drainUntil(queue_, [&] { return results.size() == 4 && server.requests() == 2; }));
+}
+
+TEST_F(RemoteConfigTest, ARefusedFetchNamesItsSourceWithoutItsCredentials) {
+  LoopbackServer server;
+  server.answer(404, "");
+  eng::LogCapture log;
+  std::string url = server.url("/doc?token=T0K3N");
+  url.insert(url.find("127.0.0.1"), "app:s3cret@");
+  RemoteConfigClient client(url, dataDir(), queue_);
+  const TaskResult r = fetch(client);
+  EXPECT_EQ(r.status, TaskStatus::Faulted);
+  EXPECT_NE(r.error.find("HTTP status 404"), std::string::npos) << r.error;
+  ASSERT_EQ(remoteErrors(log), 1);
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("T0K3N"), std::string::npos) << line;
+  }
 }
 
 struct HttpFailure {
