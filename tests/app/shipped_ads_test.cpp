@@ -65,7 +65,7 @@ class ShippedAds : public ::testing::Test {
   /// remote flag once its fetch has ended, which the remote client's thread decides.
   static void toMenu(test::GameRun& run) {
     ASSERT_TRUE(run.untilDelivered(
-        [&] { return run.find("Boot")->getComponent<Preloader>()->isDataFetched; }, 5.f));
+        [&] { return run.find("Boot")->getComponent<Preloader>()->isDataFetched; }));
     ASSERT_TRUE(run.until([&] { return !shownPlacement(run).empty(); }, 5.5f))
         << "the splash shows its interstitial at 5 s; only the video network fills";
     EXPECT_EQ(shownPlacement(run), "Interstitial_Android");
@@ -188,7 +188,7 @@ TEST_F(ShippedAds, TheValuesOfTheSplashsAdsManagerTakeEffect) {
   EXPECT_EQ(run->engine().scenes().persistent().findObjectsOfType<AdsManager>(true).size(), 1u)
       << "the fallback goes once the splash's manager has registered";
   // The services start on their own thread once the dependency check answers.
-  EXPECT_TRUE(run->untilDelivered([&] { return log.contains("Enabling data collection."); }, 5.f));
+  EXPECT_TRUE(run->untilDelivered([&] { return log.contains("Enabling data collection."); }));
 }
 
 TEST_F(ShippedAds, ARunThatStartsOnASceneWithoutOneGetsAnAdsObjectBeforeItsFirstFrame) {
@@ -222,7 +222,7 @@ TEST_F(ShippedAds, ARefusedRemoteDocumentIsFetchedAndLoggedOnceAtStart) {
   auto run = boot("{}", o);
   // The splash's controller and the ads object both fetch as the splash starts.
   ASSERT_TRUE(
-      run->untilDelivered([&] { return log.count("Fetch encountered an error.") == 2; }, 5.f));
+      run->untilDelivered([&] { return log.count("Fetch encountered an error.") == 2; }));
   EXPECT_EQ(log.count("Fetching data..."), 2);
   int refusals = 0;
   for (const std::string& line : log.lines())
