@@ -2,6 +2,7 @@
 
 #include "game/presentation/animated_props.h"
 #include "game/presentation/audio_manager.h"
+#include "game/presentation/cabin_view.h"
 #include "game/presentation/cam_manager.h"
 #include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
@@ -22,6 +23,7 @@ void registerComponents(eng::Registry& r) {
   r.add<Cam2Follow>("Cam2Follow");
   r.add<VehicleRig>("VehicleRig");
   r.add<MountEase>("MountEase");
+  r.add<CabinView>("CabinView");
   r.add<SimpleRotator>("SimpleRotator");
   r.add<scrollTexture>("scrollTexture");
   r.add<Blob>("Blob");
