@@ -94,7 +94,8 @@ class AdLayout : public ::testing::Test {
     if (prefs) prefs(engine());
     ASSERT_TRUE(game_->loadFirstScene());
     ASSERT_TRUE(until([] {
-      return AdsManager::Instance()->bannerID_Mediation != AdsManager().bannerID_Mediation;
+      const AdsManager* ads = AdsManager::Instance();  // registered by the first frame
+      return ads && ads->bannerID_Mediation != AdsManager().bannerID_Mediation;
     })) << "the ads object's fetch did not end";
     ASSERT_TRUE(engine().scenes().loadImmediately(scene));
   }
