@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,8 @@ struct RunOptions {
   /// The sandbox ad networks fill no request (a user settings file in the data folder says so),
   /// so that no ad view covers the screens under test at a moment the fetch timing decides.
   bool adsFill = false;
+  /// As the command line's --level and --car: the run starts in the gameplay scene.
+  std::optional<int> level, car;
 };
 
 class GameRun {
@@ -67,6 +70,8 @@ class GameRun {
     o.dataDir = dataDir.string();
     o.frameDt = kFrame;
     o.remoteConfig = options.remoteConfig;
+    o.level = options.level;
+    o.car = options.car;
     game_ = std::make_unique<app::GameApp>(o);
     if (options.window) {
       driver_ = std::make_unique<WindowDriver>(engine(), options.width, options.height);
