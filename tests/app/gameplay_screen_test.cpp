@@ -1,5 +1,6 @@
 // The shipped gameplay scene, headless, through the app's own start-up for a level (--level 0
-// --car N): the level banner goes after its seconds of play however early the player pauses.
+// --car N): the level banner goes after its seconds of play however early the player pauses; a
+// control scheme chosen in one pause does not end the next one.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -62,6 +63,24 @@ TEST_F(GameplayScreen, TheLevelBannerGoesAfterItsSecondsOfPlayHoweverEarlyThePla
   }
   EXPECT_TRUE(run().until([&] { return !run().shown("Canvas/Driving/Banner"); }, seconds));
   EXPECT_NEAR(run().engine().time().time() - start, seconds, 0.1);
+}
+
+// A control scheme chosen in the pause panel returns to driving a second later. When the player
+// has resumed and paused again within that second, the return belongs to the pause that has
+// ended and must leave the new one alone.
+TEST_F(GameplayScreen, AControlSchemeChosenInOnePauseDoesNotEndTheNext) {
+  open();
+  run().press("Canvas/Driving/Pause");
+  run().press("Canvas/Pause/Box/Arrows");
+  run().press("Canvas/Pause/Box/Resume");
+  run().press("Canvas/Driving/Pause");
+  run().frames(120);  // two seconds, with time standing still
+  EXPECT_TRUE(run().shown("Canvas/Pause"));
+  EXPECT_EQ(run().engine().time().timeScale(), 0.f);
+
+  run().press("Canvas/Pause/Box/Tilt");  // and within one pause it returns as before
+  EXPECT_TRUE(run().until([&] { return !run().shown("Canvas/Pause"); }, 2.f));
+  EXPECT_EQ(run().engine().time().timeScale(), 1.f);
 }
 
 }  // namespace
