@@ -117,10 +117,11 @@ TEST_F(GearButton, ParkOutsideTheSpotOnlyShiftsTheVehiclesToFirst) {
   gear().GearDir(2);
   EXPECT_EQ(gear().gearDirection, 2);
   EXPECT_FALSE(gm().levelEnded());
-  EXPECT_EQ(images(), "R") << "no image change";
+  EXPECT_EQ(images(), "D") << "the car is in first: drive is lit, as the dashboard says";
   EXPECT_EQ(view(), before) << "no camera change";
   EXPECT_TRUE(car().semiAutomatic());
   EXPECT_TRUE(settlesIn(car(), 0));
+  EXPECT_EQ(images(), "D");
 }
 
 // Park engages the first forward gear whatever gear the car is in; drive keeps a forward gear.
@@ -352,7 +353,7 @@ TEST_F(GearButton, ParkWithoutALevelControllerIsReportedNotACrash) {
   EXPECT_TRUE(h().log().contains("has no gameManager"));
   EXPECT_EQ(images(), "P");
   gear().GearDir(1);  // no mobile buttons either: reverse still shows and shifts
-  EXPECT_EQ(images(), "RP") << "reverse swaps drive for reverse and leaves the park image";
+  EXPECT_EQ(images(), "R") << "the car has left park for reverse";
   EXPECT_TRUE(settlesIn(car(), -1));
 }
 

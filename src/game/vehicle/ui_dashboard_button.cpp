@@ -60,7 +60,10 @@ void UIDashboardButton::onEnable() {
 
 void UIDashboardButton::update() {
   isParked = game::FinishPad::parked;
-  setActive(animImage, isParked);
+  // Once in park the level is won: "shift to P" has nothing left to ask for.
+  const VehicleController* v = playerVehicle();
+  setActive(animImage, isParked && !(v && leverOf(*v) == kPark));
+  if (_buttonType == ButtonType::Gear) showLever();
 }
 
 void UIDashboardButton::onDisable() {
@@ -180,8 +183,36 @@ void UIDashboardButton::setGearImage(int index, bool shown) {
   if (index < static_cast<int>(gearImages.size())) setActive(gearImages[index], shown);
 }
 
+VehicleController* UIDashboardButton::playerVehicle() const {
+  for (auto& ref : carControllers)
+    if (VehicleController* v = ref.get(); v && isPlayerVehicle(*v)) return v;
+  return nullptr;
+}
+
+int UIDashboardButton::leverOf(const VehicleController& v) {
+  switch (v.gearSelector()) {
+    case vehiclekit::GearSelector::Park:
+      return kPark;
+    case vehiclekit::GearSelector::Reverse:
+      return kReverse;
+    default:
+      return kDrive;
+  }
+}
+
+// The lit image is the lever of the vehicle itself, so that it says what the dashboard says however
+// the gear was chosen (the automatic's brake at rest selects reverse); without a vehicle it stays
+// as the last selection left it.
+void UIDashboardButton::showLever() {
+  const VehicleController* v = playerVehicle();
+  if (!v) return;
+  const int lever = leverOf(*v);
+  for (int image : {kDrive, kReverse, kPark}) setGearImage(image, image == lever);
+}
+
 void UIDashboardButton::ChangeGear() {
   game::LevelController* gm = gameManager.get();
+  const bool completes = isParked && gearDirection == kPark;
   if (gearDirection == kDrive) {
     setGearImage(kReverse, false);
     setGearImage(kDrive, true);
@@ -193,7 +224,7 @@ void UIDashboardButton::ChangeGear() {
     if (!(gm && gm->isResume))
       if (auto* controls = mobileButtons.get()) controls->ChangeCamera();
   }
-  if (isParked && gearDirection == kPark) {
+  if (completes) {
     isParked = false;
     setActive(animImage, false);
     if (gm)
@@ -209,12 +240,16 @@ void UIDashboardButton::ChangeGear() {
     VehicleController* v = ref.get();
     if (!v || !isPlayerVehicle(*v)) continue;
     v->setSemiAutomatic(true);
-    // Park always engages the first forward gear; drive keeps a forward gear it is already in.
+    // Park engages only where it wins the level (and stays engaged once it is); elsewhere it
+    // engages the first forward gear. Drive keeps a forward gear it is already in.
     if (gearDirection == kReverse)
       v->startGearChange(-1);
+    else if (gearDirection == kPark && (completes || leverOf(*v) == kPark))
+      v->shiftToPark();
     else if (gearDirection == kPark)
       v->startGearChange(0);
     else
       v->startDrive();
   }
+  showLever();
 }

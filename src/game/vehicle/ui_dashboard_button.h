@@ -1,7 +1,8 @@
 /// UIDashboardButton, one dashboard button of the gameplay interface: engine start, assists,
 /// lights, indicators, graphics quality, and the gear selector whose park gear completes the level
-/// while the vehicle stands in the parking spot. Vehicles are searched again at each refresh and
-/// held by Ref, so a vehicle that has gone is skipped. Main thread only.
+/// while the vehicle stands in the parking spot. The selector's lit image is the player vehicle's
+/// own lever (GearSelector). Vehicles are searched again at each refresh and held by Ref, so a
+/// vehicle that has gone is skipped. Main thread only.
 #pragma once
 
 #include <vector>
@@ -64,6 +65,10 @@ class UIDashboardButton : public game::DashboardButton {
   void refreshControllers();
   void setGearImage(int index, bool shown);
   void cycleHeadlights();
+  vehiclekit::VehicleController* playerVehicle() const;
+  /// The vehicle's lever as a gear number: kDrive, kReverse or kPark.
+  static int leverOf(const vehiclekit::VehicleController& v);
+  void showLever();
 };
 
 template <>
