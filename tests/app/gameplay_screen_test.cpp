@@ -147,9 +147,19 @@ TEST_F(GearDisplay, TheDashboardAndTheGearButtonsTellTheSameGearThroughEveryChan
       EXPECT_EQ(disagreement(), "");
     }
 
-    // A pause and a resume re-apply reverse.
+    // Reversing at 8 km/h, P is refused: reverse stays.
     run().press("Canvas/Driving/Gears/R");
-    EXPECT_TRUE(frames([&] { return is("R"); }, 3.f));
+    hold(1.f);
+    ASSERT_TRUE(frames([&] { return car().speedKmh() > 8.f; }, 5.f));
+    run().press("Canvas/Driving/Gears/P");
+    frames({}, 0.3f);
+    EXPECT_EQ(disagreement(), "") << "park refused";
+    EXPECT_EQ(buttons(), "R");
+    EXPECT_TRUE(run().shown("Canvas/Driving/Gears/StopHint"));
+    hold(0.f);
+    stop();
+
+    // A pause and a resume re-apply reverse.
     run().press("Canvas/Driving/Pause");
     run().press("Canvas/Pause/Box/Resume");
     EXPECT_TRUE(frames([&] { return is("R"); }, 3.f));

@@ -1,12 +1,15 @@
 // The shipped gameplay scene played in a real window (run under xvfb-run; skipped without a
-// display), with input as the window runtime feeds it: SDL key events and the buttons of a gamepad
-// plugged into SDL. Pause and resume share Escape and Start, and each press works one of them,
-// press after press.
+// display), with input as the window runtime feeds it: SDL key events, the buttons of a gamepad
+// plugged into SDL, and mouse clicks and finger taps on the on-screen buttons. Pause and resume
+// share Escape and Start, and each press works one of them, press after press. Park at speed is
+// refused on every path a player has, for every car, and the park hint never shows while a car
+// rolls through the bay.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,10 +18,16 @@
 
 #include "app/game_run.h"
 #include "app/window_driver.h"
+#include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_data.h"
+#include "game/gameplay/level_triggers.h"
 #include "platform/engine.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/ui.h"
+#include "platform/vehicle.h"
 
 namespace {
 
@@ -100,6 +109,117 @@ TEST_F(GameplayWindow, EscapeAndStartPauseAndResumeTenTimesEachWithOneClickAPres
       EXPECT_EQ(pauses, resumes);
     }
   EXPECT_EQ(pauses, 20);
+}
+
+// What one roll through the level's bay showed.
+struct Pass {
+  bool pressedOnBay = false;   ///< every wheel was on the base when the press was made
+  float kmhAtPress = 0.f;      ///< the car's speed then
+  float kmhAfter = 0.f;        ///< and a few frames after the press went through
+  bool stopHint = false;       ///< the hint to stop first showed after the press
+  int parkHintFrames = 0;      ///< frames in which "SHIFT TO P" showed
+  int greenFrames = 0;         ///< frames in which the bay was green
+  bool ended = false;          ///< the level took an ending
+  std::string gear, litAfter;  ///< the dashboard's gear and the lit gear button after the press
+};
+
+class ParkAtSpeed : public GameplayWindow {
+ protected:
+  vehiclekit::VehicleController& car() {
+    auto* gm = run().engine().findObjectOfType<Managers::GameManager>();
+    return *gm->car->getComponentInChildren<vehiclekit::VehicleController>();
+  }
+  const LevelData& level() { return *run().engine().findObjectOfType<LevelData>(); }
+  bool allOnBase() {
+    for (const vehiclekit::VehicleWheel* w : car().wheels())
+      if (!w || !w->isParked) return false;
+    return true;
+  }
+  float along() {
+    return level().transform().inverseTransformPoint(car().transform().position()).z;
+  }
+  std::string lit() {
+    std::string s;
+    for (const char* n : {"DriveLit", "ReverseLit", "ParkLit"})
+      if (run().shown(std::string("Canvas/Driving/Gears/") + n)) s += n;
+    return s;
+  }
+  bool green() {
+    auto* pad = run().engine().findObjectOfType<CheckCompletion>();
+    auto* mesh = pad ? pad->getComponent<eng::MeshRenderer>() : nullptr;
+    return mesh && mesh->material().color == eng::Color::green();
+  }
+
+  /// Rolls the car from the level's road (7 m before the bay, which spans level z 37.2 to 42.8)
+  /// through the bay at `kmh`, in drive and off the pedals, and makes `press` once every wheel is
+  /// on the base; the car is back at rest on the road afterwards.
+  Pass roll(float kmh, const std::function<void()>& press = {}) {
+    Pass p;
+    const eng::Transform& frame = level().transform();
+    car().teleport(frame.transformPoint({0.f, 0.9f, 30.f}), frame.rotation());
+    EXPECT_TRUE(run().until([&] { return !run().shown("Canvas/Driving/Gears/StopHint"); }, 5.f));
+    car().rigidbody()->setVelocity(car().transform().forward() * (kmh / 3.6f));
+    const auto watch = [&] {
+      p.parkHintFrames += run().shown("Canvas/Driving/Gears/ParkHint");
+      p.greenFrames += green();
+    };
+    while (along() < 43.5f && car().speedKmh() > 1.f && !p.ended) {
+      if (press && !p.pressedOnBay && allOnBase()) {
+        p.pressedOnBay = true;
+        p.kmhAtPress = car().speedKmh();
+        press();
+        watch();
+        run().frames(2);
+        p.kmhAfter = car().speedKmh();
+        p.stopHint = run().shown("Canvas/Driving/Gears/StopHint");
+        p.gear = run().text("Canvas/Driving/Dashboard/Gear");
+        p.litAfter = lit();
+      }
+      run().frames();
+      watch();
+      p.ended = run().engine().findObjectOfType<Managers::GameManager>()->levelEnded();
+    }
+    car().teleport(frame.transformPoint({0.f, 0.9f, 30.f}), frame.rotation());
+    run().frames(2);
+    return p;
+  }
+};
+
+// Coasting through the bay at 41 km/h, P on every path a player has: the keyboard, the pad's RB,
+// the on-screen P button clicked and tapped. The shift is refused with a hint to stop first; the
+// car rolls on in drive and the level goes on. Passing through at 18 km/h shows no park hint.
+TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrough) {
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE("car " + std::to_string(c));
+    if (const std::string skip = open(c); !skip.empty()) GTEST_SKIP() << skip;
+    const Pass through = roll(18.f);
+    EXPECT_FALSE(through.ended);
+    EXPECT_EQ(through.parkHintFrames, 0) << "SHIFT TO P while passing through at 18 km/h";
+    EXPECT_EQ(through.greenFrames, 0);
+
+    eng::GameObject* parkButton = run().find("Canvas/Driving/Gears/P");
+    const struct {
+      const char* name;
+      std::function<void()> press;
+    } paths[] = {{"P key", [&] { window().type(SDLK_p); }},
+                 {"pad RB", [&] { pad().press(window(), SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); }},
+                 {"mouse", [&] { window().click(parkButton); }},
+                 {"finger", [&] { window().tap(parkButton); }}};
+    for (const auto& path : paths) {
+      SCOPED_TRACE(path.name);
+      const Pass p = roll(41.f, path.press);
+      ASSERT_TRUE(p.pressedOnBay) << "the car never had every wheel on the base";
+      EXPECT_GT(p.kmhAtPress, 30.f);
+      EXPECT_GT(p.kmhAfter, 25.f) << "park stopped the car";
+      EXPECT_FALSE(p.ended) << "park at speed took the level";
+      EXPECT_TRUE(p.stopHint);
+      EXPECT_TRUE(!p.gear.empty() && std::isdigit(static_cast<unsigned char>(p.gear[0])))
+          << "the dashboard shows " << p.gear << ", not a forward gear";
+      EXPECT_EQ(p.litAfter, "DriveLit");
+      EXPECT_EQ(p.parkHintFrames, 0);
+      EXPECT_EQ(p.greenFrames, 0);
+    }
+  }
 }
 
 }  // namespace

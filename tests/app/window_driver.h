@@ -74,6 +74,16 @@ class WindowDriver {
     mouse(SDL_MOUSEBUTTONUP, p);
     frames(3);
   }
+  /// A tap as a finger makes it on the widget: down in one frame, up in the next.
+  void tap(eng::GameObject* object) {
+    EXPECT_NE(object, nullptr);
+    const SDL_Point p = at(object);
+    const float x = float(p.x) / float(window_->width()), y = float(p.y) / float(window_->height());
+    finger(SDL_FINGERDOWN, x, y);
+    frames(1);
+    finger(SDL_FINGERUP, x, y);
+    frames(3);
+  }
   /// A key as the keyboard sends it: down in one frame, up in the next.
   void type(SDL_Keycode key) {
     SDL_Event e{};

@@ -1,5 +1,7 @@
 #include "game/vehicle/ui_dashboard_button.h"
 
+#include <algorithm>
+
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -25,6 +27,8 @@ void UIDashboardButton::reflect(eng::TypeBuilder<UIDashboardButton>& t) {
       .field("gearImages", &UIDashboardButton::gearImages)
       .field("mobileButtons", &UIDashboardButton::mobileButtons)
       .field("animImage", &UIDashboardButton::animImage)
+      .field("stopHint", &UIDashboardButton::stopHint)
+      .field("stopHintSeconds", &UIDashboardButton::stopHintSeconds)
       .field("gameManager", &UIDashboardButton::gameManager)
       .op("OnClicked", &UIDashboardButton::OnClicked)
       .op("Check", &UIDashboardButton::Check)
@@ -63,7 +67,10 @@ void UIDashboardButton::update() {
   // Once in park the level is won: "shift to P" has nothing left to ask for.
   const VehicleController* v = playerVehicle();
   setActive(animImage, isParked && !(v && leverOf(*v) == kPark));
-  if (_buttonType == ButtonType::Gear) showLever();
+  if (_buttonType != ButtonType::Gear) return;
+  stopHintLeft_ = std::max(0.f, stopHintLeft_ - engine().time().deltaTime());
+  setActive(stopHint, stopHintLeft_ > 0.f && !isParked);
+  showLever();
 }
 
 void UIDashboardButton::onDisable() {
@@ -210,7 +217,22 @@ void UIDashboardButton::showLever() {
   for (int image : {kDrive, kReverse, kPark}) setGearImage(image, image == lever);
 }
 
+// As an automatic's parking lock does, park does not engage while the car moves: nothing changes
+// but a hint to stop first, and the selection goes back to the gear the car is in.
+bool UIDashboardButton::refusesPark() {
+  bool moving = false;
+  for (auto& ref : carControllers)
+    if (VehicleController* v = ref.get(); v && isPlayerVehicle(*v) && !v->canEngagePark())
+      moving = true;
+  if (!moving) return false;
+  stopHintLeft_ = stopHintSeconds;
+  setActive(stopHint, true);
+  if (const VehicleController* v = playerVehicle()) gearDirection = leverOf(*v);
+  return true;
+}
+
 void UIDashboardButton::ChangeGear() {
+  if (gearDirection == kPark && refusesPark()) return;
   game::LevelController* gm = gameManager.get();
   const bool completes = isParked && gearDirection == kPark;
   if (gearDirection == kDrive) {
