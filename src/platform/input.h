@@ -30,9 +30,14 @@ class Input {
   float axis(const std::string& name) const;
   /// Key names are lower-case SDL-style names: "f", "space", "left", "escape".
   bool key(const std::string& name) const { return !heldByOverlay_ && keys_.count(name) > 0; }
+  /// Went down this frame and no control has acted on the press yet (consumeKeyPress).
   bool keyPressed(const std::string& name) const {
     return !heldByOverlay_ && keysPressed_.count(name) > 0;
   }
+  /// A control has acted on this frame's press of `name`: keyPressed() reads false for it for the
+  /// rest of the frame, so one press works one control even where two controls share a key (pause
+  /// and resume, the focus and a shortcut). The key stays held.
+  void consumeKeyPress(const std::string& name) { keysPressed_.erase(name); }
   /// Device acceleration in g, as a phone reports it (x sideways for tilt steering); lying flat
   /// while an overlay holds the input.
   glm::vec3 acceleration() const { return heldByOverlay_ ? kFlat : acceleration_; }

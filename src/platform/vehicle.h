@@ -32,6 +32,8 @@ class VehicleWheel;
 
 enum class IndicatorMode { Off, Right, Left, All };
 enum class EngineState { Off, Starting, Running };
+/// Where the gear lever stands: park, reverse or drive (every forward gear).
+enum class GearSelector { Park, Reverse, Drive };
 
 // ---------------------------------------------------------------------------------------------
 // Extension points. A game installs one set per engine before its vehicles are created; every
@@ -143,6 +145,17 @@ class VehicleController : public eng::Component {
   void startDrive();
   int currentGear() const;  ///< -1 reverse, 0 first forward gear, ...
   bool changingGear() const;
+  /// The road speed below which park engages. Like an automatic's parking lock, park refuses to
+  /// engage while the vehicle moves faster.
+  static constexpr float kParkMaxKmh = 0.5f;
+  /// The vehicle stands still enough for park: speedKmh() below kParkMaxKmh.
+  bool canEngagePark() const;
+  /// Engages park at once (no drive; the vehicle is held) when canEngagePark(); otherwise changes
+  /// nothing and answers false. Any gear change leaves park.
+  bool shiftToPark();
+  /// The lever as the gearbox stands (a change under way counts as its target): the one gear
+  /// every display shows. Drive before the physics exists.
+  GearSelector gearSelector() const;
 
   // Assists.
   bool abs() const;

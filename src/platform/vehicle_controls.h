@@ -73,11 +73,12 @@ class MobileButtons : public eng::Component {
 struct DashboardReadout {
   float RPM = 0;
   float KMH = 0;
-  int direction = 1;   ///< 1 forward, -1 reverse
-  float Gear = 0;      ///< -1 reverse, 0 first forward gear, ...
-  bool NGear = false;  ///< a gear change is in progress
+  int direction = 1;      ///< 1 forward, -1 reverse selected (a change under way: its target)
+  float Gear = 0;         ///< -1 reverse, 0 first forward gear, ...
+  bool NGear = false;     ///< a gear change is in progress
+  bool parkGear = false;  ///< the gearbox is in park
   bool ABS = false, ESP = false;
-  bool Park = false;
+  bool Park = false;  ///< the handbrake is pulled
   bool Headlights = false;
   IndicatorMode indicators = IndicatorMode::Off;
 };

@@ -395,7 +395,8 @@ void VehicleController::startDrive() {
 }
 
 eng::Routine VehicleController::ChangingGear(int target, bool keepForward) {
-  if (!(keepForward && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
+  const Gearbox& box = physics_->gearbox();
+  if (!(keepForward && !box.inPark() && box.targetGear() >= 0)) physics_->changeGear(target);
   while (physics_ && physics_->changingGear()) co_await eng::NextFrame{};
 }
 
@@ -404,6 +405,20 @@ int VehicleController::currentGear() const {
 }
 bool VehicleController::changingGear() const {
   return physics_ && physics_->changingGear();
+}
+
+bool VehicleController::canEngagePark() const {
+  return speedKmh() < kParkMaxKmh;
+}
+
+bool VehicleController::shiftToPark() {
+  if (!physics_ || !canEngagePark()) return false;
+  physics_->gearbox().engagePark();  // a change under way ends, and its ChangingGear with it
+  return true;
+}
+
+GearSelector VehicleController::gearSelector() const {
+  return physics_ ? physics_->gearbox().selector() : GearSelector::Drive;
 }
 
 // The flags live here, so buttons can read and set them before the physics exists.

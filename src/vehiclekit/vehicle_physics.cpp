@@ -239,8 +239,9 @@ void VehiclePhysics::updatePedals(float dt, float speed) {
   const VehicleInput in = canControl_ ? input_ : VehicleInput{};
   handbrake_ = in.handbrake;
   const bool reverse = gearbox_.targetGear() < 0;
-  if (gearbox_.mode() == GearMode::SemiAutomatic) {
-    drive_ = in.throttle;
+  // In park nothing drives and the brake pedal only brakes; the standstill hold keeps the car.
+  if (gearbox_.mode() == GearMode::SemiAutomatic || gearbox_.inPark()) {
+    drive_ = gearbox_.inPark() ? 0.f : in.throttle;
     brakePedal_ = in.brake;
     reverseTimer_ = 0;
     return;

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "platform/asset_file.h"
 #include "platform/object.h"
@@ -126,6 +128,47 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   EXPECT_TRUE(d.c->changingGear());
   d.h.stepUntil([&] { return !d.c->changingGear(); }, 100);
   EXPECT_EQ(d.c->currentGear(), 0);
+}
+
+// Park is an automatic's parking lock: refused while the car moves, engaged at rest, where the car
+// is held and the throttle does nothing, and left by drive or reverse.
+TEST(VehicleGears, ParkEngagesOnlyAtRestHoldsTheCarAndDriveOrReverseLeaveIt) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setSemiAutomatic(true);
+  d.c->setInput(0.5f, 0, 0, 0);
+  d.h.stepUntil([&] { return d.c->speedKmh() > 10.f; }, 500);
+  EXPECT_FALSE(d.c->canEngagePark());
+  EXPECT_FALSE(d.c->shiftToPark());
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Drive);
+  EXPECT_GT(d.c->speedKmh(), 10.f) << "a refused park does not brake";
+
+  d.c->setInput(0, 1, 0, 0);
+  ASSERT_TRUE(d.h.stepUntil([&] { return d.c->speedKmh() < 0.1f; }, 500));
+  ASSERT_TRUE(d.c->canEngagePark());
+  EXPECT_TRUE(d.c->shiftToPark());
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Park);
+  const glm::vec3 parkedAt = d.position();
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1);
+  EXPECT_LT(glm::distance(d.position(), parkedAt), 0.1f) << "full throttle in park";
+  EXPECT_LT(d.c->speedKmh(), 0.1f);
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Park);
+
+  for (const auto& [shift, selector, sign] :
+       {std::tuple{+[](VehicleController& c) { c.startGearChange(-1); }, GearSelector::Reverse,
+                   -1.f},
+        std::tuple{+[](VehicleController& c) { c.startDrive(); }, GearSelector::Drive, 1.f}}) {
+    d.c->setInput(0, 1, 0, 0);
+    ASSERT_TRUE(d.h.stepUntil([&] { return d.c->speedKmh() < 0.1f; }, 500));
+    ASSERT_TRUE(d.c->shiftToPark());
+    shift(*d.c);
+    EXPECT_EQ(d.c->gearSelector(), selector);
+    d.c->setInput(0.5f, 0, 0, 0);
+    d.h.stepSeconds(1.5f);
+    EXPECT_GT(d.c->forwardSpeed() * sign, 1.f);
+  }
 }
 
 TEST(VehicleEngine, ToggleStopsStartsAndIgnoresAStartUnderWay) {

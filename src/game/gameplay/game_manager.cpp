@@ -254,6 +254,7 @@ void GameManager::Pause() {
   setActive(pausePanel, true);
   setActive(gamePlayPanel, false);
   isResume = false;
+  ++pauses_;
 }
 
 void GameManager::Resumegame() {
@@ -279,12 +280,14 @@ void GameManager::Controllersel(int index) {
 
 void GameManager::ExitPauseOnControllSel() {
   PlaySound();
-  startRoutine(exitPauseLater());
+  startRoutine(exitPauseLater(pauses_));
 }
 
-eng::Routine GameManager::exitPauseLater() {
+// The return belongs to the pause it was chosen in: after a resume and a new pause within the
+// second, it would end a pause the player has just asked for.
+eng::Routine GameManager::exitPauseLater(unsigned pause) {
   co_await eng::WaitRealtime{1.f};
-  if (endingFrozeTime_) co_return;
+  if (endingFrozeTime_ || pause != pauses_) co_return;
   engine().time().setTimeScale(1.f);
   setActive(pausePanel, false);
   setActive(gamePlayPanel, true);

@@ -82,7 +82,7 @@ class GameManager : public game::LevelController {
  private:
   eng::Routine CompleteFunc();
   eng::Routine FailFunc();
-  eng::Routine exitPauseLater();
+  eng::Routine exitPauseLater(unsigned pause);
   void showEndInterstitial();
   void applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
                    float onVolume);
@@ -90,6 +90,7 @@ class GameManager : public game::LevelController {
   bool levelEnded_ = false;
   bool endingFrozeTime_ = false;  ///< the ending has set the time scale to 0 (resume is over)
   unsigned controlTextGeneration_ = 0;
+  unsigned pauses_ = 0;  ///< pauses so far; a timed return knows which one it ends
 };
 
 }  // namespace Managers

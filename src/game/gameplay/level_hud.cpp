@@ -32,12 +32,13 @@ void LevelBanner::start() {
   if (!data || !text) return;
   const int level = engine().prefs().getInt(game::keys::kCurrentLevel);
   text->setText(fmt::format("LEVEL {}  {}", level + 1, data->title));
-  startRoutine(hideLater());
 }
 
-eng::Routine LevelBanner::hideLater() {
-  co_await eng::WaitSeconds{seconds};
-  gameObject().setActive(false);
+// Counted here rather than by a timed wait: the banner lies on the driving panel, which pause
+// hides, and hiding stops the routines of everything on it.
+void LevelBanner::update() {
+  shownFor_ += engine().time().deltaTime();
+  if (shownFor_ >= seconds) gameObject().setActive(false);
 }
 
 void LevelSummary::reflect(eng::TypeBuilder<LevelSummary>& t) {

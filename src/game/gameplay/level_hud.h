@@ -1,7 +1,7 @@
 /// What the gameplay screen tells about the level itself: LevelBanner shows the level's number
-/// and title for a few seconds when it starts, and LevelSummary fills the complete panel with the
-/// reward, the time driven and the stars that time earns against the level's par. Both read the
-/// active level's LevelData; texts and stars are scene objects held by Ref. Main thread.
+/// and title for a few seconds of play when it starts, and LevelSummary fills the complete panel
+/// with the reward, the time driven and the stars that time earns against the level's par. Both
+/// read the active level's LevelData; texts and stars are scene objects held by Ref. Main thread.
 #pragma once
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/reflect.h"
-#include "platform/routine.h"
 #include "platform/ui.h"
 
 namespace Managers {
@@ -29,13 +28,14 @@ class LevelBanner : public eng::Component {
   static void reflect(eng::TypeBuilder<LevelBanner>& t);
 
   eng::Ref<eng::Text> title;
-  float seconds = 3.f;  ///< game time the banner stays up
+  float seconds = 3.f;  ///< game time the banner stays up, paused time not counted
 
  protected:
   void start() override;
+  void update() override;
 
  private:
-  eng::Routine hideLater();
+  float shownFor_ = 0.f;
 };
 
 class LevelSummary : public eng::Component {

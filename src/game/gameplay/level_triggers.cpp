@@ -69,15 +69,37 @@ void CheckCompletion::update() {
   }
   const vehiclekit::VehicleController* controller = controller_.get();
   if (!controller) return;
-  eng::MeshRenderer* pad = _thisObjMat.get();
-  for (const vehiclekit::VehicleWheel* wheel : controller->wheels()) {
+  const std::vector<vehiclekit::VehicleWheel*> wheels = controller->wheels();
+  if (wheels.empty()) return;
+  bool onBase = true;
+  for (const vehiclekit::VehicleWheel* wheel : wheels)
     if (!wheel || !wheel->isParked) {
-      if (pad) pad->material().color = eng::Color::yellow();
-      parked = false;
-      return;
+      onBase = false;
+      break;
     }
-    parked = true;
-    if (pad) pad->material().color = eng::Color::green();
+  settle(onBase, controller->canEngagePark(), engine().time().deltaTime());
+  if (eng::MeshRenderer* pad = _thisObjMat.get())
+    pad->material().color = parked ? eng::Color::green() : eng::Color::yellow();
+}
+
+// Parked means that park would win the level now. A car rolling through the bay is not parked,
+// however its wheels lie; and a car at rest whose wheels report the base in one step and the road
+// in the next (a wheel on the bay's edge) must not blink between the two, so the wheels have to
+// agree for a moment before the state changes either way.
+void CheckCompletion::settle(bool onBase, bool atRest, float dt) {
+  if (!atRest) {
+    parked = false;
+    disagreeFor_ = 0.f;
+    return;
+  }
+  if (onBase == parked) {
+    disagreeFor_ = 0.f;
+    return;
+  }
+  disagreeFor_ += dt;
+  if (disagreeFor_ >= kSettleSeconds) {
+    parked = onBase;
+    disagreeFor_ = 0.f;
   }
 }
 

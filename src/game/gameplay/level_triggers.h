@@ -24,10 +24,13 @@ class VehicleController;
 class FailedEvent : public eng::Event {};
 class MEvent : public eng::Event {};
 
-/// Finish pad: every frame, walks the player vehicle's wheels in order, green and parked while each
-/// is on the parking base, yellow and not parked from the first that is not.
+/// Finish pad: every frame, green and parked while the player vehicle stands at rest (slow enough
+/// for park) with every wheel on the parking base, yellow and not parked otherwise. Moving clears
+/// it at once; otherwise the wheels must agree for kSettleSeconds of game time before it changes
+/// either way, so a car coming to rest, or with a wheel on the base's edge, does not blink.
 class CheckCompletion : public game::FinishPad {
  public:
+  static constexpr float kSettleSeconds = 0.25f;
   static void reflect(eng::TypeBuilder<CheckCompletion>& t);
 
   eng::Ref<Managers::GameManager> gameManager;
@@ -40,8 +43,11 @@ class CheckCompletion : public game::FinishPad {
   void update() override;
 
  private:
+  void settle(bool onBase, bool atRest, float dt);
+
   eng::Ref<eng::GameObject> watched_;
   eng::Ref<vehiclekit::VehicleController> controller_;
+  float disagreeFor_ = 0.f;  ///< game time the wheels have disagreed with `parked`
 };
 
 /// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it.
