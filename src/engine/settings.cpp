@@ -136,7 +136,7 @@ class ObjectReader {
     if (!v->is_string()) throw FieldError{child(key), "expects a text"};
     std::string s = v->get<std::string>();
     if (std::string problem = check(s); !problem.empty())
-      throw FieldError{child(key), problem + ", got \"" + logText(s, 80) + "\""};
+      throw FieldError{child(key), problem + ", got \"" + clipText(s, 80) + "\""};
     out = std::move(s);
   }
 
@@ -154,7 +154,7 @@ class ObjectReader {
       if (!e.is_string()) throw FieldError{at, "expects a text"};
       std::string s = e.get<std::string>();
       if (std::string problem = check(s); !problem.empty())
-        throw FieldError{at, problem + ", got \"" + logText(s, 80) + "\""};
+        throw FieldError{at, problem + ", got \"" + clipText(s, 80) + "\""};
       list.push_back(std::move(s));
     }
     out = std::move(list);
@@ -222,7 +222,7 @@ class ObjectReader {
  private:
   static std::string range(const char* what, double min, double max, const json& got) {
     return std::string("expects ") + what + " from " + shown(min) + " to " + shown(max) + ", got " +
-           logText(got.dump(), 40);
+           clipText(got.dump(), 40);
   }
   // Whole bounds in full ("4294967295"), others as written ("0.05").
   static std::string shown(double v) {
@@ -334,7 +334,7 @@ SettingsResult parseSettings(std::string_view text, const Settings& base, std::s
   json doc;
   std::string error;
   if (!SceneLoader::parseJson(std::string(text), std::string(origin), doc, error))
-    return {std::nullopt, "SETTINGS: " + logText(error, 300)};
+    return {std::nullopt, "SETTINGS: " + clipText(error, 300)};
   Settings s = base;
   try {
     readDocument(doc, s);

@@ -3,11 +3,12 @@
 #include "platform/file_write.h"
 #include "platform/host/service_backends.h"
 #include "platform/log.h"
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
 
-using remote_config::printable;
+using remote_config::kQuoteBytes;
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
                                        MainThreadQueue& queue, Limits limits)
@@ -66,7 +67,7 @@ void RemoteConfigClient::loadPersisted() {
       active_ = std::move(doc.values);
       return;
     }
-    reason = printable(file.string()) + ": " + doc.error;
+    reason = clipText(file.string(), kQuoteBytes) + ": " + doc.error;
   }
   // Keep the damaged file for inspection, out of the way of the next save.
   auto aside = file;
@@ -74,7 +75,7 @@ void RemoteConfigClient::loadPersisted() {
   std::filesystem::rename(file, aside, ec);
   Log::error("REMOTE: saved active values are damaged (" + reason + "); starting with none active" +
              (ec ? "; could not move the file aside: " + ec.message()
-                 : "; moved the file to " + printable(aside.string())));
+                 : "; moved the file to " + clipText(aside.string(), kQuoteBytes)));
 }
 
 void RemoteConfigClient::run() {
@@ -92,7 +93,7 @@ void RemoteConfigClient::run() {
       result = job.kind == Job::Kind::Fetch ? fetch(job.maxCacheAgeSeconds) : activate();
     } catch (const std::exception& e) {
       result = {TaskStatus::Faulted, std::string("internal error: ") + e.what()};
-      Log::error("REMOTE: " + printable(result.error, 200));
+      Log::error("REMOTE: " + clipText(result.error, 200));
     }
     if (result.status == TaskStatus::Canceled) {
       // Only a shutdown cancels, and then nobody is left to tell.
@@ -121,14 +122,14 @@ TaskResult RemoteConfigClient::fetch(double maxCacheAgeSeconds) {
     auto doc = remote_config::parseDocument(body.body, limits_);
     if (doc.ok) {
       Log::info("REMOTE: fetched " + std::to_string(doc.values.size()) + " values from " +
-                printable(source_));
+                clipText(source_, kQuoteBytes));
       std::lock_guard lock(mutex_);
       fetched_ = std::move(doc.values);
       fetchedAt_ = now;
       fetchedPending_ = true;
       return {TaskStatus::Completed, {}};
     }
-    reason = printable(source_) + ": " + doc.error;
+    reason = clipText(source_, kQuoteBytes) + ": " + doc.error;
   }
   Log::error("REMOTE: fetch failed: " + reason);
   return {TaskStatus::Faulted, reason};
@@ -154,8 +155,9 @@ TaskResult RemoteConfigClient::activate() {
   if (ec) {
     const std::string why = ec.message();
     std::filesystem::remove(temp, ec);
-    Log::error("REMOTE: could not save the active values to " + printable(file.string()) + " (" +
-               why + "); they stay active until the app ends");
+    Log::error("REMOTE: could not save the active values to " +
+               clipText(file.string(), kQuoteBytes) + " (" + why +
+               "); they stay active until the app ends");
   }
   return {TaskStatus::Completed, {}};
 }

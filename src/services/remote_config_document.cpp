@@ -5,6 +5,7 @@
 
 #include "platform/json_format.h"
 #include "platform/log.h"
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
@@ -19,27 +20,6 @@ ParsedDocument fail(std::string reason) {
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t maxLength) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text.substr(0, maxLength)) {
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > maxLength) out += "...";
-  return out;
-}
-
 ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits) {
   if (!jsonNestingWithin(text, limits.maxDepth)) {
     return fail("nested deeper than " + std::to_string(limits.maxDepth) + " levels");
@@ -48,8 +28,8 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
   try {
     doc = nlohmann::json::parse(text);
   } catch (const std::exception& e) {
-    // The parser's message can quote the offending bytes; keep it on one printable line.
-    return fail("not valid JSON: " + printable(e.what(), 200));
+    // The parser's message can quote the offending bytes; the log escapes them.
+    return fail("not valid JSON: " + clipText(e.what(), 200));
   }
   if (!doc.is_object())
     return fail(std::string("the document is a JSON ") + doc.type_name() +
@@ -60,16 +40,16 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
   ParsedDocument out;
   for (auto& [key, value] : doc.items()) {
     if (key.size() > limits.maxKeyLength) {
-      return fail("key \"" + printable(key, 40) + "\" is longer than " +
+      return fail("key \"" + clipText(key, 40) + "\" is longer than " +
                   std::to_string(limits.maxKeyLength) + " bytes");
     }
     if (!value.is_string()) {
-      return fail("value of \"" + printable(key) + "\" is not a text (JSON " + value.type_name() +
-                  "); write it in quotes, as \"true\" or \"12\"");
+      return fail("value of \"" + clipText(key, kQuoteBytes) + "\" is not a text (JSON " +
+                  value.type_name() + "); write it in quotes, as \"true\" or \"12\"");
     }
     const auto& str = value.get_ref<const std::string&>();
     if (str.size() > limits.maxValueLength) {
-      return fail("value of \"" + printable(key) + "\" is longer than " +
+      return fail("value of \"" + clipText(key, kQuoteBytes) + "\" is longer than " +
                   std::to_string(limits.maxValueLength) + " bytes");
     }
     out.values.emplace(key, str);
@@ -102,8 +82,8 @@ std::optional<bool> RemoteConfig::parseBoolean(std::string_view text) {
 bool RemoteConfig::getBoolean(std::string_view key) const {
   const std::string text = getText(key);
   if (auto value = parseBoolean(text)) return *value;
-  Log::error("REMOTE: \"" + remote_config::printable(key) + "\" = \"" +
-             remote_config::printable(text) + "\" is not a boolean; reading false");
+  Log::error("REMOTE: \"" + clipText(key, remote_config::kQuoteBytes) + "\" = \"" +
+             clipText(text, remote_config::kQuoteBytes) + "\" is not a boolean; reading false");
   return false;
 }
 

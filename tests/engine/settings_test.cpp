@@ -82,7 +82,7 @@ TEST(Settings, ABadDocumentIsRefusedNamingTheField) {
       {R"({"sandbox": 3})", "sandbox: expects an object"},
       {R"([])", "(document): expects an object"},
       {R"({"ads": )", "SETTINGS: doc.json"},
-      {R"({"pushTopic": "org.x\u0001y"})", "org.x\\x01y"},
+      {R"({"pushTopic": "org.x\u0001y"})", "org.x\x01y"},
   };
   const eng::Settings base = shipped();
   for (const Case& c : cases) {
