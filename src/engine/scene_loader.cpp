@@ -8,6 +8,7 @@
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 
 namespace eng {
@@ -17,8 +18,6 @@ using json = nlohmann::json;
 
 // Deeper documents are refused while parsing: the builder recurses once per level of children.
 constexpr int kMaxNesting = 64;
-
-struct TooDeep {};
 
 // One object under construction: where its field values come from and how its paths resolve.
 struct PendingFields {
@@ -322,26 +321,7 @@ bool SceneLoader::readJson(const std::string& path, json& out, std::string& erro
 
 bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
                             std::string& error) {
-  auto depthCheck = [](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxNesting)
-      throw TooDeep{};
-    return true;
-  };
-  try {
-    out = json::parse(text, depthCheck);
-  } catch (const TooDeep&) {
-    return error = origin + ": nested deeper than " + std::to_string(kMaxNesting) + " levels",
-           false;
-  } catch (const json::parse_error& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
-    std::string_view what = e.what();
-    if (auto tag = what.find("] "); tag != std::string_view::npos) what.remove_prefix(tag + 2);
-    return error = origin + ": not JSON (" + std::string(what) + ")", false;
-  } catch (const json::exception& e) {
-    return error = origin + ": not JSON (" + e.what() + ")", false;
-  }
-  return true;
+  return parseJsonDocument(text, origin, kMaxNesting, out, error);
 }
 
 bool SceneLoader::build(const json& doc, const std::string& origin, std::string& error) {

@@ -1,6 +1,7 @@
 // Files the player or a mod can edit, with control characters in the names they give: the game,
 // started as a player starts it, names the key in one escaped line on stderr, so that no file can
-// forge log lines or drive the terminal.
+// forge log lines or drive the terminal. A number beyond a double (1e309), which stops the JSON
+// parser itself, is refused with a line naming the file, whichever reader meets it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -89,6 +91,20 @@ class HostileFiles : public ::testing::Test {
     return s.str();
   }
 
+  /// Whether the output has no control character and one line that holds both texts of `c`.
+  static void expectNamed(const Case& c, const std::string& out) {
+    std::size_t controls = 0;
+    for (unsigned char b : out) controls += (b < 0x20 && b != '\n') || b == 0x7f;
+    EXPECT_EQ(controls, 0u) << out;
+    std::istringstream lines(out);
+    bool named = false;
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.rfind("forged", 0), 0u) << "a forged line: " << line;
+      named |= line.find(c.shows) != std::string::npos && line.find(c.says) != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "no line holds \"" << c.shows << "\" and \"" << c.says << "\":\n" << out;
+  }
+
   fs::path root_;
 };
 
@@ -162,17 +178,62 @@ TEST_F(HostileFiles, AKeyOrNameWithControlCharactersIsLoggedEscapedOnOneLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string out = run(c);
-    std::size_t controls = 0;
-    for (unsigned char b : out) controls += (b < 0x20 && b != '\n') || b == 0x7f;
-    EXPECT_EQ(controls, 0u) << out;
-    std::istringstream lines(out);
-    bool named = false;
-    for (std::string line; std::getline(lines, line);) {
-      EXPECT_NE(line.rfind("forged", 0), 0u) << "a forged line: " << line;
-      named |= line.find(c.shows) != std::string::npos && line.find(c.says) != std::string::npos;
-    }
-    EXPECT_TRUE(named) << "no line names the key, escaped:\n" << out;
+    expectNamed(c, run(c));
+  }
+}
+
+TEST_F(HostileFiles, ANumberBeyondADoubleIsRefusedNamingTheFile) {
+  // Replaces the first number after `key` in the file's text by 1e309.
+  auto overflow = [](const fs::path& file, const std::string& key) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t at = text.find_first_of("-0123456789", text.find("\"" + key + "\""));
+    const std::size_t end = text.find_first_not_of("-0123456789.e", at);
+    writeText(file, text.replace(at, end - at, "1e309"));
+  };
+  const char* overflowed = "number overflow";
+  const Case cases[] = {
+      {"user settings",
+       [](const fs::path&, const fs::path& data) {
+         writeText(data / "settings.json", R"({"sandbox": {"video": {"fillRate": 1e309}}})");
+       },
+       overflowed, "settings.json"},
+      {"level",
+       [&](const fs::path& a, const fs::path&) {
+         overflow(a / "levels/00-first-bay.json", "heading");
+       },
+       overflowed, "00-first-bay.json"},
+      {"scene",
+       [&](const fs::path& a, const fs::path&) {
+         overflow(a / "scenes/GamePlay.json", "intensity");
+       },
+       overflowed, "GamePlay.json"},
+      {"prefab",
+       [&](const fs::path& a, const fs::path&) {
+         overflow(a / "prefabs/level/coin.json", "radius");
+       },
+       overflowed, "coin.json"},
+      {"theme", [&](const fs::path& a, const fs::path&) { overflow(a / "ui/theme.json", "panel"); },
+       overflowed, "theme.json"},
+      {"tuning",
+       [&](const fs::path& a, const fs::path&) {
+         overflow(a / "vehicles/hatchback.json", "massKg");
+       },
+       overflowed, "hatchback.json"},
+      {"vehicle settings",
+       [&](const fs::path& a, const fs::path&) {
+         overflow(a / "vehicle-settings.json", "tiltSensitivity");
+       },
+       overflowed, "vehicle-settings.json"},
+      {"remote config document",
+       [](const fs::path& a, const fs::path&) {
+         writeText(a / "remote-config.json", R"({"a": 1e309})");
+       },
+       overflowed, "remote-config.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectNamed(c, run(c));
   }
 }
 
