@@ -23,7 +23,8 @@ class PreferencesStore {
   /// left alone. When the file cannot take writes (read-only folder or file, full disk, held by
   /// another program) the store loads it read-only, logs one line, and keeps changes pending
   /// until a later commit can reopen it. Nothing is left beside the file by a failed attempt.
-  /// When the folder cannot be created, it logs and keeps values in memory only.
+  /// When the folder cannot be created, it logs and keeps values in memory only. Floats are stored
+  /// as SQLite REALs; a file of the first layout (floats as bit patterns) is rewritten at open.
   static std::unique_ptr<PreferencesStore> open(const std::filesystem::path& dataDir);
 
   /// $XDG_DATA_HOME/curbline when that is an absolute path, else $HOME/.local/share/curbline.
