@@ -144,21 +144,15 @@ TaskResult RemoteConfigClient::activate() {
     fetchedPending_ = false;
     values = active_;
   }
-  // Written beside the target and renamed over it, so a crash mid-write leaves the old file whole.
+  // Replaced whole and synced, so a crash or a power loss leaves the old values or the new ones.
   const auto file = activeFile();
-  auto temp = file;
-  temp += ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
-  if (!ec) ec = writeWholeFile(temp, remote_config::serializeDocument(values));
-  if (!ec) std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(temp, ec);
+  if (!ec) ec = replaceFileDurably(file, remote_config::serializeDocument(values));
+  if (ec)
     Log::error("REMOTE: could not save the active values to " +
-               clipText(file.string(), kQuoteBytes) + " (" + why +
+               clipText(file.string(), kQuoteBytes) + " (" + ec.message() +
                "); they stay active until the app ends");
-  }
   return {TaskStatus::Completed, {}};
 }
 
