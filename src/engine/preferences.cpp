@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,24 @@ std::string fileUri(const fs::path& file, const char* query) {
   return uri + query;
 }
 
+// Why the folder or the file takes no writes, as the system tells it; empty when both do. SQLite
+// names none of these: it opens such a file read-only without a word, or reports "attempt to
+// write a readonly database" for a folder where its journal cannot be made.
+std::string writeCause(const fs::path& file) {
+  std::error_code ec;
+  const fs::path folder = file.parent_path();
+  for (const fs::path& p : {folder, file}) {
+    if (p == file && !fs::exists(file, ec)) continue;
+    if (::access(p.c_str(), W_OK) == 0) continue;
+    const int err = errno;
+    if (err == EROFS) return "the file system is mounted read-only";
+    if (err == EACCES || err == EPERM)
+      return fmt::format("the {} takes no writes from this user ({})",
+                         p == folder ? "folder" : "file", std::strerror(err));
+  }
+  return {};
+}
+
 bool folderWritable(const fs::path& dir) {
   return ::access(dir.c_str(), W_OK) == 0;
 }
@@ -259,9 +278,12 @@ PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
 
 PreferencesStore::~PreferencesStore() {
   if (!hasPendingChanges()) return;
+  // A line of this run may already have said why nothing is saved; the last attempt adds none.
+  const bool told = failing_ || retrying_;
+  closing_ = true;
   reopenCountdown_ = 1;  // a last attempt to reach the file, whenever the previous one was
   commit();
-  if (hasPendingChanges())
+  if (hasPendingChanges() && !told)
     Log::error(fmt::format("PREFS: closing with {} values that could not be saved to {}",
                            pendingCount_, file_));
 }
@@ -297,7 +319,7 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   }
   sqlite3_extended_result_codes(db->db, 1);
   if (forWriting && sqlite3_db_readonly(db->db, "main") == 1)
-    return {Outcome::Unavailable, "the file is read-only"};
+    return {Outcome::Unavailable, "SQLite opened it read-only"};
   // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
   sqlite3_busy_timeout(db->db, 2000);
 
@@ -443,6 +465,7 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
   // play with what it holds, keep changes in memory and write them once it can.
   store->values_.clear();
   store->retrying_ = true;
+  if (std::string cause = writeCause(file); !cause.empty()) r.reason = std::move(cause);
   store->reopenCountdown_ = kReopenEvery;
   std::string played = "nothing is saved there yet, so playing with empty preferences";
   if (fs::exists(file, ec)) {
@@ -650,7 +673,7 @@ void PreferencesStore::commit() {
         sqlite3_reset(db_->rollback);
       }
       // A full disk fails every frame; one line per run of failures keeps the log readable.
-      if (!failing_)
+      if (!failing_ && !closing_)
         Log::error(fmt::format(
             "PREFS: could not save {} changed values to {} ({}); they stay in memory and every "
             "frame retries. Check free disk space and that no other program holds the file.",
@@ -658,7 +681,7 @@ void PreferencesStore::commit() {
       failing_ = true;
       return;
     }
-    if (failing_) Log::info(fmt::format("PREFS: saving to {} works again", file_));
+    if (failing_ && !closing_) Log::info(fmt::format("PREFS: saving to {} works again", file_));
     failing_ = false;
   }
 

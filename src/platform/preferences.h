@@ -104,6 +104,7 @@ class PreferencesStore {
   std::vector<Map::value_type*> queue_;
   int pendingCount_ = 0;
   bool failing_ = false;     ///< the last commit failed; quiets the log until a write succeeds
+  bool closing_ = false;     ///< the destructor's last commit, which speaks for itself
   bool retrying_ = false;    ///< open() could not write the file; commits try to reopen it
   int reopenCountdown_ = 0;  ///< commits with changes until the next attempt
   std::unique_ptr<Db> db_;

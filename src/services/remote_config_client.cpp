@@ -149,10 +149,12 @@ TaskResult RemoteConfigClient::activate() {
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
   if (!ec) ec = replaceFileDurably(file, remote_config::serializeDocument(values));
-  if (ec)
+  // Every scene's fetch activates again: a folder that refuses the save is said once per cause.
+  if (ec && ec != saveError_)
     Log::error("REMOTE: could not save the active values to " +
                clipText(file.string(), kQuoteBytes) + " (" + ec.message() +
                "); they stay active until the app ends");
+  saveError_ = ec;
   return {TaskStatus::Completed, {}};
 }
 

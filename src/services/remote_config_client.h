@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/main_thread_queue.h"
@@ -79,6 +80,8 @@ class RemoteConfigClient final : public RemoteConfig {
   const Limits limits_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   std::atomic<bool> stopping_{false};  // polled by a running transfer
+
+  std::error_code saveError_;  // the last save's failure; the worker's alone
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable wake_;

@@ -540,11 +540,16 @@ struct UnwritableCase {
   std::function<void(const fs::path& file)> make;  ///< the file the child finds; null: none
   int savedScore;                                  ///< what the child reads at start
   bool movedAsideLater;                            ///< damaged: moved once the folder is writable
+  const char* cause;                               ///< what the line names as the cause
   const char* folder = "data";
 };
 void PrintTo(const UnwritableCase& c, std::ostream* os) {
   *os << c.name;
 }
+
+constexpr const char* kFullDisk = "cannot read: disk I/O error (File too large)";
+constexpr const char* kNoPermission =
+    "the folder takes no writes from this user (Permission denied)";
 
 void savedProgress(const fs::path& file) {
   auto store = PreferencesStore::open(file.parent_path());
@@ -607,6 +612,8 @@ TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
   EXPECT_EQ(seen["score"], std::to_string(c.savedScore));
   EXPECT_EQ(seen["errors"], "1");
   EXPECT_EQ(seen["error"].rfind("PREFS: cannot write", 0), 0u) << seen["error"];
+  EXPECT_NE(seen["error"].find(std::string("(") + c.cause + ")"), std::string::npos)
+      << "the real cause: " << seen["error"];
   EXPECT_NE(seen["error"].find("Progress cannot be saved for now"), std::string::npos);
   EXPECT_EQ(seen["leftovers"], "") << "a failed start leaves no journal files";
   EXPECT_EQ(seen["pendingWhileBlocked"], "true");
@@ -629,12 +636,17 @@ TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableAtStart,
     ::testing::Values(
-        UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false},
-        UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false},
-        UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false},
+        UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false, kFullDisk},
+        UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false,
+                       kNoPermission},
+        UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false,
+                       kNoPermission},
         // The read goes through a file: URI, where these characters mean something.
         UnwritableCase{"ReadOnlyFolderWithUriCharactersInItsName", Blocked::ReadOnlyFolder,
-                       savedProgress, 1234, false, "a%20b#c?d"},
+                       savedProgress, 1234, false, kNoPermission, "a%20b#c?d"},
+        // A volume mounted read-only, as a container's may be: not the file's own mode.
+        UnwritableCase{"ReadOnlyFileSystem", Blocked::ReadOnlyFileSystem, savedProgress, 1234,
+                       false, "the file system is mounted read-only"},
         // Readable, so played with; damage once the folder can take the moved copy.
         UnwritableCase{"ReadOnlyFolderWithAWriteVersion3Header", Blocked::ReadOnlyFolder,
                        [](const fs::path& f) {
@@ -643,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
                          bytes[18] = 3;
                          writeBytes(f, bytes);
                        },
-                       1234, true}),
+                       1234, true, kNoPermission}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- A process killed right after commit() returned keeps that commit, all keys of it or none ---
