@@ -171,9 +171,9 @@ TEST_F(LevelFormat, ALevelThatCannotBeWonOrIsTooLargeIsRefused) {
   };
   const Bad cases[] = {
       {"no route", [](json& d) { d.erase("route"); }, "key \"route\": is required"},
-      {"a route of one point", [&](json& d) { d["route"] = {drive}; },
+      {"a route of one point", [&](json& d) { d["route"] = json::array({drive}); },
        "key \"route\": must end with {\"park\": true}"},
-      {"a route that only parks", [&](json& d) { d["route"] = {park}; },
+      {"a route that only parks", [&](json& d) { d["route"] = json::array({park}); },
        "key \"route\": needs a drive or reverse step"},
       {"a park before the end",
        [&](json& d) {
