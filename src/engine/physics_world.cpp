@@ -34,6 +34,8 @@ struct PhysicsColliderSlot {
   glm::mat4 chain{1.f};
   bool shapeDirty = true;
   bool attached = false;
+  // A trigger's overlaps in the step being gathered (gatherTriggers); empty between steps.
+  std::vector<Collider*> touching;
 };
 
 struct PhysicsBodySlot {
@@ -773,39 +775,77 @@ void PhysicsWorld::gatherCollisions(std::vector<Pair>& out) {
   }
 }
 
+// Only what moves asks the world what it overlaps: every body, and every trigger on a body. A
+// static trigger hears of its overlaps from them, since nothing static ever sets one off; asking
+// from each static trigger instead made a pile of them (a level of coins in one spot) cost the
+// square of their number each step.
 void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* self;
     const PhysicsBodySlot* selfBody;
     const PhysicsWorld* world;
-    std::vector<Collider*> found;
+    bool staticTriggersOnly = false;  // a body's question: only static triggers count
+    std::vector<std::pair<Collider*, Collider*>> found;  // (self's collider, the other)
     // Pairs that would be dropped below are refused here, before Bullet's narrow phase runs:
     // a wheel's sensor sits inside its own car, whose compound shape is costly to test.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o == self) return false;
       const PhysicsBodySlot* otherBody = nullptr;
-      if (o->getUserIndex() == kTagBody)
+      if (o->getUserIndex() == kTagBody) {
         otherBody = static_cast<const PhysicsBodySlot*>(o->getUserPointer());
-      else if (o->getUserIndex() == kTagCollider)
-        otherBody = static_cast<const PhysicsColliderSlot*>(o->getUserPointer())->body;
-      else
+      } else if (o->getUserIndex() == kTagCollider) {
+        auto* slot = static_cast<const PhysicsColliderSlot*>(o->getUserPointer());
+        if (staticTriggersOnly) return !slot->body && slot->collider->isTrigger();
+        otherBody = slot->body;
+      } else {
         return false;
-      return selfBody ? otherBody != selfBody : otherBody != nullptr;
+      }
+      return !staticTriggersOnly && otherBody != selfBody;
     }
     btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* w0, int part0,
                              int i0, const btCollisionObjectWrapper* w1, int part1,
                              int i1) override {
-      bool selfFirst = w0->getCollisionObject() == self;
+      const bool selfFirst = w0->getCollisionObject() == self;
+      Collider* mine =
+          selfFirst
+              ? world->colliderOf(w0->getCollisionObject(), part0, i0, p.getPositionWorldOnA())
+              : world->colliderOf(w1->getCollisionObject(), part1, i1, p.getPositionWorldOnB());
       Collider* other =
           selfFirst
               ? world->colliderOf(w1->getCollisionObject(), part1, i1, p.getPositionWorldOnB())
               : world->colliderOf(w0->getCollisionObject(), part0, i0, p.getPositionWorldOnA());
-      if (other && std::find(found.begin(), found.end(), other) == found.end())
-        found.push_back(other);
+      const std::pair<Collider*, Collider*> pair{mine, other};
+      if (mine && other && std::find(found.begin(), found.end(), pair) == found.end())
+        found.push_back(pair);
       return 0;
     }
   };
+  auto ask = [this](btCollisionObject* self, const PhysicsBodySlot* body, bool staticOnly) {
+    Overlaps overlaps;
+    overlaps.self = self;
+    overlaps.selfBody = body;
+    overlaps.world = this;
+    overlaps.staticTriggersOnly = staticOnly;
+    world_->contactTest(self, overlaps);
+    return std::move(overlaps.found);
+  };
+  auto tell = [](Collider* staticTrigger, Collider* other) {
+    auto& list = staticTrigger->slot_->touching;
+    if (std::find(list.begin(), list.end(), other) == list.end()) list.push_back(other);
+  };
+
+  for (auto& b : bodies_)
+    if (b->inWorld && b->body)
+      for (auto [mine, trigger] : ask(b->body.get(), b.get(), true)) tell(trigger, mine);
+  for (auto& s : colliders_) {
+    PhysicsColliderSlot& slot = *s;
+    if (!slot.object || !slot.collider->isTrigger() || !slot.body) continue;
+    for (auto [mine, other] : ask(slot.object.get(), slot.body, false)) {
+      slot.touching.push_back(other);
+      if (!other->slot_->body && other->isTrigger()) tell(other, mine);
+    }
+  }
 
   out.clear();
   PairIndex& index = pairIndex_;
@@ -813,12 +853,7 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
   for (auto& s : colliders_) {
     PhysicsColliderSlot& slot = *s;
     if (!slot.object || !slot.collider->isTrigger()) continue;
-    Overlaps overlaps;
-    overlaps.self = slot.object.get();
-    overlaps.selfBody = slot.body;
-    overlaps.world = this;
-    world_->contactTest(slot.object.get(), overlaps);
-    for (Collider* other : overlaps.found) {
+    for (Collider* other : slot.touching) {
       PhysicsBodySlot* otherBody = other->slot_->body;
       // Static against static never reports; nor do two parts of the same body.
       if (!slot.body && !otherBody) continue;
@@ -826,6 +861,7 @@ void PhysicsWorld::gatherTriggers(std::vector<Pair>& out) {
       if (index.tryEmplace(key(slot.collider, other), out.size()).second)
         out.push_back(Pair{slot.collider, other});
     }
+    slot.touching.clear();
   }
 }
 

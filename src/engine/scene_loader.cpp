@@ -8,7 +8,7 @@
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
-#include "platform/json_error.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 
 namespace eng {
@@ -18,8 +18,6 @@ using json = nlohmann::json;
 
 // Deeper documents are refused while parsing: the builder recurses once per level of children.
 constexpr int kMaxNesting = 64;
-
-struct TooDeep {};
 
 // One object under construction: where its field values come from and how its paths resolve.
 struct PendingFields {
@@ -323,23 +321,7 @@ bool SceneLoader::readJson(const std::string& path, json& out, std::string& erro
 
 bool SceneLoader::parseJson(const std::string& text, const std::string& origin, json& out,
                             std::string& error, bool quoteInput) {
-  auto depthCheck = [](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxNesting)
-      throw TooDeep{};
-    return true;
-  };
-  try {
-    out = json::parse(text, depthCheck);
-  } catch (const TooDeep&) {
-    return error = origin + ": nested deeper than " + std::to_string(kMaxNesting) + " levels",
-           false;
-  } catch (const json::parse_error& e) {
-    return error = origin + ": not JSON (" + jsonParseError(e.what(), quoteInput) + ")", false;
-  } catch (const json::exception& e) {
-    return error = origin + ": not JSON (" + e.what() + ")", false;
-  }
-  return true;
+  return parseJsonDocument(text, origin, kMaxNesting, out, error, quoteInput);
 }
 
 bool SceneLoader::build(const json& doc, const std::string& origin, std::string& error) {

@@ -231,7 +231,7 @@ class ObjectReader {
     if (!v.is_string()) throw FieldError{at, "expects a text"};
     std::string s = v.get<std::string>();
     if (std::string problem = check(s); !problem.empty())
-      throw FieldError{at, quote ? problem + ", got \"" + logText(s, 80) + "\"" : problem};
+      throw FieldError{at, quote ? problem + ", got \"" + clipText(s, 80) + "\"" : problem};
     return s;
   }
 
@@ -251,7 +251,7 @@ class ObjectReader {
 
   static std::string range(const char* what, double min, double max, const json& got) {
     return std::string("expects ") + what + " from " + shown(min) + " to " + shown(max) + ", got " +
-           logText(got.dump(), 40);
+           clipText(got.dump(), 40);
   }
   // Whole bounds in full ("4294967295"), others as written ("0.05").
   static std::string shown(double v) {
@@ -355,7 +355,7 @@ SettingsResult parseSettings(std::string_view text, const Settings& base, std::s
   json doc;
   std::string error;
   if (!SceneLoader::parseJson(std::string(text), std::string(origin), doc, error, false))
-    return {std::nullopt, "SETTINGS: " + logText(error, 300)};
+    return {std::nullopt, "SETTINGS: " + clipText(error, 300)};
   Settings s = base;
   try {
     readDocument(doc, s);

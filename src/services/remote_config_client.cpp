@@ -3,12 +3,13 @@
 #include "platform/file_write.h"
 #include "platform/host/service_backends.h"
 #include "platform/log.h"
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
 
+using remote_config::kQuoteBytes;
 using remote_config::loggedSource;
-using remote_config::printable;
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
                                        MainThreadQueue& queue, Limits limits)
@@ -73,7 +74,7 @@ void RemoteConfigClient::loadPersisted() {
       active_ = std::move(doc.values);
       return;
     }
-    reason = printable(file.string()) + ": " + doc.error;
+    reason = clipText(file.string(), kQuoteBytes) + ": " + doc.error;
   }
   // Keep the damaged file for inspection, out of the way of the next save.
   auto aside = file;
@@ -81,7 +82,7 @@ void RemoteConfigClient::loadPersisted() {
   std::filesystem::rename(file, aside, ec);
   Log::error("REMOTE: saved active values are damaged (" + reason + "); starting with none active" +
              (ec ? "; could not move the file aside: " + ec.message()
-                 : "; moved the file to " + printable(aside.string())));
+                 : "; moved the file to " + clipText(aside.string(), kQuoteBytes)));
 }
 
 void RemoteConfigClient::run() {
@@ -99,7 +100,7 @@ void RemoteConfigClient::run() {
       result = job.kind == Job::Kind::Fetch ? fetch(job.maxCacheAgeSeconds) : activate();
     } catch (const std::exception& e) {
       result = {TaskStatus::Faulted, std::string("internal error: ") + e.what()};
-      Log::error("REMOTE: " + printable(result.error, 200));
+      Log::error("REMOTE: " + clipText(result.error, 200));
     }
     if (result.status == TaskStatus::Canceled) {
       // Only a shutdown cancels, and then nobody is left to tell.
@@ -150,20 +151,21 @@ TaskResult RemoteConfigClient::activate() {
     fetchedPending_ = false;
     values = active_;
   }
-  // Written beside the target and renamed over it, so a crash mid-write leaves the old file whole.
+  // Every scene's fetch activates again, mostly the same values: those are on disk already.
+  std::string text = remote_config::serializeDocument(values);
+  if (text == savedText_) return {TaskStatus::Completed, {}};
+  // Replaced whole and synced, so a crash or a power loss leaves the old values or the new ones.
   const auto file = activeFile();
-  auto temp = file;
-  temp += ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
-  if (!ec) ec = writeWholeFile(temp, remote_config::serializeDocument(values));
-  if (!ec) std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(temp, ec);
-    Log::error("REMOTE: could not save the active values to " + printable(file.string()) + " (" +
-               why + "); they stay active until the app ends");
-  }
+  if (!ec) ec = replaceFileDurably(file, text);
+  // Every scene's fetch activates again: a folder that refuses the save is said once per cause.
+  if (ec && ec != saveError_)
+    Log::error("REMOTE: could not save the active values to " +
+               clipText(file.string(), kQuoteBytes) + " (" + ec.message() +
+               "); they stay active until the app ends");
+  saveError_ = ec;
+  savedText_ = ec ? std::string() : std::move(text);
   return {TaskStatus::Completed, {}};
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,9 @@ class RemoteConfigClient final : public RemoteConfig {
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   std::shared_ptr<Callers> openFetch_;  ///< the fetch new callers join; main thread only
   std::atomic<bool> stopping_{false};  // polled by a running transfer
+
+  std::error_code saveError_;  // the last save's failure; the worker's alone
+  std::string savedText_;      // what the active file holds after the last save; the worker's alone
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable wake_;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng::remote_config {
@@ -144,7 +145,7 @@ SourceBody readHttp(const std::string& url, const RemoteConfigLimits& limits,
     return failed(url, "more than " + std::to_string(limits.maxRedirects) + " redirects");
   }
   if (code != CURLE_OK) {
-    return failed(url, printable(errorText[0] ? errorText : curl_easy_strerror(code), 200));
+    return failed(url, clipText(errorText[0] ? errorText : curl_easy_strerror(code), 200));
   }
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

@@ -57,7 +57,7 @@ TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
   app::GameApp game(options("Broken"));
   EXPECT_FALSE(game.loadFirstScene());
   EXPECT_TRUE(log.contains("Broken.json"));
-  EXPECT_TRUE(log.contains("not JSON"));
+  EXPECT_TRUE(log.contains("not valid JSON"));
 }
 
 // A fresh installation is heard whatever scene comes first; a switch the player turned off stays

@@ -166,7 +166,9 @@ TEST_P(BadScenes, FailWithAnErrorNamingFileObjectAndFieldAndKeepTheCurrentScene)
 INSTANTIATE_TEST_SUITE_P(
     Table, BadScenes,
     ::testing::Values(
-        BadCase{"MalformedJson", R"({"objects": [ {"name": "A" ])", {"scene \"Bad\"", "not JSON"}},
+        BadCase{"MalformedJson",
+                R"({"objects": [ {"name": "A" ])",
+                {"scene \"Bad\"", "not valid JSON"}},
         BadCase{"NotASceneDocument", R"([1, 2])", {"scene \"Bad\"", "\"objects\""}},
         BadCase{"UnknownComponent",
                 R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{
             "MissingPrefab", R"({"objects": [{"prefab": "no_such_prefab"}]})", {"no_such_prefab"}},
         BadCase{"DeepNesting", std::string(5000, '[') + std::string(5000, ']'), {"nested deeper"}},
-        BadCase{"RandomBytes", randomBytes(1 << 20), {"scene \"Bad\"", "not JSON"}, {"nested"}},
+        BadCase{
+            "RandomBytes", randomBytes(1 << 20), {"scene \"Bad\"", "not valid JSON"}, {"nested"}},
         BadCase{
             "EnumAboveItsValues",
             R"({"objects": [{"name": "A", "components": [{"type": "AllKinds", "fields": {"mode": 3}}]}]})",

@@ -82,7 +82,7 @@ TEST(Settings, ABadDocumentIsRefusedNamingTheField) {
       {R"({"sandbox": 3})", "sandbox: expects an object"},
       {R"([])", "(document): expects an object"},
       {R"({"ads": )", "SETTINGS: doc.json"},
-      {R"({"pushTopic": "org.x\u0001y"})", "org.x\\x01y"},
+      {R"({"pushTopic": "org.x\u0001y"})", "org.x\x01y"},
   };
   const eng::Settings base = shipped();
   for (const Case& c : cases) {
@@ -136,7 +136,7 @@ TEST(Settings, ARefusedKeyOrIdIsDescribedNeverQuoted) {
        "sandbox.video.adUnits[0]: expects 1 to 256 printable characters without spaces, got 16 "
        "bytes with byte 9 out of place"},
       // The parser stops inside the key: where it stopped, never what it read.
-      {mediation("sdkKey", '"' + key), key.substr(0, 6), "not JSON (parse error at line 1"},
+      {mediation("sdkKey", '"' + key), key.substr(0, 6), "not valid JSON: parse error at line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -155,6 +156,89 @@ TEST_F(LevelFormat, BadDataIsRefusedNamingTheFileThePieceAndTheKey) {
     EXPECT_FALSE(expand(u.text, entry, error));
     EXPECT_NE(error.find(u.names), std::string::npos) << error;
   }
+}
+
+// A level that cannot be won, or that would cost every frame dearly, is refused at load like bad
+// data, naming the file and the key.
+TEST_F(LevelFormat, ALevelThatCannotBeWonOrIsTooLargeIsRefused) {
+  const json bay = {{"piece", "bay"}, {"at", {0, 0, 12}}, {"size", {2.6, 5.6}}};
+  const json drive = {{"drive", {0, 5}}, {"speed", 4}};
+  const json park = {{"park", true}};
+  struct Bad {
+    const char* what;
+    std::function<void(json&)> change;
+    const char* names;
+  };
+  const Bad cases[] = {
+      {"no route", [](json& d) { d.erase("route"); }, "key \"route\": is required"},
+      {"a route of one point", [&](json& d) { d["route"] = json::array({drive}); },
+       "key \"route\": must end with {\"park\": true}"},
+      {"a route that only parks", [&](json& d) { d["route"] = json::array({park}); },
+       "key \"route\": needs a drive or reverse step"},
+      {"a park before the end",
+       [&](json& d) {
+         d["route"] = {drive, park, drive, park};
+       },
+       "route step 1: park ends the route"},
+      {"no bay", [](json& d) { d["pieces"].erase(d["pieces"].size() - 1); },
+       "key \"pieces\": no \"bay\" piece"},
+      {"a time limit that is 0 as a float", [](json& d) { d["timeLimit"] = 1e-300; },
+       "key \"timeLimit\": 0 for no countdown, else from 1 to 3600"},
+      {"a time limit under a second", [](json& d) { d["timeLimit"] = 0.5; }, "key \"timeLimit\""},
+      {"a megabyte of title", [](json& d) { d["title"] = std::string(1 << 20, 'T'); },
+       "key \"title\": at most 80 bytes, got 1048576"},
+      {"a long sign",
+       [](json& d) {
+         d["pieces"].push_back(
+             {{"piece", "sign"}, {"at", {0, 0, 0}}, {"text", std::string(81, 'S')}});
+       },
+       "piece 4 (sign): key \"text\": at most 80 bytes"},
+      {"a long name", [](json& d) { d["pieces"][0]["name"] = std::string(100, 'n'); },
+       "piece 0 (asphalt): key \"name\": at most 80 bytes"},
+      {"too many pieces",
+       [&](json& d) {
+         for (int i = 0; i < 1000; ++i) d["pieces"].push_back({{"piece", "coin"}});
+       },
+       "key \"pieces\": more than 1000 pieces"},
+      {"too many copies",
+       [&](json& d) {
+         for (int i = 0; i < 3; ++i)
+           d["pieces"].push_back(
+               {{"piece", "coin"}, {"at", {0, 0, 0}}, {"to", {0, 0, 9}}, {"count", 400}});
+       },
+       "key \"pieces\": more than 1000 pieces (each copy of a repeated piece counts)"},
+  };
+  for (const Bad& b : cases) {
+    SCOPED_TRACE(b.what);
+    json doc = json::parse(kLevel);
+    b.change(doc);
+    json entry;
+    std::string error;
+    EXPECT_FALSE(expand(doc.dump(), entry, error));
+    EXPECT_NE(error.find("LEVEL: "), std::string::npos) << error;
+    EXPECT_NE(error.find("t.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(b.names), std::string::npos) << error;
+  }
+  // At the limits it still loads.
+  json doc = json::parse(kLevel);
+  doc["title"] = std::string(80, 'T');
+  doc["timeLimit"] = 1;
+  for (int copies = 7; copies < 1000; ++copies) doc["pieces"].push_back({{"piece", "cone"}});
+  json entry;
+  std::string error;
+  EXPECT_TRUE(expand(doc.dump(), entry, error)) << error;
+}
+
+// A number beyond a double stops the parser, which names neither the file nor the key by itself.
+TEST_F(LevelFormat, ANumberBeyondADoubleNamesTheFileAndTheKey) {
+  std::string text = kLevel;
+  text.replace(text.find("\"timeLimit\": 30"), 16, "\"timeLimit\": 1e309");
+  json entry;
+  std::string error;
+  EXPECT_FALSE(expand(text, entry, error));
+  EXPECT_NE(error.find("LEVEL: "), std::string::npos) << error;
+  EXPECT_NE(error.find("t.json: not valid JSON: number overflow"), std::string::npos) << error;
+  EXPECT_NE(error.find("after key \"timeLimit\""), std::string::npos) << error;
 }
 
 TEST_F(LevelFormat, TheSceneHoldsOnlyTheLevelAndTheVehicleItPlays) {

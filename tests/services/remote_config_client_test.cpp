@@ -1,6 +1,7 @@
 #include "services/remote_config_client.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,10 +12,52 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/file_write.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
+
+// fsync and rename stand in for the C library's in this test program and record, while asked to,
+// what they were called on; they then do what the C library does.
+namespace {
+
+std::mutex syncMutex;
+bool syncRecording = false;
+std::vector<std::string> syncEvents;
+
+void recordSync(const std::string& event) {
+  std::lock_guard lock(syncMutex);
+  if (syncRecording) syncEvents.push_back(event);
+}
+
+std::string pathOfFd(int fd) {
+  char buf[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "?";
+}
+
+template <class Fn>
+Fn real(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto next = real<int (*)(int)>("fsync");
+  recordSync("fsync " + pathOfFd(fd));
+  return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const auto next = real<int (*)(const char*, const char*)>("rename");
+  recordSync(std::string("rename ") + from + " " + to);
+  return next(from, to);
+}
 
 namespace {
 
@@ -266,6 +309,34 @@ TEST_F(RemoteConfigTest, FetchedValuesBecomeActiveOnlyOnActivateAndSurviveAResta
   EXPECT_EQ(fetch(restarted).status, TaskStatus::Faulted);
   EXPECT_EQ(activate(restarted).status, TaskStatus::Completed);
   EXPECT_EQ(restarted.getText("banner"), "unit-7") << "a failed fetch must not clear active values";
+}
+
+// A power loss right after activation keeps the values it saved: the file's data reaches the disk
+// before it is renamed into place, and the rename before the save is done.
+TEST_F(RemoteConfigTest, TheActiveValuesAreSavedDurably) {
+  writeFile(dir_ / "doc.json", R"({"banner": "unit-9"})");
+  RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
+  ASSERT_EQ(fetch(client).status, TaskStatus::Completed);
+  {
+    std::lock_guard lock(syncMutex);
+    syncRecording = true;
+  }
+  ASSERT_EQ(activate(client).status, TaskStatus::Completed);
+  std::vector<std::string> events;
+  {
+    std::lock_guard lock(syncMutex);
+    syncRecording = false;
+    events.swap(syncEvents);
+  }
+  const std::string file = fs::canonical(dataDir()).string() + "/remote-config-active.json";
+  const std::vector<std::string> durable = {"fsync " + file + ".tmp",
+                                            "rename " + dataDir().string() +
+                                                "/remote-config-active.json.tmp " +
+                                                dataDir().string() + "/remote-config-active.json",
+                                            "fsync " + fs::canonical(dataDir()).string()};
+  EXPECT_EQ(events, durable);
+  EXPECT_NE(readFile(dataDir() / "remote-config-active.json").find("unit-9"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dataDir() / "remote-config-active.json.tmp"));
 }
 
 TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {

@@ -153,7 +153,8 @@ TEST(RemoteConfigDocument, TheLogNamesASourceWithoutItsCredentials) {
       {"https://cfg.example.org/doc#s3cret", "https://cfg.example.org/doc#***"},
       {"file:///etc/remote.json", "file:///etc/remote.json"},
       {"/data/remote.json", "/data/remote.json"},
-      {"/data/odd\nname.json", "/data/odd\\x0aname.json"},
+      // Control characters are the log's to escape, as for every line.
+      {"/data/odd\nname.json", "/data/odd\nname.json"},
   };
   for (const auto& [source, logged] : cases)
     EXPECT_EQ(eng::remote_config::loggedSource(source), logged) << source;

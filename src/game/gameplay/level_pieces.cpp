@@ -44,7 +44,11 @@ bool KeyReader::text(const char* key, std::string& out, bool required) {
   used_.insert(key);
   if (!object_.contains(key)) return required ? fail(key, "is required") : true;
   if (!object_[key].is_string()) return fail(key, "expected text");
-  out = object_[key].get<std::string>();
+  const auto& text = object_[key].get_ref<const std::string&>();
+  if (text.size() > kMaxTextBytes)
+    return fail(key, "at most " + std::to_string(kMaxTextBytes) + " bytes, got " +
+                         std::to_string(text.size()));
+  out = text;
   return true;
 }
 
