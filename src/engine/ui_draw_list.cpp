@@ -23,7 +23,7 @@ UiDrawList fromLayout(const UiLayout& layout, int w, int h) {
       if (auto* image = dynamic_cast<Image*>(g)) {
         list.items.push_back(UiQuad{node.rect, node.clip, image->drawColor(), image->sprite(),
                                     image->fillMethod(), image->fillAmount(), image->fillOrigin(),
-                                    image->fillClockwise(), o.handle()});
+                                    image->fillClockwise(), image->rotation(), o.handle()});
       } else if (auto* text = dynamic_cast<Text*>(g)) {
         if (text->text().empty()) continue;
         list.items.push_back(UiTextRun{

@@ -151,6 +151,16 @@ void UiPass::push(float x0, float y0, float x1, float y1, float u0, float v0, fl
   vertex(x0, y1, u0, v1);
 }
 
+// The shapes are worked out from the texture coordinates, so turning the corners turns them too.
+void UiPass::turn(std::size_t firstFloat, glm::vec2 centre, float degrees) {
+  const float a = degrees * 3.14159265f / 180.f, c = std::cos(a), s = std::sin(a);
+  for (std::size_t i = firstFloat; i < verts_.size(); i += kFloatsPerVertex) {
+    const glm::vec2 d{verts_[i] - centre.x, verts_[i + 1] - centre.y};
+    verts_[i] = centre.x + c * d.x - s * d.y;
+    verts_[i + 1] = centre.y + s * d.x + c * d.y;
+  }
+}
+
 shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
   using shaders::UiShape;
   float color[4];
@@ -304,6 +314,7 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
     shaders::UiShape shape = q ? quad(*q) : text(std::get<eng::UiTextRun>(item));
     std::size_t added = (verts_.size() - before) / kFloatsPerVertex;
     if (added == 0) continue;
+    if (q && q->rotation != 0.f) turn(before, q->rect.center(), q->rotation);
     if (segments.empty() || !(segments.back().clip == clip) || segments.back().shape != shape)
       segments.push_back({before / kFloatsPerVertex, 0, clip, shape});
     segments.back().count += added;

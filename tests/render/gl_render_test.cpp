@@ -417,6 +417,35 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
   }
 }
 
+// A turned image turns about its centre, counter-clockwise: an upright bar 10 x 60 pixels at
+// (45, 20) lies along the diagonal at 45 degrees and across at 90.
+TEST_F(GlRenderTest, ATurnedImageTurnsAboutItsCentre) {
+  struct Case {
+    float degrees;
+    glm::ivec2 in, out;  ///< from the bottom left
+  };
+  const Case cases[] = {
+      {0.f, {50, 75}, {25, 50}},
+      {90.f, {25, 50}, {50, 75}},
+      {45.f, {32, 68}, {68, 68}},  // up and to the left: counter-clockwise
+      {-45.f, {68, 68}, {32, 68}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    eng::UiDrawList ui;
+    eng::UiQuad q;
+    q.rect = {{45.f, 20.f}, {55.f, 80.f}};
+    q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+    q.color = Color::white();
+    q.rotation = c.degrees;
+    ui.items.push_back(q);
+    window_->renderer().render(*engine_, &ui);
+    render::Image img = window_->renderer().readPixels();
+    EXPECT_GT(at(img, c.in.x, kH - 1 - c.in.y).luma(), 0.8f);
+    EXPECT_LT(at(img, c.out.x, kH - 1 - c.out.y).luma(), 0.2f);
+  }
+}
+
 // A still scene is not drawn again, and the window keeps what it shows; anything that changes
 // the picture draws again, and a screenshot of a skipped frame still has the pixels.
 TEST_F(GlRenderTest, AnUnchangedFrameIsNotDrawnAgainUntilSomethingChanges) {
