@@ -7,7 +7,9 @@
 #include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
+#include "game/presentation/parking_chase.h"
 #include "game/presentation/station_cameras.h"
+#include "game/presentation/top_view.h"
 #include "game/presentation/vehicle_rig.h"
 #include "platform/engine.h"
 
@@ -23,6 +25,8 @@ void registerComponents(eng::Registry& r) {
   r.add<Cam2Follow>("Cam2Follow");
   r.add<VehicleRig>("VehicleRig");
   r.add<MountEase>("MountEase");
+  r.add<TopView>("TopView");
+  r.add<ParkingChase>("ParkingChase");
   r.add<CabinView>("CabinView");
   r.add<SimpleRotator>("SimpleRotator");
   r.add<scrollTexture>("scrollTexture");
