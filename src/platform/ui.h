@@ -152,8 +152,8 @@ class Image : public Graphic {
   void setFillOrigin(int origin) { fillOrigin_ = origin; }
   bool fillClockwise() const { return fillClockwise_; }
   void setFillClockwise(bool on) { fillClockwise_ = on; }
-  /// Degrees counter-clockwise about the rect's centre. It turns the drawing only: layout, the
-  /// clip and the pointer keep the unturned rect.
+  /// Degrees counter-clockwise about the rect's pivot. It turns the drawing only: layout, the
+  /// clip, the children and the pointer keep the unturned rect.
   float rotation() const { return rotation_; }
   void setRotation(float degrees) { rotation_ = degrees; }
 

@@ -220,9 +220,7 @@ shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
   if (x1 <= x0 || y1 <= y0 || q.color.a <= 0.f) return UiShape::Plain;
   push(x0, y0, x1, y1, u0, v0, u1, v1, color, shape, extra);
   if (extra[3] > 0.5f) return UiShape::Any;
-  return shapeKind == 0.f   ? UiShape::Plain
-         : shapeKind == 2.f ? UiShape::Ellipse
-                            : UiShape::Rounded;
+  return shapeKind == 0.f ? UiShape::Plain : shapeKind == 2.f ? UiShape::Ellipse : UiShape::Rounded;
 }
 
 shaders::UiShape UiPass::icon(const eng::UiQuad& q, int codepoint) {
@@ -314,7 +312,7 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
     shaders::UiShape shape = q ? quad(*q) : text(std::get<eng::UiTextRun>(item));
     std::size_t added = (verts_.size() - before) / kFloatsPerVertex;
     if (added == 0) continue;
-    if (q && q->rotation != 0.f) turn(before, q->rect.center(), q->rotation);
+    if (q && q->rotation != 0.f) turn(before, q->rect.min + q->rect.size() * q->pivot, q->rotation);
     if (segments.empty() || !(segments.back().clip == clip) || segments.back().shape != shape)
       segments.push_back({before / kFloatsPerVertex, 0, clip, shape});
     segments.back().count += added;

@@ -62,7 +62,7 @@ class UiPass {
   shaders::UiShape icon(const eng::UiQuad& q, int codepoint);
   /// "icon:lock": the font has no padlock, so it is drawn from a ring and a rounded body.
   shaders::UiShape padlock(const eng::UiQuad& q);
-  /// Turns the vertices from `firstFloat` on about `centre`, counter-clockwise.
+  /// Turns the vertices from `firstFloat` on about `centre` (pixels), counter-clockwise.
   void turn(std::size_t firstFloat, glm::vec2 centre, float degrees);
   void push(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
             const float color[4], const float shape[4], const float extra[4]);

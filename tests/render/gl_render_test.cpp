@@ -417,18 +417,19 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
   }
 }
 
-// A turned image turns about its centre, counter-clockwise: an upright bar 10 x 60 pixels at
-// (45, 20) lies along the diagonal at 45 degrees and across at 90.
-TEST_F(GlRenderTest, ATurnedImageTurnsAboutItsCentre) {
+// A turned image turns about its pivot, counter-clockwise: an upright bar 10 x 60 pixels at
+// (45, 20) lies along the diagonal at 45 degrees and across at 90; turned about its foot, like a
+// needle, it lies to the left of (50, 20).
+TEST_F(GlRenderTest, ATurnedImageTurnsAboutItsPivot) {
   struct Case {
     float degrees;
+    glm::vec2 pivot;
     glm::ivec2 in, out;  ///< from the bottom left
   };
   const Case cases[] = {
-      {0.f, {50, 75}, {25, 50}},
-      {90.f, {25, 50}, {50, 75}},
-      {45.f, {32, 68}, {68, 68}},  // up and to the left: counter-clockwise
-      {-45.f, {68, 68}, {32, 68}},
+      {0.f, {0.5f, 0.5f}, {50, 75}, {25, 50}},   {90.f, {0.5f, 0.5f}, {25, 50}, {50, 75}},
+      {45.f, {0.5f, 0.5f}, {32, 68}, {68, 68}},  // up and to the left: counter-clockwise
+      {-45.f, {0.5f, 0.5f}, {68, 68}, {32, 68}}, {90.f, {0.5f, 0.f}, {15, 20}, {25, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.degrees);
@@ -438,6 +439,7 @@ TEST_F(GlRenderTest, ATurnedImageTurnsAboutItsCentre) {
     q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
     q.color = Color::white();
     q.rotation = c.degrees;
+    q.pivot = c.pivot;
     ui.items.push_back(q);
     window_->renderer().render(*engine_, &ui);
     render::Image img = window_->renderer().readPixels();
