@@ -22,7 +22,7 @@ int iconCodepoint(std::string_view name) {
       {"left", 0x25C0},    {"back", 0x25C0},     {"up", 0x25B2},    {"down", 0x25BC},
       {"heart", 0x2665},   {"settings", 0x2699}, {"gear", 0x2699},  {"home", 0x2302},
       {"info", 0x2139},    {"pause", 0x2016},    {"coin", 0x25CF},  {"warning", 0x26A0},
-      {"refresh", 0x21BB}, {"plus", 0x002B},     {"minus", 0x2212},
+      {"refresh", 0x21BB}, {"plus", 0x002B},     {"minus", 0x2212}, {"arrow", 0x2B06},
   };
   for (auto& [n, cp] : kIcons)
     if (n == name) return cp;

@@ -11,11 +11,10 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
+#include "app/game_run.h"
 #include "game/gameplay/autopilot.h"
 #include "game/install.h"
 #include "game/shared/bay_outline.h"
@@ -28,7 +27,6 @@
 
 namespace {
 
-constexpr float kFrameDt = 1.f / 60.f;
 constexpr float kWindow = 5.f;         // seconds before park that are checked
 constexpr float kMinUncovered = 0.8f;  // share of the bay's rectangle
 constexpr float kOpaqueAlpha = 0.5f;
@@ -150,32 +148,26 @@ TEST_P(HudCoverage, TheBayStaysInViewWhileTheAutopilotParks) {
   std::deque<Sample> recent;
   float worst = 1.f, worstAt = 0.f;
   {
-    app::Options o;
-    o.headless = true;
+    // The sandbox ad networks fill nothing (GameRun's default), so no advertisement covers the
+    // level's end.
+    test::RunOptions o;
     o.level = row.level;
-    o.dataDir = dataDir.string();
-    // The sandbox ad networks fill nothing, so no advertisement covers the level's end.
-    std::filesystem::create_directories(dataDir);
-    std::ofstream(dataDir / "settings.json")
-        << R"({"sandbox": {"mediation": {"fillRate": 0}, "display": {"fillRate": 0},)"
-        << R"( "video": {"fillRate": 0}}})";
-    app::GameApp game(o);
-    eng::Engine& e = game.engine();
-    eng::EngineHost host(e);
-    host.device().setScreenSize(row.width, row.height);
-    ASSERT_TRUE(game.loadFirstScene());
+    o.prepare = [&](eng::Engine& e) { eng::host(e).device().setScreenSize(row.width, row.height); };
+    test::GameRun run(dataDir, o);
+    ASSERT_TRUE(run.loaded());
+    eng::Engine& e = run.engine();
     Autopilot* pilot = startAutopilot(e);
-    host.frame(kFrameDt);
+    run.frames();
     ASSERT_TRUE(game::selectView(e, row.view));
     game::FinishPad* pad = game::findFinishPad(e);
     ASSERT_NE(pad, nullptr);
     const glm::vec2 screen(row.width, row.height);
     float t = 0.f;
     for (int i = 0; i < 60 * 200; ++i) {
-      host.frame(kFrameDt);
+      run.frames();
       // The frame that parked has begun the ending (its interstitial, its panel).
       if (pilot->result() != Autopilot::Result::Driving) break;
-      t += kFrameDt;
+      t += test::GameRun::kFrame;
       const eng::Camera* camera = eng::Camera::main(e);
       ASSERT_NE(camera, nullptr);
       const game::BayOnScreen bay = game::bayOnScreen(game::bayOutline(*pad), *camera, screen);
@@ -188,8 +180,8 @@ TEST_P(HudCoverage, TheBayStaysInViewWhileTheAutopilotParks) {
     }
     ASSERT_EQ(pilot->result(), Autopilot::Result::Completed)
         << Autopilot::resultName(pilot->result());
-    for (const Sample& s : recent)
-      if (s.share < worst) worst = s.share, worstAt = s.at;
+    for (const Sample& x : recent)
+      if (x.share < worst) worst = x.share, worstAt = x.at;
     EXPECT_GE(worst, kMinUncovered) << "at " << worstAt << " s, park at " << t << " s";
   }
   std::filesystem::remove_all(dataDir);

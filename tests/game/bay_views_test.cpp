@@ -1,6 +1,7 @@
 // The views that keep the bay in the picture: the top-down view frames the car and the bay
 // inside the screen's free frame, and the chase camera rises near the bay as far as it takes to
-// show it there. Each on a small scene: a car, a bay (a finish pad on a box), a camera, a frame.
+// show it there. Each on a small scene: a car, a bay (a finish pad on a box), a camera, a frame,
+// which takes another place on an upright screen.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/ui.h"
 #include "platform/vehicle.h"
 
 namespace {
@@ -170,6 +172,34 @@ TEST_F(BayViews, TheCloserTheCarTheFurtherTheChaseGoesTowardsParkingOnItsOwn) {
                {9.f, p.closeShare},
                {2.f, p.closeShare}};
   for (const Case& c : cases) EXPECT_NEAR(p.closeness(c.metres), c.share, 1e-5f) << c.metres;
+}
+
+// Turned upright the rect takes its portrait place and scale, turned back its scene place again,
+// as often as the screen turns.
+TEST_F(BayViews, APortraitLayoutSwitchesTheRectEachTimeTheScreenTurns) {
+  ASSERT_TRUE(
+      h().loadJson("Turn", R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+    "children": [{"name": "Dash", "components": [
+      {"type": "RectTransform", "fields": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0],
+         "pivot": [0.5, 0], "anchoredPosition": [0, 10], "sizeDelta": [720, 250]}},
+      {"type": "PortraitLayout", "fields": {"anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+         "pivot": [0.5, 1], "anchoredPosition": [0, -285], "sizeDelta": [700, 240], "scale": 0.8}}]}]}]})"));
+  h().step();
+  eng::GameObject* dash = h().object("Canvas/Dash");
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    h().host().device().setScreenSize(600, 1000);
+    h().step();
+    // 600 x 1000 is 1115.5 x 1859 reference units: top centre, 285 down, scaled about its pivot.
+    const eng::UiRect upright = eng::uiScreenRect(*dash, {600, 1000});
+    EXPECT_NEAR(upright.max.y, 1000.f - 285.f * 1000.f / 1859.2f, 1.f);
+    EXPECT_NEAR(upright.size().x, 700.f * 0.8f * 1000.f / 1859.2f, 1.f);
+    h().host().device().setScreenSize(kScreen.x, kScreen.y);
+    h().step();
+    const eng::UiRect wide = eng::uiScreenRect(*dash, kScreen);
+    EXPECT_NEAR(wide.min.y, 10.f * 2.f / 3.f, 0.5f);
+    EXPECT_NEAR(wide.size().x, 720.f * 2.f / 3.f, 0.5f);
+  }
 }
 
 }  // namespace

@@ -394,8 +394,9 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
       {"circle", eng::FillMethod::None, {50, 50}, {23, 23}},
       {"ring", eng::FillMethod::None, {20, 50}, {50, 50}},
       {"icon:play", eng::FillMethod::None, {50, 50}, {22, 77}},
-      {"icon:lock", eng::FillMethod::None, {50, 35}, {50, 62}},  // body in, shackle's hole out
-      {"none", eng::FillMethod::Radial360, {35, 50}, {65, 50}},  // half, clockwise from the bottom
+      {"icon:arrow", eng::FillMethod::None, {50, 70}, {28, 30}},  // head up, beside the stem out
+      {"icon:lock", eng::FillMethod::None, {50, 35}, {50, 62}},   // body in, shackle's hole out
+      {"none", eng::FillMethod::Radial360, {35, 50}, {65, 50}},   // half, clockwise from the bottom
       {"circle", eng::FillMethod::Radial360, {35, 50}, {65, 50}},
   };
   for (const Case& c : cases) {

@@ -1,12 +1,16 @@
 #include "game/gameplay/install.h"
 
 #include "game/gameplay/autopilot.h"
+#include "game/gameplay/bay_marker.h"
+#include "game/gameplay/bay_pointer.h"
 #include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
+#include "game/gameplay/level_map.h"
 #include "game/gameplay/level_triggers.h"
+#include "game/gameplay/minimap.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/scene_names.h"
@@ -28,6 +32,10 @@ void registerComponents(eng::Registry& registry) {
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
   registry.add<LevelData>("LevelData");
+  registry.add<LevelMap>("LevelMap");
+  registry.add<Minimap>("Minimap");
+  registry.add<BayPointer>("BayPointer");
+  registry.add<BayMarker>("BayMarker");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");

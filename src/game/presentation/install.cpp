@@ -8,6 +8,7 @@
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
 #include "game/presentation/parking_chase.h"
+#include "game/presentation/portrait_layout.h"
 #include "game/presentation/station_cameras.h"
 #include "game/presentation/top_view.h"
 #include "game/presentation/vehicle_rig.h"
@@ -27,6 +28,7 @@ void registerComponents(eng::Registry& r) {
   r.add<MountEase>("MountEase");
   r.add<TopView>("TopView");
   r.add<ParkingChase>("ParkingChase");
+  r.add<PortraitLayout>("PortraitLayout");
   r.add<CabinView>("CabinView");
   r.add<SimpleRotator>("SimpleRotator");
   r.add<scrollTexture>("scrollTexture");

@@ -10,7 +10,7 @@
 #include <array>
 #include <glm/vec3.hpp>
 
-#include "game/presentation/screen_frame.h"
+#include "game/shared/screen_frame.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/reflect.h"

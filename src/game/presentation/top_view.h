@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 #include <vector>
 
-#include "game/presentation/screen_frame.h"
+#include "game/shared/screen_frame.h"
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/reflect.h"

@@ -1,4 +1,4 @@
-#include "game/presentation/screen_frame.h"
+#include "game/shared/screen_frame.h"
 
 #include "platform/object.h"
 

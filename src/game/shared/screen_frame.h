@@ -1,6 +1,7 @@
 /// ScreenFrame: where a UI rect (the part of the screen that the driving controls leave free)
-/// lies on the screen, for the views that frame the bay in it. The rect is solved again only
-/// when the screen's size changes: solving the layout costs what a headless frame saves.
+/// lies on the screen, for the views that frame the bay in it and the arrow that runs round it. The
+/// rect is solved again only when the screen's size changes: solving the layout costs what a
+/// headless frame saves.
 #pragma once
 
 #include <glm/vec2.hpp>
