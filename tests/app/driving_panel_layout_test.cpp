@@ -1,6 +1,6 @@
 // The shipped driving panel at the window sizes players use, wide, square and upright alike: every
 // button, the dashboard, the map and the park and stop hints lie on the screen and none covers
-// another, so each can be seen and takes its own clicks. Solved headless from the scene's anchors,
+// another, so each can be seen and takes its own clicks, and the dials' figures can be read. Solved headless from the scene's anchors,
 // as the window lays it out.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "app/game_app.h"
 #include "platform/engine.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/host/engine_host.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -78,6 +79,18 @@ TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
       for (std::size_t j = i + 1; j < placed.size(); ++j)
         EXPECT_FALSE(overlap(r, placed[j].rect)) << placed[i].path << " and " << placed[j].path;
     }
+    // The dials' figures stay readable: at least 12 pixels high on every screen.
+    int figures = 0;
+    for (const eng::UiDrawItem& item : eng::buildUiDrawList(scene, screen.x, screen.y).items)
+      if (const auto* t = std::get_if<eng::UiTextRun>(&item)) {
+        const auto* text = dynamic_cast<eng::GameObject*>(eng::Object::resolve(t->source));
+        if (!text || text->path().find("Canvas/Driving/Dashboard/") != 0 ||
+            text->name().rfind("Figure", 0) != 0)
+          continue;
+        ++figures;
+        EXPECT_GE(t->fontSize, 12.f) << text->path();
+      }
+    EXPECT_EQ(figures, 7 + 8) << "0 to 240 km/h by 40, 0 to 7 thousand rpm";
     // The stop hint takes the park hint's place: the gear button never shows both at once.
     eng::GameObject* stop = test::findAnyObject(scene, "Canvas/Driving/Gears/StopHint");
     ASSERT_NE(stop, nullptr);
