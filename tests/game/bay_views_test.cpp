@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "game/presentation/cam_manager.h"
 #include "game/presentation/parking_chase.h"
 #include "game/presentation/top_view.h"
 #include "game/shared/bay_outline.h"
@@ -160,6 +161,24 @@ TEST_F(BayViews, TheChaseCameraKeepsItsFramingFarFromTheBayAndRisesToShowItNearB
     EXPECT_TRUE(bayInFrame());
     EXPECT_GT(onScreen({0, 0.5f, 0}).y, kScreen.y * 0.5f) << "the car high in the picture";
   }
+}
+
+// Under a tunnel's roof the camera keeps low, however near the bay.
+TEST_F(BayViews, InATunnelTheChaseCameraKeepsTheScenesFraming) {
+  ASSERT_TRUE(h().loadJson(
+      "Chase", scene({0, 0.5f, 0}, 0.f, {0, 0, -6},
+                     std::string(kChase) +
+                         R"(, {"name": "Cams", "components": [{"type": "CamManager"}]})")));
+  auto* chase = get<vehiclekit::ChaseCamera>("Chase");
+  chase->setTarget(h().object("Car"));
+  h().step();
+  get<CamManager>("Cams")->isTunnel = true;
+  h().stepSeconds(3.f);
+  EXPECT_FLOAT_EQ(chase->height, 3.2f);
+  EXPECT_FLOAT_EQ(chase->lookHeight, 0.4f);
+  get<CamManager>("Cams")->isTunnel = false;
+  h().stepSeconds(1.f);
+  EXPECT_GT(chase->height, 3.2f) << "out of the tunnel it rises again";
 }
 
 TEST_F(BayViews, TheCloserTheCarTheFurtherTheChaseGoesTowardsParkingOnItsOwn) {

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "game/presentation/cam_manager.h"
 #include "game/shared/bay_outline.h"
 #include "game/shared/gameplay_roles.h"
 #include "platform/device.h"
@@ -88,9 +89,12 @@ void ParkingChase::update() {
   gap.y = 0.f;
   const float metres = glm::length(gap);
 
-  // Near enough to park: the least steep and closest framing that shows the whole bay.
+  // Near enough to park: the least steep and closest framing that shows the whole bay. Under a
+  // tunnel's roof the scene's own framing stays, or the camera would rise into the roof.
+  const CamManager* cams = CamManager::instance();
+  const bool underRoof = cams && cams->isTunnel;
   float share = closeness(metres), zoom = 1.f;
-  if (metres < farDistance) {
+  if (metres < farDistance && !underRoof) {
     const glm::ivec2 screen{engine().device().screenWidth(), engine().device().screenHeight()};
     const eng::UiRect& rect = frame_.rect(frame, screen);
     const eng::Camera* camera = c->camera();
@@ -110,8 +114,12 @@ void ParkingChase::update() {
   auto ease = [&](float& v, float to) {
     v += (to - v) * (1.f - std::exp(-(to > v ? kOutSharpness : sharpness) * dt));
   };
-  ease(share_, share);
-  ease(zoom_, zoom);
+  if (underRoof) {
+    share_ = 0.f, zoom_ = 1.f;  // at once: the chase camera's own follow glides it down
+  } else {
+    ease(share_, share);
+    ease(zoom_, zoom);
+  }
   const glm::vec3 f = framingAt(share_, zoom_);
   c->distance = f.x;
   c->height = f.y;

@@ -2,9 +2,9 @@
 /// the scene gives it towards an overhead parking framing (higher, closer, looking down past the
 /// car, which then stands high in the picture), and back from the car as well when that is not
 /// enough: the least of both that shows the whole bay inside `frame` (the part of the screen the
-/// driving controls leave free), and some way towards overhead whenever the car is close. It writes
-/// the chase camera's distance, height and look height every frame, before the camera follows.
-/// Main thread.
+/// driving controls leave free), and some way towards overhead whenever the car is close; not while
+/// the camera manager is in a tunnel. It writes the chase camera's distance, height and look height
+/// every frame, before the camera follows. Main thread.
 #pragma once
 
 #include <array>
