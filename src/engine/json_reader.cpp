@@ -52,6 +52,9 @@ std::string shown(double v) {
 }
 
 std::string describe(const JsonRange& r) {
+  // A range open upwards reads as its lower bound alone.
+  if (r.max >= kFloatRange.max && r.min > kFloatRange.min)
+    return (r.aboveMin ? "above " : "") + shown(r.min) + (r.aboveMin ? "" : " or more");
   return (r.aboveMin ? "above " : "from ") + shown(r.min) + (r.aboveMin ? " up to " : " to ") +
          shown(r.max);
 }
