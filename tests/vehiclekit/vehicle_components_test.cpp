@@ -607,27 +607,35 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
   static const std::string tooLarge =
       R"({"controllerType": "keyboard"})" + std::string(eng::kMaxAssetFileBytes, ' ');
   const struct {
-    const char* text;  // null: no file
-    bool ok;
+    const char* text;     // null: no file
+    const char* refusal;  // null: read; else the end of the one line after the file's path
     ControllerType controller;
     InterfaceType ui;
     bool tilt;
   } cases[] = {
-      {R"({"controllerType": "keyboard", "interfaceType": "none", "tiltSteering": true})", true,
+      {R"({"controllerType": "keyboard", "interfaceType": "none", "tiltSteering": true})", nullptr,
        ControllerType::Keyboard, InterfaceType::None, true},
-      {R"({"controllerType": "mobile"})", true, ControllerType::Mobile, InterfaceType::Dashboard,
+      {R"({"controllerType": "mobile"})", nullptr, ControllerType::Mobile, InterfaceType::Dashboard,
        false},
-      {R"({"controllerType": "joystick"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
-       false},
-      {R"({"tiltSteering": "yes"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
-       false},
-      {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"controllerType": "joystick"})", ": controllerType: expected \"mobile\" or \"keyboard\"",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"interfaceType": true})", ": interfaceType: expected \"none\" or \"dashboard\"",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"tiltSteering": "yes"})", ": tiltSteering: expected true or false",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"steering": true})", ": steering: unknown key", ControllerType::Mobile,
+       InterfaceType::Dashboard, false},
       // Found by fuzz_vehicle_settings: beyond the float range it became an infinite sensitivity.
-      {R"({"tiltSensitivity": 1e300})", false, ControllerType::Mobile, InterfaceType::Dashboard,
+      {R"({"tiltSensitivity": 1e300})", ": tiltSensitivity: 1e+300 is out of range (above 0)",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"tiltSensitivity": 1e309})",
+       ": tiltSensitivity: 1e309 is beyond the range of a number (a double)",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"controllerType": )", ": not JSON", ControllerType::Mobile, InterfaceType::Dashboard,
        false},
-      {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
-      {tooLarge.c_str(), false, ControllerType::Mobile, InterfaceType::Dashboard, false},
-      {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {tooLarge.c_str(), ": larger than 4 MiB", ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
+      {nullptr, ": no such file", ControllerType::Mobile, InterfaceType::Dashboard, false},
   };
   for (const auto& k : cases) {
     TempDir tmp;
@@ -642,9 +650,14 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
     EXPECT_EQ(s.controllerType, k.controller) << what;
     EXPECT_EQ(s.interfaceType, k.ui) << what;
     EXPECT_EQ(s.tiltSteering, k.tilt) << what;
-    int lines = 0;
-    for (const auto& l : log.lines()) lines += l.rfind("VEHICLE: ", 0) == 0;
-    EXPECT_EQ(lines, k.ok ? 0 : 1) << what;
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines())
+      if (l.rfind("VEHICLE: ", 0) == 0) lines.push_back(l);
+    ASSERT_EQ(lines.size(), k.refusal ? 1u : 0u) << what;
+    if (k.refusal) {
+      const std::string start = "VEHICLE: " + (tmp.dir / "vehicle-settings.json").string();
+      EXPECT_EQ(lines[0].rfind(start + k.refusal, 0), 0u) << lines[0];
+    }
     // Held for the run: a change sticks and the file is not read again.
     s.wheelSteering = true;
     EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering);
