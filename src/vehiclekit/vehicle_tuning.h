@@ -112,7 +112,7 @@ float torqueAt(const VehicleTuning& tuning, float rpm);
 
 /// Reads one tuning file: an object of the fields above, each range-checked, then validateTuning.
 /// Fields left out keep the defaults of VehicleTuning; the name is the file's stem. False, with
-/// "<file>: field <name>: <problem>" in `error`, for a file that cannot be read or is refused.
+/// "<file>: <key path>: <problem>" in `error`, for a file that cannot be read or is refused.
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error);
 
 /// The tuning called `name` (lower-case letters, digits and '_') from <assetsDir>/vehicles/, or

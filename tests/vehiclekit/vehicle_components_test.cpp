@@ -778,21 +778,22 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
     std::string text;
     const char* error;  // after "<file>: "
   } cases[] = {
-      {with("massKg", 0), "field massKg: 0 is out of range (from 1 to 1e+06)"},
-      {with("springRate", -5), "field springRate: -5 is out of range (above 0 up to 1e+07)"},
-      {with("peakSlip", 1), "field peakSlip: 1 is out of range"},
-      {with("gripLocked", 1e300), "field gripLocked: 1e+300 is out of range"},
-      {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
-      {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
-      {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
+      {with("massKg", 0), "massKg: 0 is out of range (from 1 to 1e+06)"},
+      {with("springRate", -5), "springRate: -5 is out of range (above 0 up to 1e+07)"},
+      {with("peakSlip", 1), "peakSlip: 1 is out of range"},
+      {with("gripLocked", 1e300), "gripLocked: 1e+300 is out of range"},
+      {with("hasTurbo", "yes"), "hasTurbo: expected true or false"},
+      {with("halfExtents", {1, 1}), "halfExtents: expected an array of 3 numbers"},
+      {with("forwardRatios", {3.6, "x"}), "forwardRatios[1]: expected a number"},
       {with("torqueCurve", {{750, 150}, {2000}}),
-       "field torqueCurve: point 1: expected [rpm, torque N m]"},
-      {with("masKg", 1450), "field masKg: no such field"},
-      {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
-      {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
+       "torqueCurve[1]: expected an array of 2 items, got 1"},
+      {with("masKg", 1450), "masKg: unknown key"},
+      {wheel0("radius", 0), "wheels[0].radius: 0 is out of range"},
+      {wheel0("tyre", 1), "wheels[0].tyre: unknown key"},
       {with("downshiftRpm", 7000), "VEHICLE: tuning 'sedan': upshiftRpm must exceed downshiftRpm"},
-      {"[1, 2]", "a tuning is an object of fields"},
-      {"{\"massKg\": ", "malformed JSON"},
+      {"[1, 2]", "expected an object"},
+      {"{\"massKg\": ", "not JSON"},
+      {"{\"massKg\": 1e309}", "massKg: 1e309 is beyond the range of a number (a double)"},
   };
   for (const auto& c : cases) {
     TempDir tmp;
@@ -816,8 +817,8 @@ TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
   o.assetsDir = tmp.dir;
   test::Harness h(o);
   EXPECT_FALSE(h.loadJson("Bad", scene({ground(), car("sedan", "Car")})));
-  EXPECT_TRUE(h.log().contains((tmp.dir / "vehicles/sedan.json").string() +
-                               ": field maxRpm: expected a number"))
+  EXPECT_TRUE(
+      h.log().contains((tmp.dir / "vehicles/sedan.json").string() + ": maxRpm: expected a number"))
       << ::testing::PrintToString(h.log().lines());
   VehicleTuning t;
   std::string error;
