@@ -1,9 +1,12 @@
 // The synthesized clip catalog: every clip is present, in range, seamless where it loops, and as
 // long as documented.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +182,55 @@ TEST_F(Catalog, MusicLeftForItsFirstUseIsListedAndTheSame) {
     EXPECT_EQ(late->samples, early->samples) << name;
   }
   EXPECT_EQ(onDemand.waitForClips(), audio_->clipNames().size()) << "the rest on demand too";
+}
+
+// Every sample of every clip as the catalog composed it: its bits through 64-bit FNV-1a. A change
+// of recipe, score or synthesis shows here; print the new table only after such a change on
+// purpose.
+TEST_F(Catalog, EverySampleIsAsComposed) {
+  const struct {
+    std::string_view name;
+    std::size_t samples;
+    std::uint64_t hash;
+  } expected[] = {
+      {"click", 1103, 0x36bb004b4df86bcdull},
+      {"win", 41895, 0xfa345b393790593full},
+      {"crash", 30870, 0x16d1e98c7df534faull},
+      {"coin", 8379, 0x4bd71c1550492bbcull},
+      {"horn", 15435, 0x895bc1a94096111cull},
+      {"gear_shift", 4410, 0x914900ea5d6c0cf1ull},
+      {"engine_loop", 22050, 0xd0e1b46627b87d66ull},
+      {"engine_idle", 22050, 0xef1ab82069940b87ull},
+      {"engine_start", 35280, 0xc2be84d474f2f82cull},
+      {"skid", 22050, 0x54d9708eedbe343full},
+      {"wind", 88200, 0x6f0a65026823538bull},
+      {"reverse_beep", 22050, 0x374a9bcecb0b55d9ull},
+      {"brake", 19845, 0xbc0146a87861c5a6ull},
+      {"boost", 22050, 0x123265808c1293c5ull},
+      {"turbo", 28665, 0xc28b2e0eca2a8994ull},
+      {"music_menu", 211680, 0x6ec0f93f51cf9241ull},
+      {"music_garage", 235200, 0x35da234aabf6a260ull},
+      {"music_gameplay", 330750, 0xe5fc52a4316ce683ull},
+      {"music_showcase_a", 189000, 0x711067fabd7c5f1dull},
+      {"music_showcase_b", 352800, 0xa8de6d5030f237cdull},
+  };
+  std::string table;
+  for (const auto& spec : eng::clipCatalog()) {
+    const auto& s = audio_->clip(spec.name)->samples;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (float v : s) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xff)) * 1099511628211ull;
+    }
+    table += fmt::format("      {{\"{}\", {}, 0x{:016x}ull}},\n", spec.name, s.size(), hash);
+    const auto it = std::find_if(std::begin(expected), std::end(expected),
+                                 [&](const auto& e) { return e.name == spec.name; });
+    EXPECT_TRUE(it != std::end(expected) && it->samples == s.size() && it->hash == hash)
+        << spec.name << ": " << s.size() << " samples, hash " << fmt::format("{:016x}", hash);
+  }
+  EXPECT_EQ(std::size(expected), eng::clipCatalog().size());
+  if (HasFailure()) ADD_FAILURE() << "the table of these clips:\n" << table;
 }
 
 TEST(ClipSynth, SameClipEveryTime) {
