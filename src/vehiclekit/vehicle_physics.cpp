@@ -13,8 +13,6 @@ constexpr float kGravity = 9.81f;
 constexpr float kAirDensity = 1.225f;
 constexpr float kRadPerSToRpm = 60.0f / (2.0f * 3.14159265f);
 constexpr float kHoldSpeed = 0.4f;       // m/s below which a vehicle without drive is held
-constexpr float kCoastStopSpeed = 2.0f;  // m/s below which a released pedal brakes gently
-constexpr float kCoastStopDecel = 2.5f;  // m/s^2 of that gentle braking
 constexpr float kSlipSpeedFloor = 2.0f;  // m/s; keeps slip finite near rest
 constexpr float kAbsMinSpeed = 1.5f;
 constexpr float kEspMinSpeed = 5.0f;
@@ -86,15 +84,10 @@ WheelSolveOut solveWheel(const WheelSolveIn& in) {
   return {force, spinAfter(in, force), slipFor(force)};
 }
 
-// Brake pressures ABS tries from full down, and drive shares TCS tries.
-constexpr float kAbsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f};
-constexpr float kTcsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f, 0.0f};
-
 /// ABS: the highest brake pressure of `levels` that keeps the wheel's slip above -`slipLimit`
 /// (short of locking); only the first, full, pressure while `on` is false. `brake` scales with the
 /// level, `handBrake` does not. Sets `acted` when it eased the brake.
-template <class Levels>
-WheelSolveOut brakeWithAbs(WheelSolveIn& in, const Levels& levels, bool on, float brake,
+WheelSolveOut brakeWithAbs(WheelSolveIn& in, const std::vector<float>& levels, bool on, float brake,
                            float handBrake, float slipLimit, float groundSpeed, bool& acted) {
   WheelSolveOut out{};
   for (float level : levels) {
@@ -108,9 +101,8 @@ WheelSolveOut brakeWithAbs(WheelSolveIn& in, const Levels& levels, bool on, floa
 
 /// TCS: when `out` spins the wheel past `slipLimit`, the most drive torque of `levels` (shares of
 /// `drive`) that keeps it below. Sets `acted` when it cut the drive.
-template <class Levels>
-WheelSolveOut driveWithTcs(WheelSolveIn& in, WheelSolveOut out, const Levels& levels, float drive,
-                           float slipLimit, bool& acted) {
+WheelSolveOut driveWithTcs(WheelSolveIn& in, WheelSolveOut out, const std::vector<float>& levels,
+                           float drive, float slipLimit, bool& acted) {
   if (out.slip * sgn(drive) <= slipLimit) return out;
   for (float level : levels) {
     in.driveTorque = drive * level;
@@ -403,8 +395,8 @@ void VehiclePhysics::controlWheels(const StepFrame& f, float wheelDrive, float e
   const int n = wheelCount();
   // Manoeuvring: off the pedal at walking pace the car settles to a stop within a short roll,
   // so a parking attempt goes where the driver stopped pressing.
-  const bool coastStop = std::fabs(f.speed) < kCoastStopSpeed && drive_ < 0.02f;
-  const float coastBrake = tuning_.massKg * kCoastStopDecel / static_cast<float>(n);  // N
+  const bool coastStop = std::fabs(f.speed) < tuning_.coastStopSpeed && drive_ < 0.02f;
+  const float coastBrake = tuning_.massKg * tuning_.coastStopDecel / static_cast<float>(n);  // N
   absActing_ = false;
   tcsActing_ = false;
   const float holdImpulse = tuning_.massKg * kGravity * f.dt;
@@ -483,10 +475,10 @@ void VehiclePhysics::rollOnGround(const StepFrame& f, int i, float drive, float 
                   tuning_.gripLocked,
                   f.dt};
   const bool absOn = absEnabled && pedalBrake > 0 && std::fabs(groundSpeed) > kAbsMinSpeed;
-  WheelSolveOut out = brakeWithAbs(in, kAbsLevels, absOn, pedalBrake + espBrake_[i], handBrake,
-                                   tuning_.peakSlip * 1.3f, groundSpeed, absActing_);
+  WheelSolveOut out = brakeWithAbs(in, tuning_.absLevels, absOn, pedalBrake + espBrake_[i],
+                                   handBrake, tuning_.peakSlip * 1.3f, groundSpeed, absActing_);
   if (tcsEnabled && drive != 0)
-    out = driveWithTcs(in, out, kTcsLevels, drive, tuning_.peakSlip * 1.5f, tcsActing_);
+    out = driveWithTcs(in, out, tuning_.tcsLevels, drive, tuning_.peakSlip * 1.5f, tcsActing_);
   ws.spin = out.spin;
   ws.slipRatio = out.slip;
   ws.brakeTorque = in.brakeTorque;

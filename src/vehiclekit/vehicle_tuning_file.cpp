@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/asset_folder.h"
 #include "platform/json_reader.h"
@@ -66,6 +67,8 @@ const FloatField kFloatFields[] = {
     {"steerRateDegPerS", &VehicleTuning::steerRateDegPerS, {0, 1e4, true}},
     {"dragArea", &VehicleTuning::dragArea, {0, 100}},
     {"rollingResistance", &VehicleTuning::rollingResistance, {0, 1}},
+    {"coastStopSpeed", &VehicleTuning::coastStopSpeed, {0, 20}},
+    {"coastStopDecel", &VehicleTuning::coastStopDecel, {0, 20}},
     {"turboTorqueGain", &VehicleTuning::turboTorqueGain, {0, 10}},
     {"boostTorqueGain", &VehicleTuning::boostTorqueGain, {0, 10}},
     {"startingFuel", &VehicleTuning::startingFuel, {0, 1e9}},
@@ -115,10 +118,14 @@ void readTuning(eng::JsonObject& o, VehicleTuning& t) {
           {rpmAndTorque[0].decimal({0, 30000}), rpmAndTorque[1].decimal({0, 1e5})});
     }
   }
-  if (auto v = o.optional("forwardRatios")) {
-    t.forwardRatios.clear();
-    for (const eng::JsonValue& r : v->items()) t.forwardRatios.push_back(r.decimal(kRatio));
-  }
+  for (auto [name, list, range] :
+       {std::tuple{"forwardRatios", &VehicleTuning::forwardRatios, kRatio},
+        std::tuple{"absLevels", &VehicleTuning::absLevels, Range{0, 1}},
+        std::tuple{"tcsLevels", &VehicleTuning::tcsLevels, Range{0, 1}}})
+    if (auto v = o.optional(name)) {
+      (t.*list).clear();
+      for (const eng::JsonValue& item : v->items()) (t.*list).push_back(item.decimal(range));
+    }
 }
 
 // Names become file names, so nothing but a plain stem is accepted.
