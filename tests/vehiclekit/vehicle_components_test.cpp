@@ -734,7 +734,19 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
       {"bad_negative_suspension", edit([&](auto& p) {
          component(child(p, "WheelRL"), "VehicleWheel")["fields"]["suspensionLength"] = -0.2;
        }),
-       "field suspensionLength"},
+       "field \"suspensionLength\": a wheel's geometry is its tuning's"},
+      // A car's mass and wheels have one home, the tuning file: a prefab that still repeats
+      // them, even with the tuning's own figures, is refused, saying where they live.
+      {"still_weighs", edit([&](auto& p) { component(p, "Rigidbody")["fields"]["mass"] = 1450; }),
+       "field mass: a vehicle weighs its tuning's massKg (assets/vehicles/sedan.json)"},
+      {"still_sizes_a_wheel", edit([&](auto& p) {
+         component(child(p, "WheelFL"), "VehicleWheel")["fields"]["radius"] = 0.32;
+       }),
+       "field \"radius\": a wheel's geometry is its tuning's"},
+      {"still_places_a_wheel", edit([&](auto& p) {
+         child(p, "WheelRL")["position"] = {-0.78, -0.35, -1.484};
+       }),
+       "wheel \"WheelRL\" stands where its tuning's wheels[2].connection puts it"},
       {"bad_tuning",
        edit([&](auto& p) { component(p, "VehicleController")["fields"]["tuning"] = "tank"; }),
        "field tuning"},
@@ -838,10 +850,9 @@ TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
   ASSERT_TRUE(h.loadJson("Check", scene({ground(), car("sedan", "Car")})));
   const eng::TypeInfo* controller = h.engine().registry().find("VehicleController");
   const eng::TypeInfo* wheel = h.engine().registry().find("VehicleWheel");
-  ASSERT_TRUE(controller && controller->validate && wheel && wheel->validate);
+  ASSERT_TRUE(controller && controller->validate && wheel);
   std::string error;
   EXPECT_TRUE(controller->validate(*h.component<VehicleController>("Car"), error)) << error;
-  EXPECT_TRUE(wheel->validate(*h.component<VehicleWheel>("Car/WheelFL"), error)) << error;
 
   // Values as a scene file would set them, past the components' own setters.
   struct NoContext : eng::ResolveContext {
@@ -849,14 +860,15 @@ TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
     eng::AudioClip findClip(std::string_view) override { return nullptr; }
     const eng::TypeInfo* findType(std::string_view) override { return nullptr; }
   } ctx;
-  const eng::TypeInfo* body = h.engine().registry().find("Rigidbody");
-  ASSERT_TRUE(body->field("mass")->apply(*h.component<eng::Rigidbody>("Car"), 0, ctx, error));
-  EXPECT_FALSE(controller->validate(*h.component<VehicleController>("Car"), error));
-  EXPECT_EQ(error.rfind("field mass:", 0), 0u) << error;
+  auto& car = *h.component<VehicleController>("Car");
+  ASSERT_TRUE(controller->field("torqueScale")->apply(car, 0, ctx, error));
+  EXPECT_FALSE(controller->validate(car, error));
+  EXPECT_EQ(error.rfind("field torqueScale:", 0), 0u) << error;
+  // A wheel's geometry is no field of the wheel: a value for it is refused as it is applied.
   auto* rl = h.component<VehicleWheel>("Car/WheelRL");
-  ASSERT_TRUE(wheel->field("suspensionLength")->apply(*rl, -0.2, ctx, error));
-  EXPECT_FALSE(wheel->validate(*rl, error));
-  EXPECT_EQ(error.rfind("field suspensionLength:", 0), 0u) << error;
+  EXPECT_FALSE(wheel->field("suspensionLength")->apply(*rl, 0.3, ctx, error));
+  EXPECT_NE(error.find("wheels[i] of assets/vehicles/<tuning>.json"), std::string::npos) << error;
+  EXPECT_EQ(rl->suspensionLength(), 0.3f) << "the sedan's rest length, from its tuning";
 }
 
 }  // namespace
