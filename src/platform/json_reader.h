@@ -64,7 +64,7 @@ class JsonValue {
       std::size_t maxItems = std::numeric_limits<std::size_t>::max()) const;
   /// Reads an object with `read`, then refuses the first key that `read` did not claim.
   void object(const std::function<void(JsonObject&)>& read) const;
-  /// An object whose keys are data (names, paths): each member in document order.
+  /// An object whose keys are data (names, paths): each member, in the order of the keys.
   std::vector<std::pair<std::string, JsonValue>> members() const;
 
  private:
