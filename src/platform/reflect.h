@@ -66,6 +66,18 @@ class TypeBuilder {
     return *this;
   }
 
+  /// A field that moved elsewhere: scene data that still gives it is refused, the error saying
+  /// where the value lives now (`where`), so an old file says what to change.
+  TypeBuilder& moved(const char* name, const char* where) {
+    info_.fields.push_back(
+        {name, "nothing: the field has moved",
+         [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
+           err = where;
+           return false;
+         }});
+    return *this;
+  }
+
   /// The type's data check (see TypeInfo::validate).
   TypeBuilder& validate(bool (*check)(const C&, std::string& error)) {
     info_.validate = [check](const Component& c, std::string& err) {

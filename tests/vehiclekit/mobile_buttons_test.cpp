@@ -242,22 +242,19 @@ TEST_F(MobileButtonsTest, APressThatBeganOffTheWheelDoesNotTurnIt) {
   EXPECT_EQ(controls().wheelAngle(), 0.f);
 }
 
-// A sedan floating without gravity: its pedals and steering take input without a road.
+// A sedan floating without gravity: its pedals and steering take input without a road. The
+// wheels take their places and geometry from the sedan's tuning.
 std::string floatingCar() {
   std::string wheels, refs;
   const char* ids[] = {"FL", "FR", "RL", "RR"};
   for (int i = 0; i < 4; ++i) {
-    const bool front = i < 2;
     if (i) wheels += ",", refs += ",";
-    wheels += R"({"name": ")" + std::string(ids[i]) + R"(", "position": [)" +
-              std::to_string(i % 2 == 0 ? -0.8f : 0.8f) + ", 0, " +
-              std::to_string(front ? 1.35f : -1.35f) +
-              R"(], "components": [{"type": "VehicleWheel", "fields": {"steered": )" +
-              (front ? "true" : "false") + R"(, "driven": )" + (front ? "false" : "true") + "}}]}";
+    wheels +=
+        R"({"name": ")" + std::string(ids[i]) + R"(", "components": [{"type": "VehicleWheel"}]})";
     refs += R"("Car/)" + std::string(ids[i]) + "\"";
   }
   return R"(, {"name": "Car", "position": [0, 30, 0], "components": [
-      {"type": "Rigidbody", "fields": {"mass": 1200, "useGravity": false}},
+      {"type": "Rigidbody", "fields": {"useGravity": false}},
       {"type": "VehicleController", "fields": {"wheels": [)" +
          refs + R"(]}}], "children": [)" + wheels + "]}";
 }
