@@ -123,6 +123,27 @@ bool FieldCodec<AnimationState>::decode(const FieldValue& v, AnimationState& out
   return true;
 }
 
+FieldValue FieldCodec<AnimationState>::encode(const AnimationState& state) {
+  FieldValue out = {{"name", state.name},
+                    {"loop", state.loop},
+                    {"ease", state.ease == AnimationEase::Smooth ? "smooth" : "linear"}};
+  for (const AnimationTrack& track : state.tracks) {
+    FieldValue keys = FieldValue::array();
+    for (const AnimationKey& key : track.keys) {
+      FieldValue k = {{"time", key.time}};
+      if (key.position) k["position"] = encodeField(*key.position);
+      if (key.rotation) k["rotation"] = encodeField(*key.rotation);
+      if (key.scale) k["scale"] = encodeField(*key.scale);
+      keys.push_back(std::move(k));
+    }
+    if (track.path.empty())
+      out["keys"] = std::move(keys);
+    else
+      out["parts"][track.path] = std::move(keys);
+  }
+  return out;
+}
+
 void Animator::reflect(TypeBuilder<Animator>& t) {
   t.field("states", &Animator::states_)
       .field("defaultState", &Animator::defaultState_)

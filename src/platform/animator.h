@@ -89,6 +89,7 @@ template <>
 struct FieldCodec<AnimationState> {
   static const char* kind() { return "animation state"; }
   static bool decode(const FieldValue& v, AnimationState& out, ResolveContext&, std::string& err);
+  static FieldValue encode(const AnimationState& state);
 };
 
 }  // namespace eng

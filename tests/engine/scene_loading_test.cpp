@@ -121,6 +121,24 @@ TEST(SceneLoading, EveryFieldKindAndEventWiringLoads) {
   EXPECT_FALSE(h.call("Sink", "Target", "Add")) << "missing argument";
 }
 
+// Read back, every field is the scene data that set it: references as the paths they reached.
+TEST(SceneLoading, EveryFieldKindReadsBackAsTheSceneDataThatSetIt) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("Fixture", kScene));
+  auto* k = h.component<AllKinds>("Holder");
+  ASSERT_NE(k, nullptr);
+  const nlohmann::json want = nlohmann::json::parse(R"({
+    "flag": true, "count": 7, "speed": 2.5, "label": "hi", "offset": [1, 2, 3],
+    "tint": [0.5, 0.25, 1, 1], "mode": 2, "other": "Level/Inner", "target": "Sink",
+    "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
+    "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
+               {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
+               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]})");
+  nlohmann::json got = nlohmann::json::object();
+  for (const eng::FieldInfo& f : k->type()->fields) got[f.name] = f.read(*k);
+  EXPECT_EQ(got, want) << got.dump();
+}
+
 TEST(SceneLoading, AWiredListenerWhoseTargetWasDestroyedIsSkipped) {
   test::Harness h(withTypes());
   ASSERT_TRUE(h.loadJson("Fixture", kScene));
