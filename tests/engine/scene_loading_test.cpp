@@ -361,6 +361,100 @@ TEST_F(PrefabFixture, AnOverlayNamedLikeAPrefabChildOverlaysItAndOthersAreAdded)
   EXPECT_TRUE(h.log().contains("cannot be replaced by another prefab"));
 }
 
+// "rack" places a widget (a nested prefab) as "Slot" and a plain "Lamp"; a scene entry placing
+// it as "R" reaches into both through its overrides.
+class Overrides : public PrefabFixture {
+ protected:
+  void SetUp() override {
+    PrefabFixture::SetUp();
+    std::ofstream(dir_ / "prefabs" / "rack.json") << R"({"name": "Rack", "children": [
+      {"name": "Slot", "prefab": "widget"},
+      {"name": "Lamp", "components": [{"type": "AllKinds", "fields": {"count": 3}}]}]})";
+  }
+  /// Writes scenes/S.json with these object entries and loads it.
+  bool loadScene(test::Harness& h, const std::string& objects) {
+    std::ofstream(dir_ / "scenes" / "S.json")
+        << R"({"objects": [{"name": "Elsewhere"}, )" + objects + "]}";
+    return h.load("S");
+  }
+  test::HarnessOptions options() {
+    test::HarnessOptions o = withTypes();
+    o.assetsDir = dir_;
+    return o;
+  }
+};
+
+TEST_F(Overrides, ReachNestedObjectsResolveLikeTheEntryAndHaveTheLastWord) {
+  test::Harness h(options());
+  ASSERT_TRUE(loadScene(h, R"({"prefab": "rack", "name": "R",
+    "children": [{"name": "Lamp", "components": [{"type": "AllKinds", "fields": {"count": 5}}]}],
+    "overrides": {
+      ".": {"position": [1, 2, 3]},
+      "Slot": {"AllKinds.label": "over", "AllKinds.other": "Elsewhere"},
+      "Slot/Part": {"active": false},
+      "Lamp": {"AllKinds.count": 9, "tag": "Finish"}}})"))
+      << h.log().lines().back();
+  EXPECT_EQ(h.object("R")->transform().localPosition(), glm::vec3(1, 2, 3));
+  auto* slot = h.component<AllKinds>("R/Slot");
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->label, "over");
+  EXPECT_EQ(slot->count, 1) << "what no override names keeps the prefab's value";
+  EXPECT_EQ(slot->other.get(), h.object("Elsewhere")) << "a scene entry's paths are the scene's";
+  EXPECT_FALSE(h.object("R/Slot/Part")->activeSelf());
+  EXPECT_EQ(h.component<AllKinds>("R/Lamp")->count, 9) << "the override beats the overlay";
+  EXPECT_EQ(h.object("R/Lamp")->tag(), "Finish");
+  EXPECT_EQ(h.object("R")->transform().children().size(), 2u) << "an override adds nothing";
+}
+
+struct BadOverride {
+  const char* name;
+  const char* entry;
+  const char* error;  // after the file and the object "R"
+};
+
+class BadOverrides : public Overrides, public ::testing::WithParamInterface<BadOverride> {};
+
+TEST_P(BadOverrides, AreRefusedNamingTheFileTheObjectAndThePath) {
+  const BadOverride& c = GetParam();
+  test::Harness h(options());
+  EXPECT_FALSE(loadScene(h, c.entry));
+  ASSERT_FALSE(h.log().lines().empty());
+  const std::string last = h.log().lines().back();
+  EXPECT_NE(last.find((dir_ / "scenes" / "S.json").string() + ": object \"R\": " + c.error),
+            std::string::npos)
+      << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOverrides,
+    ::testing::Values(
+        BadOverride{
+            "NoSuchObject",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Slot/Nope": {"active": false}}})",
+            "override \"Slot/Nope\": no object at this path below it"},
+        BadOverride{"AKeyThatNamesNoField",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"count": 2}}})",
+                    "override \"Lamp\": \"count\" names no field; write \"<Component>.<field>\""},
+        BadOverride{
+            "NoSuchField",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"AllKinds.cout": 2}}})",
+            "override \"Lamp\": \"AllKinds.cout\": AllKinds has no field \"cout\""},
+        BadOverride{"NoSuchComponentType",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"Nope.count": 2}}})",
+                    "override \"Lamp\": \"Nope.count\": unknown component type"},
+        BadOverride{
+            "AComponentTheObjectLacks",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Slot/Part": {"AllKinds.count": 2}}})",
+            "override \"Slot/Part\": \"AllKinds.count\": the object has no AllKinds"},
+        BadOverride{"AnObjectKeyOfTheWrongType",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"active": 1}}})",
+                    "override \"Lamp\": field \"active\": expected true or false"},
+        BadOverride{"NotAnObject", R"({"prefab": "rack", "name": "R", "overrides": ["Lamp"]})",
+                    "\"overrides\" must be an object"},
+        BadOverride{"OnAnEntryWithoutAPrefab", R"({"name": "R", "overrides": {}})",
+                    "\"overrides\" change what a prefab built; this entry places none"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 struct ThemeCase {
   const char* name;
   const char* theme;   // null: no theme file
