@@ -151,7 +151,7 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
              nullptr;
   } else if (entry.contains("prefab")) {
     // The prefab's own paths resolve from its root; this entry's overlays resolve like its
-    // container.
+    // container (or, where this entry is a variant's root, from that root).
     if (!entry["prefab"].is_string()) return error = where + ": \"prefab\" must be a name", nullptr;
     std::string prefabName = entry["prefab"].get<std::string>();
     if (std::find(prefabStack_.begin(), prefabStack_.end(), prefabName) != prefabStack_.end()) {
@@ -171,8 +171,8 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = where + ": prefab \"" + prefabName + "\": " + readError, nullptr;
     const json* prefabEntry = doc.get();
     prefabDocs_.push_back(std::move(doc));
-    if (prefabEntry->contains("prefab"))
-      return error = prefabPath + ": a prefab's root cannot itself be a prefab", nullptr;
+    // A prefab whose root places another prefab is a variant of it; the cycle check above
+    // covers variants too.
     prefabStack_.push_back(prefabName);
     object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, nullptr, true);
     prefabStack_.pop_back();
@@ -182,8 +182,9 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = where + ": every object needs a \"name\" text", nullptr;
     object = scene_.createObject(entry["name"].get<std::string>(), parent);
     created_.push_back(object);
-    if (anchorsPaths) pathRoot = object;
   }
+  // A prefab's root, a variant's included: its own paths resolve from itself.
+  if (anchorsPaths) pathRoot = object;
 
   if (entry.contains("name")) {
     if (!entry["name"].is_string()) return error = where + ": \"name\" must be text", nullptr;

@@ -361,6 +361,41 @@ TEST_F(PrefabFixture, AnOverlayNamedLikeAPrefabChildOverlaysItAndOthersAreAdded)
   EXPECT_TRUE(h.log().contains("cannot be replaced by another prefab"));
 }
 
+// A variant's root places the prefab it varies; its own paths resolve from that root, wherever
+// and however often the variant is placed, and a scene entry overlays it like any prefab.
+TEST_F(PrefabFixture, AVariantBuildsItsPrefabThenItsOwnKeysAndPathsFromItsRoot) {
+  std::ofstream(dir_ / "prefabs" / "red_widget.json") << R"({"prefab": "widget", "name": "Red",
+    "components": [{"type": "AllKinds", "fields": {"label": "red", "target": "Part"}}],
+    "children": [{"name": "Part", "position": [0, 1, 0]}, {"name": "Badge"}]})";
+  std::ofstream(dir_ / "prefabs" / "loop_a.json") << R"({"prefab": "loop_b"})";
+  std::ofstream(dir_ / "prefabs" / "loop_b.json") << R"({"prefab": "loop_a"})";
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("S", R"({"objects": [{"prefab": "red_widget"},
+    {"name": "Shelf", "children": [{"prefab": "red_widget", "name": "R2",
+      "components": [{"type": "AllKinds", "fields": {"count": 4}}]}]}]})"))
+      << h.log().lines().back();
+  for (const char* path : {"Red", "Shelf/R2"}) {
+    SCOPED_TRACE(path);
+    const std::string root = path;
+    auto* k = h.component<AllKinds>(root);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->label, "red");
+    EXPECT_EQ(k->other.get(), h.object(root + "/Part")) << "the base prefab's path, from its root";
+    EXPECT_EQ(k->target.get(), h.component<Target>(root + "/Part")) << "the variant's, from its";
+    EXPECT_EQ(h.object(root + "/Part")->transform().localPosition(), glm::vec3(0, 1, 0));
+    EXPECT_NE(h.object(root + "/Badge"), nullptr);
+    EXPECT_EQ(h.object(root)->transform().children().size(), 2u);
+  }
+  EXPECT_EQ(h.component<AllKinds>("Red")->count, 1);
+  EXPECT_EQ(h.component<AllKinds>("Shelf/R2")->count, 4);
+
+  EXPECT_FALSE(h.loadJson("T", R"({"objects": [{"prefab": "loop_a"}]})"));
+  EXPECT_TRUE(h.log().contains("prefab \"loop_a\" includes itself (loop_a -> loop_b -> loop_a)"))
+      << h.log().lines().back();
+}
+
 // "rack" places a widget (a nested prefab) as "Slot" and a plain "Lamp"; a scene entry placing
 // it as "R" reaches into both through its overrides.
 class Overrides : public PrefabFixture {
