@@ -14,6 +14,7 @@
 
 #include "app/game_app.h"
 #include "engine/scene_loader.h"
+#include "platform/host/log_capture.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
@@ -115,6 +116,7 @@ class SceneDump : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SceneDump, TheSceneExpandsToTheRecordedObjectsAndFieldValues) {
   const std::string scene = GetParam();
+  eng::setLogEcho(false);
   const fs::path dataDir =
       fs::temp_directory_path() / ("curbline-scene-dump-" + std::to_string(::getpid()));
   app::Options o;
