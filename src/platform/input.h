@@ -42,8 +42,6 @@ class Input {
   /// while an overlay holds the input.
   glm::vec3 acceleration() const { return heldByOverlay_ ? kFlat : acceleration_; }
 
-  /// Whether a service's full-screen view holds the input (see InputHold).
-  bool heldByOverlay() const { return heldByOverlay_; }
   /// The pointer as the UI event system reads it: the same whether or not a view holds the input.
   struct Pointer {
     glm::vec2 position;

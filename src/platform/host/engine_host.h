@@ -51,7 +51,6 @@ class DeviceOverrides {
   }
   void setPlatform(std::string name) { device_.platform_ = std::move(name); }
   void setNow(LocalDateTime t) { device_.fixedNow_ = t; }
-  void clearNow() { device_.fixedNow_.reset(); }
   void seedRandom(std::uint32_t seed) { device_.rng_.seed(seed); }
 
  private:
