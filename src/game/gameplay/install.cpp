@@ -6,6 +6,7 @@
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
+#include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
@@ -23,14 +24,17 @@ void registerComponents(eng::Registry& registry) {
   registry.add<CheckCompletion>("CheckCompletion");
   registry.add<Failed>("Failed");
   registry.add<Orlu::EventHandler>("Orlu::EventHandler");
+  registry.add<Obstacle>("Obstacle");
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
   registry.add<LevelData>("LevelData");
+  registry.add<LevelTally>("LevelTally");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");
+  registry.add<FailSummary>("FailSummary");
 }
 
 void install(eng::Engine& engine) {
