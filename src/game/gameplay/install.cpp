@@ -2,7 +2,9 @@
 
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/gameplay/driving_lesson.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_briefing.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
@@ -35,6 +37,8 @@ void registerComponents(eng::Registry& registry) {
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");
   registry.add<FailSummary>("FailSummary");
+  registry.add<LevelBriefing>("LevelBriefing");
+  registry.add<DrivingLesson>("DrivingLesson");
 }
 
 void install(eng::Engine& engine) {
