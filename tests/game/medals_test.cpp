@@ -56,10 +56,10 @@ TEST(Medals, RuleTable) {
     EXPECT_EQ(line(kPrecision, kPar, c.figures), c.precision);
     EXPECT_EQ(line(kClean, kPar, c.figures), c.clean);
   }
-  EXPECT_EQ(parLine(kTime, kPar), "par 0:20.0");
-  EXPECT_EQ(parLine(kPrecision, kPar), "par 0.50 m, 6\u00b0");
-  EXPECT_EQ(parLine(kClean, kPar), "par 1 touch, all coins");
-  EXPECT_EQ(parLine(kClean, Par{20.f, 0.5f, 6.f, 0}), "par no touches, all coins");
+  EXPECT_EQ(parLine(kTime, kPar), "par: 0:20.0");
+  EXPECT_EQ(parLine(kPrecision, kPar), "par: 0.50 m, 6\u00b0");
+  EXPECT_EQ(parLine(kClean, kPar), "par: 1 touch, all coins");
+  EXPECT_EQ(parLine(kClean, Par{20.f, 0.5f, 6.f, 0}), "par: no touches, all coins");
 }
 
 glm::vec3 heading(float degrees) {

@@ -70,11 +70,11 @@ std::string line(Medal medal, const Par& par, const Run& run) {
 std::string parLine(Medal medal, const Par& par) {
   switch (medal) {
     case kTime:
-      return "par " + drivingTime(par.time);
+      return "par: " + drivingTime(par.time);
     case kPrecision:
-      return fmt::format("par {:.2f} m, {:g}\u00b0", par.offset, par.angle);
+      return fmt::format("par: {:.2f} m, {:g}\u00b0", par.offset, par.angle);
     case kClean:
-      return fmt::format("par {}, all coins", touchesText(par.touches));
+      return fmt::format("par: {}, all coins", touchesText(par.touches));
   }
   return {};
 }

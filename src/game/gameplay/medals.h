@@ -45,7 +45,7 @@ int earned(const Par& par, const Run& run);
 std::string line(Medal medal, const Par& par, const Run& run);
 /// The medal's name as the panel shows it: "TIME", "PRECISION", "CLEAN".
 const char* name(Medal medal);
-/// The par line under it ("par 0:20.0", "par 0.50 m, 6°", "par 0 touches, all coins").
+/// The par line under it ("par: 0:20.0", "par: 0.50 m, 6°", "par: no touches, all coins").
 std::string parLine(Medal medal, const Par& par);
 
 /// The car's ground distance from the bay's centre and the angle between their long axes, 0 to
