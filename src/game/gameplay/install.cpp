@@ -4,11 +4,14 @@
 #include "game/gameplay/bay_marker.h"
 #include "game/gameplay/bay_pointer.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/gameplay/driving_lesson.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_briefing.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
 #include "game/gameplay/level_map.h"
+#include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/minimap.h"
 #include "game/gameplay/timer.h"
@@ -27,6 +30,7 @@ void registerComponents(eng::Registry& registry) {
   registry.add<CheckCompletion>("CheckCompletion");
   registry.add<Failed>("Failed");
   registry.add<Orlu::EventHandler>("Orlu::EventHandler");
+  registry.add<Obstacle>("Obstacle");
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
@@ -36,9 +40,13 @@ void registerComponents(eng::Registry& registry) {
   registry.add<Minimap>("Minimap");
   registry.add<BayPointer>("BayPointer");
   registry.add<BayMarker>("BayMarker");
+  registry.add<LevelTally>("LevelTally");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");
+  registry.add<FailSummary>("FailSummary");
+  registry.add<LevelBriefing>("LevelBriefing");
+  registry.add<DrivingLesson>("DrivingLesson");
 }
 
 void install(eng::Engine& engine) {
