@@ -4,7 +4,7 @@
 // uncovered by opaque interface. The bay's rectangle is the box round its four top corners as the
 // rendering camera projects them; a part off the screen counts as hidden. Opaque interface is
 // what the UI draw list draws with alpha above 0.5: an image's rect, a text's block of lines,
-// each cut to its clip.
+// each cut to its clip; the ad overlay's views count as interface.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/game_run.h"
+#include "game/ads/ads_manager.h"
 #include "game/gameplay/autopilot.h"
 #include "game/install.h"
 #include "game/shared/bay_outline.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr float kWindow = 5.f;         // seconds before park that are checked
 constexpr float kMinUncovered = 0.8f;  // share of the bay's rectangle
 constexpr float kOpaqueAlpha = 0.5f;
+constexpr const char* kGameplayBanner = "SandboxAds/Mediation banner";
 
 eng::UiRect intersect(const eng::UiRect& a, const eng::UiRect& b) {
   return {glm::max(a.min, b.min), glm::min(a.max, b.max)};
@@ -148,14 +150,28 @@ TEST_P(HudCoverage, TheBayStaysInViewWhileTheAutopilotParks) {
   std::deque<Sample> recent;
   float worst = 1.f, worstAt = 0.f;
   {
-    // The sandbox ad networks fill nothing (GameRun's default), so no advertisement covers the
-    // level's end.
+    // The shipped ads on a device that ran the game before: the sandbox networks fill, the
+    // remote values are active from the start, and the level is entered once the ads object has
+    // its ids, as the splash gives it time to; the gameplay banner then lies over the level. The
+    // preferences are new, so the first level shows its lesson.
+    std::filesystem::create_directories(dataDir);
+    std::filesystem::copy_file(
+        std::filesystem::path(CL_SOURCE_DIR) / "assets" / "remote-config.json",
+        dataDir / "remote-config-active.json");
     test::RunOptions o;
     o.level = row.level;
+    o.adsFill = true;
     o.prepare = [&](eng::Engine& e) { eng::host(e).device().setScreenSize(row.width, row.height); };
     test::GameRun run(dataDir, o);
     ASSERT_TRUE(run.loaded());
+    ASSERT_TRUE(run.untilDelivered([] {
+      const AdsManager* ads = AdsManager::Instance();
+      return ads && ads->bannerID_Mediation != AdsManager().bannerID_Mediation;
+    })) << "the ads object's fetch did not end";
     eng::Engine& e = run.engine();
+    ASSERT_TRUE(e.scenes().loadImmediately(run.scene()));
+    ASSERT_TRUE(run.untilDelivered([&] { return run.shown(kGameplayBanner); }))
+        << "the gameplay banner did not show";
     Autopilot* pilot = startAutopilot(e);
     run.frames();
     ASSERT_TRUE(game::selectView(e, row.view));
