@@ -141,6 +141,7 @@ TEST_F(LevelFormat, TheLevelMapHoldsWhatEachPieceCoversSeenFromAbove) {
       {"coin", {0, 0, 4}, {1, 1}, 0},
       {"coin", {4, 0, 0}, {1, 1}, 90},
       {"bay", {0, 0, 12}, {2.6f, 5.6f}, 0},
+      {"water", {5, 0, 0}, {2, 2}, 0},
       {"parked_car", {3, 0, 12}, {1.9f, 4.4f}, 90},
       {"wall", {-6, 0, 0}, {0.4f, 30}, 0},
       {"water", {8, 0, 0}, {4, 10}, 0},
