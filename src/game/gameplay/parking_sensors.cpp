@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr float kDimAlpha = 0.18f;
+// A bar that is not lit is grey, so that a lit one reads at a glance by colour alone.
+constexpr eng::Color kUnlit{0.5f, 0.5f, 0.5f, 0.25f};
 
 std::vector<eng::Color> colours(const std::vector<eng::Ref<eng::Image>>& bars) {
   std::vector<eng::Color> out;
@@ -51,9 +52,8 @@ void ParkingSensors::light(std::vector<eng::Ref<eng::Image>>& bars, std::optiona
   for (std::size_t i = 0; i < bars.size() && i < lit.size(); ++i) {
     eng::Image* bar = bars[i].get();
     if (!bar) continue;
-    eng::Color c = lit[i];
-    if (!(gap && i < std::size(kBarZones) && *gap <= kBarZones[i])) c.a *= kDimAlpha;
-    bar->setColor(c);
+    const bool on = gap && i < std::size(kBarZones) && *gap <= kBarZones[i];
+    bar->setColor(on ? lit[i] : kUnlit);
   }
 }
 

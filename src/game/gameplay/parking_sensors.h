@@ -1,6 +1,6 @@
 /// ParkingSensors: the bumper sensors of the player's car on the driving panel. Each frame it
 /// reads the front and rear gaps, lights the bars of each end (one more bar for each zone the gap
-/// has closed into, each in its own colour from the scene, the others dimmed), and beeps for the
+/// has closed into, each in its own colour from the scene, the others grey), and beeps for the
 /// end the car is heading to (front in drive, rear in reverse, none in park), quicker as that gap
 /// closes; beeps are silent while "Sound" is off. The parking-aids setting switches it; its
 /// toggle (on the pause panel) calls OnAidsChange. Main thread.
