@@ -246,6 +246,30 @@ TEST_F(ParkingAids, OnByDefaultOnTheFirstThreeLevelsAndTheChoiceIsKept) {
   EXPECT_FALSE(guide().showing());
 }
 
+// The guide lies on the ground for any view from above, and only there: the shipped top view
+// shows it, the chase view and the inside view do not, nor the top view with the aids off.
+TEST_F(ParkingAids, TheGuideShowsInTheTopViewWhileTheAidsAreOn) {
+  start(0);
+  const auto shown = [&] { return guide().showing() && run().shown("ParkingGuide/Path"); };
+  EXPECT_FALSE(shown()) << "chase view";
+  std::vector<bool> seen;
+  for (int press = 0; press < 4; ++press) {  // inside, top, orbit, chase again
+    ASSERT_TRUE(run().press("Canvas/Driving/ViewButtons/Switch"));
+    run().frames(60);
+    seen.push_back(shown());
+    EXPECT_EQ(run().shown("ParkingGuide/Bays"), seen.back()) << "the bay's outline with the path";
+  }
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false, false}));
+
+  for (int press = 0; press < 2; ++press)
+    ASSERT_TRUE(run().press("Canvas/Driving/ViewButtons/Switch"));
+  run().frames(60);
+  ASSERT_TRUE(shown()) << "the top view again";
+  pressOnPausePanel("Aids");
+  EXPECT_FALSE(shown()) << "the aids switched off";
+  EXPECT_FALSE(run().shown("ParkingGuide/Bays"));
+}
+
 // Driven slowly at a fixed steering, the leading bumper's corners stay on the tracks the guide
 // predicted from where the car stood.
 TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
@@ -254,9 +278,9 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
     int gear;  // 0 drive, -1 reverse
   };
   const Case cases[] = {{1.f, 0}, {-0.5f, 0}, {0.8f, -1}, {-1.f, -1}};
-  // The model rolls the rear axle without slip; the tyres do slip a little, most on the long cars
-  // at full lock (up to 0.38 m over 2.5 m), and a steering sign or wheelbase fault is off by a
-  // metre and more.
+  // The model rolls the rear axle without slip. The physics' tyres do slip: the hatchback and the
+  // sedan turn about a tenth tighter than the geometry, the SUV within 1 %, and the corners end up
+  // to 0.38 m off over 2.5 m at full lock (the long cars most). A steering sign fault is 2.4 m off.
   constexpr float kMetres = 2.5f, kTolerance = 0.4f;
   for (int c = 0; c < 5; ++c) {
     start(0, c);
