@@ -74,7 +74,8 @@ class TypeBuilder {
   /// where the value lives now (`where`), so an old file says what to change.
   TypeBuilder& moved(const char* name, const char* where) {
     info_.fields.push_back(
-        {name, "nothing: the field has moved",
+        {name,
+         "nothing: the field has moved",
          [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
            err = where;
            return false;

@@ -1,7 +1,7 @@
 // The shipped driving panel at the window sizes players use, wide, square and upright alike: every
 // button, the dashboard, the map and the park and stop hints lie on the screen and none covers
-// another, so each can be seen and takes its own clicks, and the dials' figures can be read. Solved headless from the scene's anchors,
-// as the window lays it out.
+// another, so each can be seen and takes its own clicks, and the dials' figures can be read. Solved
+// headless from the scene's anchors, as the window lays it out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,8 +12,8 @@
 
 #include "app/game_app.h"
 #include "platform/engine.h"
-#include "platform/host/ui_draw_list.h"
 #include "platform/host/engine_host.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/scene.h"
