@@ -138,7 +138,8 @@ TEST(SceneLoading, EveryFieldKindReadsBackAsTheSceneDataThatSetIt) {
     "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
     "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
                {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
-               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]})");
+               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"},
+               {"target": "Sink", "component": "Target", "op": "Echo", "arg": "!"}]})");
   nlohmann::json got = nlohmann::json::object();
   for (const eng::FieldInfo& f : k->type()->fields) got[f.name] = f.read(*k);
   EXPECT_EQ(got, want) << got.dump();
