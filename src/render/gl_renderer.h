@@ -27,6 +27,8 @@ class Engine;
 
 namespace render {
 
+class ContactPass;
+class SkyPass;
 class UiPass;
 
 struct RenderStats {
@@ -166,6 +168,8 @@ class GlRenderer {
   /// frame does not wait for them.
   std::map<eng::TextureKind, std::future<Image>> pending_;
   std::unique_ptr<UiPass> ui_;
+  std::unique_ptr<SkyPass> sky_;
+  std::unique_ptr<ContactPass> contacts_;
   RenderStats stats_;
   bool rendered_ = false;
   bool passTiming_ = false;
