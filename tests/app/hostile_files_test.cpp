@@ -192,6 +192,8 @@ TEST_F(HostileFiles, ANumberBeyondADoubleIsRefusedNamingTheFile) {
     writeText(file, text.replace(at, end - at, "1e309"));
   };
   const char* overflowed = "number overflow";
+  // The strict reader refuses the number at its key.
+  const char* refusedAtKey = "1e309 is beyond the range of a number";
   const Case cases[] = {
       {"user settings",
        [](const fs::path&, const fs::path& data) {
@@ -219,12 +221,12 @@ TEST_F(HostileFiles, ANumberBeyondADoubleIsRefusedNamingTheFile) {
        [&](const fs::path& a, const fs::path&) {
          overflow(a / "vehicles/hatchback.json", "massKg");
        },
-       overflowed, "hatchback.json"},
+       refusedAtKey, "hatchback.json"},
       {"vehicle settings",
        [&](const fs::path& a, const fs::path&) {
          overflow(a / "vehicle-settings.json", "tiltSensitivity");
        },
-       overflowed, "vehicle-settings.json"},
+       refusedAtKey, "vehicle-settings.json"},
       {"remote config document",
        [](const fs::path& a, const fs::path&) {
          writeText(a / "remote-config.json", R"({"a": 1e309})");
