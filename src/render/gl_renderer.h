@@ -175,7 +175,7 @@ class GlRenderer {
   bool passTiming_ = false;
   bool skipUnchanged_ = false;
   bool drewLastFrame_ = false;
-  bool backBufferCurrent_ = false;  ///< the back buffer holds lastFrame_'s pixels
+  bool backBufferCurrent_ = false;        ///< the back buffer holds lastFrame_'s pixels
   std::optional<FrameInputs> lastFrame_;  ///< what the last drawn frame drew
   long frame_ = 0;
   std::set<GLenum> loggedErrors_;
