@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -74,7 +75,8 @@ class TypeBuilder {
   /// where the value lives now (`where`), so an old file says what to change.
   TypeBuilder& moved(const char* name, const char* where) {
     info_.fields.push_back(
-        {name, "nothing: the field has moved",
+        {name,
+         "nothing: the field has moved",
          [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
            err = where;
            return false;
@@ -107,8 +109,11 @@ class TypeBuilder {
   TypeBuilder& op(const char* name, void (Owner::*fn)(bool)) {
     return add(name, ArgKind::Bool, [fn](C& c, const OpArg& a) { (c.*fn)(std::get<bool>(a)); });
   }
-  template <class Owner>
-  TypeBuilder& op(const char* name, void (Owner::*fn)(std::string)) {
+  /// A text op takes its string by value or by const reference.
+  template <class Owner, class Text>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(Text)) {
+    static_assert(std::is_same_v<std::remove_cvref_t<Text>, std::string>,
+                  "an op takes nothing, an int, a float, a bool or a string");
     return add(name, ArgKind::Text,
                [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
   }
