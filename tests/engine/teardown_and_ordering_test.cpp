@@ -1,5 +1,6 @@
 // Hooks that do unusual things while the engine tears down or walks its lists, and requests that
 // race each other. None may crash, free something still in use, or let an older request win.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,7 +36,9 @@ struct Counter : eng::Component {
 TEST(TeardownHooks, AddingComponentsAndObjectsWhileTheSceneGoesIsHarmless) {
   test::Harness h;
   for (int i = 0; i < 3; ++i) {
-    auto* o = h.scene().createObject("O" + std::to_string(i));
+    // Not "O" + std::to_string(i): GCC 12 at -O3 takes the insert at the front of the temporary
+    // for a copy that may overlap itself, a false -Wrestrict that fails a Release build.
+    auto* o = h.scene().createObject(fmt::format("O{}", i));
     o->addComponent<Counter>();
     o->addComponent<OnTeardown>()->fn = [](OnTeardown& t) {
       t.gameObject().addComponent<Counter>();
