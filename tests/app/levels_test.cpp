@@ -24,6 +24,7 @@
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ class Levels : public ::testing::Test {
 
   /// Plays `level` with garage vehicle `car`; `route`, when given, replaces the level's.
   static LevelRun play(int level, int car = 0, std::vector<RouteStep> route = {}) {
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("curbline-levels-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
+    const test::TempDir dataDir("curbline-levels");
     LevelRun run;
     {
       eng::LogCapture log;
@@ -65,7 +64,7 @@ class Levels : public ::testing::Test {
       o.headless = true;
       o.level = level;
       o.car = car;
-      o.dataDir = dataDir.string();
+      o.dataDir = dataDir.path().string();
       app::GameApp game(o);
       EXPECT_TRUE(game.loadFirstScene());
       eng::Engine& e = game.engine();
@@ -102,11 +101,10 @@ class Levels : public ::testing::Test {
       run.hash = app::transformHash(e.scene());
     }
     {
-      auto stored = eng::PreferencesStore::open(dataDir);
+      auto stored = eng::PreferencesStore::open(dataDir.path());
       run.stored = stored->getInt(game::keys::kTotalScore);
       run.storedUnlock = stored->getInt(game::keys::unlockedLevel(level + 1));
     }
-    std::filesystem::remove_all(dataDir);
     return run;
   }
 };

@@ -11,6 +11,7 @@
 
 #include "engine/scene_loader.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -171,8 +172,6 @@ TEST(MainThreadQueue, AJobThatThrowsIsLoggedAndTheRestRun) {
 class PrefabCycles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("curbline-cycle-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "prefabs");
     std::ofstream(dir_ / "prefabs" / "loop.json")
         << R"({"name": "Loop", "children": [{"prefab": "loop"}]})";
@@ -181,8 +180,7 @@ class PrefabCycles : public ::testing::Test {
     std::ofstream(dir_ / "prefabs" / "broken.json")
         << R"({"name": "Broken", "components": [{"type": "Nope"}]})";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  test::TempDir dir_{"curbline-cycle"};
 };
 
 TEST_F(PrefabCycles, APrefabThatIncludesItselfIsRefused) {

@@ -17,6 +17,7 @@
 #include "services/push_message_file.h"
 #include "services/sandbox_fixture.h"
 #include "services/sandbox_services_core.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -91,15 +92,14 @@ TEST_F(ServicesCore, ACaughtExceptionIsRecordedWithItsTypeMessageAndStack) {
 }
 
 TEST(JsonLinesFile, MovesAsideAFullFileAndStartsANewOne) {
-  const fs::path dir = fs::temp_directory_path() / ("cl-lines-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const test::TempDir root("cl-lines");
+  const fs::path dir = root / "records";  // made by the first append
   eng::JsonLinesFile file(dir / "log.jsonl", 20);
   EXPECT_TRUE(file.append(R"({"n":1})"));
   EXPECT_TRUE(file.append(R"({"n":2})"));
   EXPECT_TRUE(file.append(R"({"n":3})"));
   EXPECT_EQ(jsonLines(dir / "log.jsonl").size(), 1u);
   EXPECT_EQ(jsonLines(dir / "log.jsonl.1").size(), 2u);
-  fs::remove_all(dir);
 }
 
 TEST_F(ServicesCore, TasksEndAsTheSettingsSayOnTheMainThread) {
