@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/bullet_math.h"
 #include "engine/physics_world.h"
 #include "platform/log.h"
 #include "platform/object.h"
@@ -14,13 +15,6 @@
 
 namespace eng {
 namespace {
-
-btVector3 toBt(glm::vec3 v) {
-  return {v.x, v.y, v.z};
-}
-glm::vec3 toGlm(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
 
 bool finite(glm::vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -229,6 +229,31 @@ void Toggle::reflect(TypeBuilder<Toggle>& b) {
       .op("setIsOn", &Toggle::setIsOn);
 }
 
+// ---- ValueSelectable --------------------------------------------------------------------------
+
+void ValueSelectable::set(float v, bool notify) {
+  float next = constrain(v);
+  bool changed = next != value_;
+  value_ = next;
+  updateVisuals();
+  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
+}
+
+void ValueSelectable::setValue(float v) {
+  set(v, true);
+}
+void ValueSelectable::setValueWithoutNotify(float v) {
+  set(v, false);
+}
+void ValueSelectable::setDirection(SlideDirection d) {
+  direction_ = d;
+  updateVisuals();
+}
+void ValueSelectable::setHandleRect(RectTransform* r) {
+  handleRect_ = r;
+  updateVisuals();
+}
+
 // ---- Slider -----------------------------------------------------------------------------------
 
 float Slider::constrain(float v) const {
@@ -237,20 +262,6 @@ float Slider::constrain(float v) const {
   return wholeNumbers_ ? std::round(v) : v;
 }
 
-void Slider::set(float v, bool notify) {
-  float next = constrain(v);
-  bool changed = next != value_;
-  value_ = next;
-  updateVisuals();
-  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
-}
-
-void Slider::setValue(float v) {
-  set(v, true);
-}
-void Slider::setValueWithoutNotify(float v) {
-  set(v, false);
-}
 void Slider::setMinValue(float v) {
   minValue_ = v;
   set(value_, true);
@@ -273,16 +284,8 @@ void Slider::setNormalizedValue(float t) {
   setValue(minValue_ + (maxValue_ - minValue_) * clamp01(t));
 }
 
-void Slider::setDirection(SlideDirection d) {
-  direction_ = d;
-  updateVisuals();
-}
 void Slider::setFillRect(RectTransform* r) {
   fillRect_ = r;
-  updateVisuals();
-}
-void Slider::setHandleRect(RectTransform* r) {
-  handleRect_ = r;
   updateVisuals();
 }
 
@@ -319,20 +322,6 @@ float Scrollbar::constrain(float v) const {
   return v;
 }
 
-void Scrollbar::set(float v, bool notify) {
-  float next = constrain(v);
-  bool changed = next != value_;
-  value_ = next;
-  updateVisuals();
-  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
-}
-
-void Scrollbar::setValue(float v) {
-  set(v, true);
-}
-void Scrollbar::setValueWithoutNotify(float v) {
-  set(v, false);
-}
 void Scrollbar::setSize(float s) {
   size_ = clamp01(s);
   updateVisuals();
@@ -340,14 +329,6 @@ void Scrollbar::setSize(float s) {
 void Scrollbar::setNumberOfSteps(int n) {
   numberOfSteps_ = std::max(n, 0);
   set(value_, true);
-}
-void Scrollbar::setDirection(SlideDirection d) {
-  direction_ = d;
-  updateVisuals();
-}
-void Scrollbar::setHandleRect(RectTransform* r) {
-  handleRect_ = r;
-  updateVisuals();
 }
 
 void Scrollbar::updateVisuals() {
