@@ -7,6 +7,7 @@
 
 #include "engine/bullet_math.h"
 #include "engine/physics_world.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics.h"

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

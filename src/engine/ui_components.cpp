@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -369,42 +370,59 @@ void registerUiComponents(Registry& registry) {
   registry.add<UiPanel>("UiPanel");
 }
 
-namespace detail {
+namespace {
 
-const std::array<std::pair<const char*, FillMethod>, 4>& fillMethodNames() {
-  static const std::array<std::pair<const char*, FillMethod>, 4> names{{
-      {"none", FillMethod::None},
-      {"horizontal", FillMethod::Horizontal},
-      {"vertical", FillMethod::Vertical},
-      {"radial360", FillMethod::Radial360},
-  }};
-  return names;
+template <class E, std::size_t N>
+bool decodeNamed(const FieldValue& v, E& out, const std::array<std::pair<const char*, E>, N>& names,
+                 const char* what, std::string& err) {
+  if (v.is_string())
+    for (auto& [name, value] : names)
+      if (v.get<std::string>() == name) return out = value, true;
+  err = std::string("expected one of the ") + what + " names";
+  return false;
 }
 
-const std::array<std::pair<const char*, TextAlignment>, 9>& textAlignmentNames() {
-  static const std::array<std::pair<const char*, TextAlignment>, 9> names{{
-      {"upperLeft", TextAlignment::UpperLeft},
-      {"upperCenter", TextAlignment::UpperCenter},
-      {"upperRight", TextAlignment::UpperRight},
-      {"middleLeft", TextAlignment::MiddleLeft},
-      {"middleCenter", TextAlignment::MiddleCenter},
-      {"middleRight", TextAlignment::MiddleRight},
-      {"lowerLeft", TextAlignment::LowerLeft},
-      {"lowerCenter", TextAlignment::LowerCenter},
-      {"lowerRight", TextAlignment::LowerRight},
-  }};
-  return names;
+constexpr std::array<std::pair<const char*, FillMethod>, 4> kFillMethodNames{{
+    {"none", FillMethod::None},
+    {"horizontal", FillMethod::Horizontal},
+    {"vertical", FillMethod::Vertical},
+    {"radial360", FillMethod::Radial360},
+}};
+
+constexpr std::array<std::pair<const char*, TextAlignment>, 9> kTextAlignmentNames{{
+    {"upperLeft", TextAlignment::UpperLeft},
+    {"upperCenter", TextAlignment::UpperCenter},
+    {"upperRight", TextAlignment::UpperRight},
+    {"middleLeft", TextAlignment::MiddleLeft},
+    {"middleCenter", TextAlignment::MiddleCenter},
+    {"middleRight", TextAlignment::MiddleRight},
+    {"lowerLeft", TextAlignment::LowerLeft},
+    {"lowerCenter", TextAlignment::LowerCenter},
+    {"lowerRight", TextAlignment::LowerRight},
+}};
+
+constexpr std::array<std::pair<const char*, SlideDirection>, 4> kSlideDirectionNames{{
+    {"leftToRight", SlideDirection::LeftToRight},
+    {"rightToLeft", SlideDirection::RightToLeft},
+    {"bottomToTop", SlideDirection::BottomToTop},
+    {"topToBottom", SlideDirection::TopToBottom},
+}};
+
+}  // namespace
+
+bool FieldCodec<FillMethod>::decode(const FieldValue& v, FillMethod& out, ResolveContext&,
+                                    std::string& err) {
+  return decodeNamed(v, out, kFillMethodNames, "fill method", err);
 }
 
-const std::array<std::pair<const char*, SlideDirection>, 4>& slideDirectionNames() {
-  static const std::array<std::pair<const char*, SlideDirection>, 4> names{{
-      {"leftToRight", SlideDirection::LeftToRight},
-      {"rightToLeft", SlideDirection::RightToLeft},
-      {"bottomToTop", SlideDirection::BottomToTop},
-      {"topToBottom", SlideDirection::TopToBottom},
-  }};
-  return names;
+bool FieldCodec<TextAlignment>::decode(const FieldValue& v, TextAlignment& out, ResolveContext&,
+                                       std::string& err) {
+  return decodeNamed(v, out, kTextAlignmentNames, "alignment", err);
 }
 
-}  // namespace detail
+bool FieldCodec<SlideDirection>::decode(const FieldValue& v, SlideDirection& out, ResolveContext&,
+                                        std::string& err) {
+  return decodeNamed(v, out, kSlideDirectionNames, "direction", err);
+}
+
 }  // namespace eng

@@ -1,4 +1,5 @@
-/// Decoding of reflected field values from scene data. Each supported field type has a
+/// Decoding of reflected field values from scene data: the header of a file that lists a
+/// component's fields (TypeBuilder::field, platform/reflect.h). Each supported field type has a
 /// FieldCodec<T> with kind() and decode(); decode reports a readable error and leaves the field
 /// untouched on failure. References resolve through a ResolveContext given by the scene loader.
 #pragma once
@@ -17,14 +18,11 @@
 #include "platform/color.h"
 #include "platform/event.h"
 #include "platform/handle.h"
+#include "platform/reflect.h"
 
 namespace eng {
 
-class Component;
 class GameObject;
-struct TypeInfo;
-
-using FieldValue = nlohmann::json;
 
 /// What the scene loader offers to the codecs while it applies field values.
 class ResolveContext {
@@ -44,14 +42,10 @@ class ResolveContext {
 };
 
 namespace detail {
-Component* findComponentByType(GameObject& object, const TypeInfo& type);
 bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::string& err);
 template <class T>
 T* componentOn(GameObject& object);
 }  // namespace detail
-
-template <class T, class Enable = void>
-struct FieldCodec;
 
 template <>
 struct FieldCodec<bool> {
@@ -163,14 +157,6 @@ struct FieldCodec<AudioClip> {
     return true;
   }
 };
-
-/// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
-/// used as a field specialises it beside its declaration:
-///   template <> struct eng::EnumRange<Mode> {
-///     static constexpr Mode first = Mode::A, last = Mode::C;
-///   };
-template <class E>
-struct EnumRange;
 
 namespace detail {
 template <class E, class = void>

@@ -15,7 +15,6 @@
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/event.h"
-#include "platform/field_codec.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -393,27 +392,10 @@ GameObject* uiHitTest(Engine& engine, glm::vec2 px);
 UiRect uiScreenRect(GameObject& object, glm::ivec2 screen);
 
 // Scene data names the enums by text: "radial360", "middleCenter", "bottomToTop".
-namespace detail {
-template <class E, std::size_t N>
-bool decodeNamed(const FieldValue& v, E& out, const std::array<std::pair<const char*, E>, N>& names,
-                 const char* what, std::string& err) {
-  if (v.is_string())
-    for (auto& [name, value] : names)
-      if (v.get<std::string>() == name) return out = value, true;
-  err = std::string("expected one of the ") + what + " names";
-  return false;
-}
-const std::array<std::pair<const char*, FillMethod>, 4>& fillMethodNames();
-const std::array<std::pair<const char*, TextAlignment>, 9>& textAlignmentNames();
-const std::array<std::pair<const char*, SlideDirection>, 4>& slideDirectionNames();
-}  // namespace detail
-
 template <>
 struct FieldCodec<FillMethod> {
   static const char* kind() { return "fill method: none, horizontal, vertical, radial360"; }
-  static bool decode(const FieldValue& v, FillMethod& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::fillMethodNames(), "fill method", err);
-  }
+  static bool decode(const FieldValue& v, FillMethod& out, ResolveContext&, std::string& err);
 };
 
 template <>
@@ -422,9 +404,7 @@ struct FieldCodec<TextAlignment> {
     return "alignment: upperLeft, upperCenter, upperRight, middleLeft, middleCenter, middleRight, "
            "lowerLeft, lowerCenter, lowerRight";
   }
-  static bool decode(const FieldValue& v, TextAlignment& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::textAlignmentNames(), "alignment", err);
-  }
+  static bool decode(const FieldValue& v, TextAlignment& out, ResolveContext&, std::string& err);
 };
 
 template <>
@@ -432,9 +412,7 @@ struct FieldCodec<SlideDirection> {
   static const char* kind() {
     return "direction: leftToRight, rightToLeft, bottomToTop, topToBottom";
   }
-  static bool decode(const FieldValue& v, SlideDirection& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::slideDirectionNames(), "direction", err);
-  }
+  static bool decode(const FieldValue& v, SlideDirection& out, ResolveContext&, std::string& err);
 };
 
 }  // namespace eng

@@ -16,6 +16,7 @@
 
 #include "engine/physics_world.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"

@@ -8,6 +8,7 @@
 
 #include "engine/scene_loader.h"
 #include "platform/asset_file.h"
+#include "platform/field_codec.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 

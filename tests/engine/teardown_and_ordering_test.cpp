@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/scene_loader.h"
+#include "platform/field_codec.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "platform/asset_file.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/vehicle_controls.h"

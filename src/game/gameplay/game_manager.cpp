@@ -10,6 +10,7 @@
 #include "game/shared/sound_switch.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics.h"
