@@ -1,7 +1,9 @@
-/// Decoding of reflected field values from scene data: the header of a file that lists a
-/// component's fields (TypeBuilder::field, platform/reflect.h). Each supported field type has a
-/// FieldCodec<T> with kind() and decode(); decode reports a readable error and leaves the field
-/// untouched on failure. References resolve through a ResolveContext given by the scene loader.
+/// Decoding of reflected field values from scene data, and encoding them back: the header of a
+/// file that lists a component's fields (TypeBuilder::field, platform/reflect.h). Each supported
+/// field type has a FieldCodec<T> with kind(), decode() and encode(); decode reports a readable
+/// error and leaves the field untouched on failure. References resolve through a ResolveContext
+/// given by the scene loader, and encode as the path of the object they reach. An enum whose
+/// codec has no encode() encodes as its integer value.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 namespace eng {
 
 class GameObject;
+class Object;
 
 /// What the scene loader offers to the codecs while it applies field values.
 class ResolveContext {
@@ -43,6 +46,9 @@ class ResolveContext {
 
 namespace detail {
 bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::string& err);
+FieldValue encodeWired(const Event& event);
+/// The path of the object `target` is, or is a component of.
+std::string objectPathOf(const Object& target);
 template <class T>
 T* componentOn(GameObject& object);
 }  // namespace detail
@@ -55,6 +61,7 @@ struct FieldCodec<bool> {
     out = v.get<bool>();
     return true;
   }
+  static FieldValue encode(bool v) { return v; }
 };
 
 template <>
@@ -73,6 +80,7 @@ struct FieldCodec<int> {
     out = static_cast<int>(n);
     return true;
   }
+  static FieldValue encode(int v) { return v; }
 };
 
 template <>
@@ -83,6 +91,7 @@ struct FieldCodec<float> {
     out = v.get<float>();
     return true;
   }
+  static FieldValue encode(float v) { return v; }
 };
 
 template <>
@@ -93,6 +102,7 @@ struct FieldCodec<std::string> {
     out = v.get<std::string>();
     return true;
   }
+  static FieldValue encode(const std::string& v) { return v; }
 };
 
 namespace detail {
@@ -118,6 +128,7 @@ struct FieldCodec<glm::vec2> {
     out = {f[0], f[1]};
     return true;
   }
+  static FieldValue encode(const glm::vec2& v) { return FieldValue::array({v.x, v.y}); }
 };
 
 template <>
@@ -129,6 +140,7 @@ struct FieldCodec<glm::vec3> {
     out = {f[0], f[1], f[2]};
     return true;
   }
+  static FieldValue encode(const glm::vec3& v) { return FieldValue::array({v.x, v.y, v.z}); }
 };
 
 template <>
@@ -143,6 +155,7 @@ struct FieldCodec<Color> {
     out = {f[0], f[1], f[2], f[3]};
     return true;
   }
+  static FieldValue encode(const Color& v) { return FieldValue::array({v.r, v.g, v.b, v.a}); }
 };
 
 template <>
@@ -156,6 +169,7 @@ struct FieldCodec<AudioClip> {
     out = std::move(clip);
     return true;
   }
+  static FieldValue encode(const AudioClip& v) { return v ? FieldValue(v->name) : FieldValue(); }
 };
 
 namespace detail {
@@ -182,6 +196,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     out = static_cast<E>(n);
     return true;
   }
+  static FieldValue encode(E v) { return static_cast<int>(v); }
 };
 
 template <class T>
@@ -197,6 +212,10 @@ struct FieldCodec<Ref<T>> {
     if (!target) return err = "object \"" + path + "\" has no component of the field's type", false;
     out = target;
     return true;
+  }
+  static FieldValue encode(const Ref<T>& v) {
+    const T* target = v.get();
+    return target ? FieldValue(detail::objectPathOf(*target)) : FieldValue();
   }
 };
 
@@ -216,6 +235,11 @@ struct FieldCodec<std::vector<T>> {
     out = std::move(items);
     return true;
   }
+  static FieldValue encode(const std::vector<T>& v) {
+    FieldValue items = FieldValue::array();
+    for (const T& item : v) items.push_back(encodeField(item));
+    return items;
+  }
 };
 
 template <class E>
@@ -224,6 +248,17 @@ struct FieldCodec<E, std::enable_if_t<std::is_base_of_v<Event, E>>> {
   static bool decode(const FieldValue& v, E& out, ResolveContext& ctx, std::string& err) {
     return detail::decodeWired(v, out, ctx, err);
   }
+  static FieldValue encode(const E& v) { return detail::encodeWired(v); }
 };
+
+template <class T>
+FieldValue encodeField(const T& value) {
+  if constexpr (requires { FieldCodec<T>::encode(value); }) {
+    return FieldCodec<T>::encode(value);
+  } else {
+    static_assert(std::is_enum_v<T>, "a field type's FieldCodec needs an encode()");
+    return static_cast<int>(value);
+  }
+}
 
 }  // namespace eng

@@ -27,10 +27,16 @@ class ResolveContext;
 /// A field's value as scene data gives it.
 using FieldValue = nlohmann::json;
 
-/// How a field of type T is read from scene data: kind() and decode(), in platform/field_codec.h
-/// for the engine's types and beside each type of the game's own that has one.
+/// How a field of type T is read from and written to scene data: kind(), decode() and encode(),
+/// in platform/field_codec.h for the engine's types and beside each type of the game's own that
+/// has one.
 template <class T, class Enable = void>
 struct FieldCodec;
+
+/// A field's value in scene-data form: FieldCodec<T>::encode, or the integer value of an enum
+/// whose codec has no encode() (defined in platform/field_codec.h).
+template <class T>
+FieldValue encodeField(const T& value);
 
 /// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
 /// used as a field specialises it beside its declaration:
@@ -44,6 +50,9 @@ struct FieldInfo {
   std::string name;
   std::string kind;  ///< human-readable kind for error messages and docs
   std::function<bool(Component&, const FieldValue&, ResolveContext&, std::string& error)> apply;
+  /// The field's current value in scene-data form (FieldCodec<T>::encode); empty for a field
+  /// that only refuses old data (TypeBuilder::moved), which holds no value.
+  std::function<FieldValue(const Component&)> read;
 };
 
 enum class ArgKind { None, Int, Float, Bool, Text };
@@ -82,7 +91,8 @@ class TypeBuilder {
         {name, FieldCodec<M>::kind(),
          [m](Component& c, const FieldValue& v, ResolveContext& ctx, std::string& err) {
            return FieldCodec<M>::decode(v, static_cast<C&>(c).*m, ctx, err);
-         }});
+         },
+         [m](const Component& c) { return encodeField(static_cast<const C&>(c).*m); }});
     return *this;
   }
 
@@ -94,7 +104,8 @@ class TypeBuilder {
          [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
            err = where;
            return false;
-         }});
+         },
+         {}});
     return *this;
   }
 
