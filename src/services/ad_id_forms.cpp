@@ -48,8 +48,8 @@ IdCheck checkOf(const IdForm& form) {
 const IdForm kVideoGameId{"7 digits", 7, 7, [](std::size_t, char c) { return isDigit(c); }};
 
 std::string idProblem(const IdForm& form, std::string_view id) {
-  const std::string problem = std::string("expects ") + form.expects + ", got " +
-                              std::to_string(id.size()) + (id.size() == 1 ? " byte" : " bytes");
+  std::string problem = std::string("expects ") + form.expects + ", got " +
+                        std::to_string(id.size()) + (id.size() == 1 ? " byte" : " bytes");
   if (id.size() < form.minLength || id.size() > form.maxLength) return problem;
   for (std::size_t i = 0; i < id.size(); ++i)
     if (!form.allowed(i, id[i]))
