@@ -2,12 +2,15 @@
 /// component type has one static `reflect(TypeBuilder<T>&)` that lists its fields and operations;
 /// scene files set the fields by name and events call the operations by name. Field kinds: bool,
 /// int, float, text, vec3, Color, Ref<GameObject>, Ref<component type>, AudioClip, std::vector of
-/// these, Event (and types derived from it), and enums (as int).
+/// these, Event (and types derived from it), and enums (as int). A file that lists fields
+/// (TypeBuilder::field) includes their codecs, platform/field_codec.h; this header alone does not
+/// bring in the JSON library.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -15,11 +18,34 @@
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/field_codec.h"
 
 namespace eng {
 
 class Component;
+class GameObject;
+class ResolveContext;
+
+/// A field's value as scene data gives it.
+using FieldValue = nlohmann::json;
+
+/// How a field of type T is read from and written to scene data: kind(), decode() and encode(),
+/// in platform/field_codec.h for the engine's types and beside each type of the game's own that
+/// has one.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+/// A field's value in scene-data form: FieldCodec<T>::encode, or the integer value of an enum
+/// whose codec has no encode() (defined in platform/field_codec.h).
+template <class T>
+FieldValue encodeField(const T& value);
+
+/// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
+/// used as a field specialises it beside its declaration:
+///   template <> struct eng::EnumRange<Mode> {
+///     static constexpr Mode first = Mode::A, last = Mode::C;
+///   };
+template <class E>
+struct EnumRange;
 
 struct FieldInfo {
   std::string name;
@@ -154,5 +180,10 @@ class Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, const TypeInfo*> byType_;
 };
+
+namespace detail {
+/// The component of `object` made as the registered `type`; null if none.
+Component* findComponentByType(GameObject& object, const TypeInfo& type);
+}  // namespace detail
 
 }  // namespace eng
