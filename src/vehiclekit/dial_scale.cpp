@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/trigonometric.hpp>
 
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/ui.h"

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/time.h"

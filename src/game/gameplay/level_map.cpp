@@ -4,6 +4,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "platform/field_codec.h"
 #include "platform/object.h"
 
 void LevelMap::reflect(eng::TypeBuilder<LevelMap>& t) {

@@ -2,6 +2,7 @@
 
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 

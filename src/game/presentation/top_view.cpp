@@ -11,6 +11,7 @@
 #include "game/shared/gameplay_roles.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/time.h"
