@@ -129,6 +129,10 @@ class GameRun {
   bool untilDelivered(const std::function<bool()>& done) {
     return framesUntil(done, [this] { frames(); });
   }
+  /// As untilDelivered, with game time standing while the work is under way (deliveriesUntil).
+  bool untilDeliveredWhileTimeStands(const std::function<bool()>& done) {
+    return deliveriesUntil(engine(), done, [this] { frames(); });
+  }
   /// Whether the remote values that flag reads see hold `key`. On a fresh data folder nothing is
   /// active before the first activation, which a fetch's completion only asks for: it ends later,
   /// on the remote client's thread.

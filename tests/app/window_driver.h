@@ -40,6 +40,17 @@ inline bool framesUntil(const std::function<bool()>& done, const std::function<v
   return true;
 }
 
+/// As framesUntil, with game time standing while background work is under way: `frame` runs only
+/// once a job waits on the engine's main thread, to deliver it. For work that the game expects to
+/// end within seconds of its own time (the splash's fetch before its interstitial is due), which
+/// frames run faster than real time would otherwise outrun.
+inline bool deliveriesUntil(eng::Engine& engine, const std::function<bool()>& done,
+                            const std::function<void()>& frame) {
+  return framesUntil(done, [&] {
+    if (!engine.mainThread().empty()) frame();
+  });
+}
+
 class WindowDriver {
  public:
   static constexpr float kFrameDt = 1.f / 60.f;
