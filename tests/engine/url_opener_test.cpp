@@ -64,13 +64,18 @@ TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
   const std::string url = "https://example.org/$(touch%20pwned);`id`&x=1|y";
   h.engine().openUrl(url);
   h.engine().openUrl("file:///etc/passwd");
-  for (int i = 0; i < 200 && !fs::exists(record); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::ifstream in(record);
-  std::stringstream lines;
-  lines << in.rdbuf();
-  EXPECT_EQ(lines.str(), "1|" + url + "\n");
+  // The program runs on its own: its line is whole once it ends in a line break. The refusal of
+  // the second address is logged before openUrl returns, so no wait stands for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string lines;
+  while ((lines.empty() || lines.back() != '\n') && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    lines = text.str();
+  }
+  EXPECT_EQ(lines, "1|" + url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
   EXPECT_TRUE(h.log().contains("URL: refused to open \"file:///etc/passwd\""));
   EXPECT_TRUE(h.log().contains("open url: " + url));
