@@ -5,17 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/engine.h"
 #include "platform/host/url_opener.h"
 #include "platform/web_address.h"
 #include "support/harness.h"
+#include "support/wait_on_state.h"
 
 namespace {
 
@@ -66,15 +65,14 @@ TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
   h.engine().openUrl("file:///etc/passwd");
   // The program runs on its own: its line is whole once it ends in a line break. The refusal of
   // the second address is logged before openUrl returns, so no wait stands for it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::string lines;
-  while ((lines.empty() || lines.back() != '\n') && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::ifstream in(record);
-    std::stringstream text;
-    text << in.rdbuf();
-    lines = text.str();
-  }
+  test::framesUntil([&] { return !lines.empty() && lines.back() == '\n'; },
+                    [&] {
+                      std::ifstream in(record);
+                      std::stringstream text;
+                      text << in.rdbuf();
+                      lines = text.str();
+                    });
   EXPECT_EQ(lines, "1|" + url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
   EXPECT_TRUE(h.log().contains("URL: refused to open \"file:///etc/passwd\""));
