@@ -3,18 +3,9 @@
 #include <utility>
 
 #include "platform/engine.h"
+#include "services/ad_id_forms.h"
 
 namespace eng::sandbox {
-namespace {
-
-bool isGameId(const std::string& id) {
-  if (id.size() != 7) return false;
-  for (char c : id)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
 
 SandboxVideo::SandboxVideo(Engine& engine, AdOverlay& overlay, SandboxAdBehaviour behaviour)
     : engine_(engine), overlay_(overlay), inventory_(std::move(behaviour)) {}
@@ -38,7 +29,7 @@ void SandboxVideo::initialize(const std::string& gameId, bool, bool perPlacement
   auto tell = [listener, watch](auto&& call) {
     if (listener && !watch.expired()) call(*listener);
   };
-  if (!isGameId(gameId)) {
+  if (!idProblem(kVideoGameId, gameId).empty()) {
     later([tell] {
       tell([](VideoInitListener& l) {
         l.onInitializationFailed("InvalidArgument", "the game id is not 7 digits");
@@ -64,7 +55,7 @@ void SandboxVideo::load(const std::string& placement, VideoAdListener* listener)
   startLoad(placement, {listener, listener ? listener->watch() : std::weak_ptr<const int>()});
 }
 
-void SandboxVideo::startLoad(const std::string& placement, Target listener) {
+void SandboxVideo::startLoad(const std::string& placement, const Target& listener) {
   Placement& p = placements_[placement];
   if (p.state == State::Ready) {
     later([placement, listener] {
@@ -106,7 +97,7 @@ void SandboxVideo::showWithListener(const std::string& placement, VideoAdListene
             {nullptr, {listener, listener ? listener->watch() : std::weak_ptr<const int>()}});
 }
 
-void SandboxVideo::startShow(const std::string& placement, ShowCallbacks callbacks) {
+void SandboxVideo::startShow(const std::string& placement, const ShowCallbacks& callbacks) {
   auto fail = [this, placement, callbacks](AdError why, const char* message) {
     later([placement, callbacks, why, message] {
       if (callbacks.onResult) callbacks.onResult(VideoShowResult::Failed);

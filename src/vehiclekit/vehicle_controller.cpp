@@ -5,6 +5,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/host/physics_access.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -521,6 +522,9 @@ float VehicleController::handbrakeInput() const {
 }
 float VehicleController::steerInput() const {
   return physics_ && physics_->canControl() ? physics_->input().steer : 0.f;
+}
+float VehicleController::steerAngleDeg() const {
+  return physics_ ? glm::degrees(physics_->steerAngle()) : 0.f;
 }
 bool VehicleController::hasBoost() const {
   return physics_ && physics_->hasBoost();

@@ -17,6 +17,7 @@
 #include "app/game_run.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -69,12 +70,7 @@ struct Case {
 
 class HostileFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    root_ = fs::temp_directory_path() / ("curbline-hostile-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { eng::setLogEcho(false); }
 
   /// A copy of the shipped assets and a data folder for case `c`, the hostile text planted.
   fs::path plant(const Case& c) {
@@ -137,7 +133,7 @@ class HostileFiles : public ::testing::Test {
     EXPECT_TRUE(named) << "no line holds \"" << c.shows << "\" and \"" << c.says << "\":\n" << out;
   }
 
-  fs::path root_;
+  test::TempDir root_{"curbline-hostile"};
 };
 
 TEST_F(HostileFiles, AKeyOrNameWithControlCharactersIsLoggedEscapedOnOneLine) {

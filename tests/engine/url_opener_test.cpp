@@ -9,11 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/host/url_opener.h"
 #include "platform/web_address.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 #include "support/wait_on_state.h"
 
 namespace {
@@ -45,13 +47,14 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndNoSpacesOrControlCharacters) {
 
 class UrlOpener : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("curbline-url-opener-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
   void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-  fs::path root_;
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  test::TempDir root_{"curbline-url-opener"};
 };
 
 TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
@@ -59,21 +62,21 @@ TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
   write(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
   ::chmod(script.c_str(), 0755);
   test::Harness h;
-  h.host().setUrlOpener(eng::makeUrlOpener(script.string()));
+  // Every address handed to the program, as the engine hands it over.
+  std::vector<std::string> started;
+  h.host().setUrlOpener(
+      [&started, open = eng::makeUrlOpener(script.string())](const std::string& url) {
+        started.push_back(url);
+        open(url);
+      });
   const std::string url = "https://example.org/$(touch%20pwned);`id`&x=1|y";
   h.engine().openUrl(url);
   h.engine().openUrl("file:///etc/passwd");
-  // The program runs on its own: its line is whole once it ends in a line break. The refusal of
-  // the second address is logged before openUrl returns, so no wait stands for it.
-  std::string lines;
-  test::framesUntil([&] { return !lines.empty() && lines.back() == '\n'; },
-                    [&] {
-                      std::ifstream in(record);
-                      std::stringstream text;
-                      text << in.rdbuf();
-                      lines = text.str();
-                    });
-  EXPECT_EQ(lines, "1|" + url + "\n");
+  EXPECT_EQ(started, std::vector<std::string>{url}) << "a refused address starts nothing";
+  // The one program started writes its one line with one write, on its own time.
+  EXPECT_TRUE(
+      test::framesUntil([&] { return read(record).find('\n') != std::string::npos; }, [] {}));
+  EXPECT_EQ(read(record), "1|" + url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
   EXPECT_TRUE(h.log().contains("URL: refused to open \"file:///etc/passwd\""));
   EXPECT_TRUE(h.log().contains("open url: " + url));
