@@ -17,8 +17,11 @@ bool finitePositive(float v) {
 
 VehicleWheel::~VehicleWheel() = default;
 
+// The wheel's object shows the hub for the picture in late update; each step puts its sensor back
+// at the hub from the physics state, so its pose at a frame's end is not state of its own.
 void VehicleWheel::reflect(eng::TypeBuilder<VehicleWheel>& t) {
-  t.field("isParked", &VehicleWheel::isParked)
+  t.notSimulationState()
+      .field("isParked", &VehicleWheel::isParked)
       .field("radius", &VehicleWheel::radius_)
       .field("width", &VehicleWheel::width_)
       .field("suspensionLength", &VehicleWheel::suspensionLength_)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/animator.h"
 #include "platform/object.h"
@@ -156,6 +157,30 @@ TEST_F(AnimatorTest, AFinishedOnceStateStopsWritingTheTransform) {
   EXPECT_EQ(h.object("A")->transform().version(), version);
 }
 
+// With "physics" the animator steps with the fixed steps: each physics step meets the pose of its
+// own time, however the frames cut the steps up, so a collider on an animated part (the barrier
+// gate's arm) stands at the same place at any frame rate.
+TEST(AnimatorPhysics, EachStepMeetsThePoseOfItsOwnTime) {
+  std::vector<std::vector<float>> seen;
+  for (float dt : {0.02f, 0.005f, 0.047f}) {
+    SCOPED_TRACE(dt);
+    test::HarnessOptions o;
+    o.frameDt = dt;
+    test::Harness h(o);
+    ASSERT_TRUE(h.loadJson("S", sceneWith(std::string(R"({"physics": true, "defaultState": "Out",
+      "states": )") + kOutAndLift + "}")));
+    seen.emplace_back();
+    h.host().setStepObserver(
+        [&] { seen.back().push_back(h.object("A")->transform().localPosition().x); });
+    h.stepSeconds(0.8f);
+    h.host().setStepObserver({});
+    seen.back().resize(30);
+    EXPECT_NEAR(seen.back()[9], 2.f, 1e-4f) << "the tenth step ends 0.2 s into the state";
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+}
+
 struct BadCase {
   const char* name;
   const char* fields;
@@ -179,16 +204,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "field \"states\": item 0: state \"S\": keys: key 1: time goes backwards"},
         BadCase{"NegativeTime", R"({"states": [{"name": "S", "keys": [{"time": -1}]}]})",
                 "key 0: time must be a finite number of seconds, 0 or more"},
-        BadCase{"KeyWithoutTime", R"({"states": [{"name": "S", "keys": [{"position": [0, 0, 0]}]}]})",
+        BadCase{"KeyWithoutTime",
+                R"({"states": [{"name": "S", "keys": [{"position": [0, 0, 0]}]}]})",
                 "every key needs a \"time\""},
         BadCase{"UnknownKeyKey",
                 R"({"states": [{"name": "S", "keys": [{"time": 0, "positon": [0, 0, 0]}]}]})",
                 "unknown key \"positon\""},
-        BadCase{"ShortVector", R"({"states": [{"name": "S", "keys": [{"time": 0, "scale": [1, 1]}]}]})",
+        BadCase{"ShortVector",
+                R"({"states": [{"name": "S", "keys": [{"time": 0, "scale": [1, 1]}]}]})",
                 "scale: expected an array of 3 finite numbers"},
         BadCase{"UnknownStateKey", R"({"states": [{"name": "S", "looping": true}]})",
                 "unknown key \"looping\""},
-        BadCase{"NoName", R"({"states": [{"keys": []}]})", "every state needs a non-empty \"name\""},
+        BadCase{"NoName", R"({"states": [{"keys": []}]})",
+                "every state needs a non-empty \"name\""},
         BadCase{"BadEase", R"({"states": [{"name": "S", "ease": "bounce"}]})",
                 "ease: expected \"linear\" or \"smooth\""},
         BadCase{"TwoStatesOneName", R"({"states": [{"name": "S"}, {"name": "S"}]})",
@@ -196,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingPart", R"({"states": [{"name": "S", "parts": {"Body/Leg": []}}]})",
                 "field states: state \"S\": no part \"Body/Leg\" below \"A\""},
         BadCase{"DefaultNotAState", R"({"defaultState": "T", "states": [{"name": "S"}]})",
-                "field defaultState: no state is called \"T\""}),
+                "field defaultState: no state is called \"T\""},
+        BadCase{"PhysicsOnRealTime", R"({"physics": true, "unscaledTime": true, "states": []})",
+                "field physics: an animator that moves with the fixed steps runs in scaled time"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

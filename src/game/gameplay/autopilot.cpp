@@ -30,8 +30,9 @@ glm::vec3 flat(glm::vec3 v) {
 
 }  // namespace
 
+// Its object only carries the driver: a replay of its run, driven without it, ends the same.
 void Autopilot::reflect(eng::TypeBuilder<Autopilot>& t) {
-  t.field("giveUpAfter", &Autopilot::giveUpAfter);
+  t.notSimulationState().field("giveUpAfter", &Autopilot::giveUpAfter);
 }
 
 const char* Autopilot::resultName(Result r) {

@@ -134,12 +134,16 @@ void CoinCollecter::onTriggerEnter(eng::Collider& other) {
 }
 
 void CoinCollecter::contactEntered(eng::GameObject& other) {
-  if (other.compareTag(kPlayerTag)) startRoutine(pickup());
+  if (!other.compareTag(kPlayerTag) || pickedAt_ >= 0.0) return;
+  if (eng::GameObject* effect = gameObject().transform().child(0)) effect->setActive(true);
+  pickedAt_ = engine().time().fixedTime();
 }
 
-eng::Routine CoinCollecter::pickup() {
-  if (eng::GameObject* effect = gameObject().transform().child(0)) effect->setActive(true);
-  co_await eng::WaitSeconds{0.5f};
+// Its trigger leaves the physics world when the coin goes off: at a step the fixed steps' clock
+// decides, not the frame that happens to end 0.5 s later.
+void CoinCollecter::fixedUpdate() {
+  if (pickedAt_ < 0.0 || engine().time().fixedTime() - pickedAt_ + 1e-6 < kPickupSeconds) return;
+  pickedAt_ = -1.0;
   gameObject().setActive(false);
 }
 
@@ -186,27 +190,43 @@ void MoveAi::contactEntered(eng::GameObject& other) {
   // Switching the collider off ends the contacts; the flag also covers a zone without one.
   if (fired_ || !other.compareTag(kSpeedLimiterTag)) return;
   fired_ = true;
-  startRoutine(traffic());
+  if (eng::GameObject* red = redLight.get()) red->setActive(true);
+  setAll(trainTriggers, true);
+  stage_ = Stage::Red;
+  stageBegan_ = engine().time().fixedTime();
   if (isBreak) eventSpeedZero.invoke();
   if (auto* collider = getComponent<eng::Collider>()) collider->setEnabled(false);
 }
 
-eng::Routine MoveAi::traffic() {
-  const bool hasLights = !redLight.isNull();
-  if (hasLights)
-    if (eng::GameObject* red = redLight.get()) red->setActive(true);
-  setAll(trainTriggers, true);
-
-  co_await eng::WaitSeconds{aiWaitTime};
-  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->addRelativeVelocityChange({0.f, 0.f, force});
-
-  co_await eng::WaitSeconds{greenLightOnTime};
-  if (hasLights) {
-    if (eng::GameObject* green = greenLight.get()) green->setActive(true);
-    if (eng::GameObject* red = redLight.get()) red->setActive(false);
+// The sequence waits on the clock of the fixed steps, and acts in them, so the AI vehicle sets off
+// and stops at the same physics step at any frame rate.
+void MoveAi::fixedUpdate() {
+  const float waits[] = {0.f, aiWaitTime, greenLightOnTime, timeToStop};
+  if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+  // The epsilon keeps a wait of whole steps from slipping to the next one.
+  const double now = engine().time().fixedTime();
+  if (now - stageBegan_ + 1e-6 < waits[static_cast<int>(stage_)]) return;
+  stageBegan_ = now;
+  switch (stage_) {
+    case Stage::Red:
+      if (eng::Rigidbody* body = bodyOf(aiTrain))
+        body->addRelativeVelocityChange({0.f, 0.f, force});
+      stage_ = Stage::Moving;
+      break;
+    case Stage::Moving:
+      if (!redLight.isNull()) {
+        if (eng::GameObject* green = greenLight.get()) green->setActive(true);
+        if (eng::GameObject* red = redLight.get()) red->setActive(false);
+      }
+      setAll(trainTriggers, false);
+      stage_ = Stage::Green;
+      break;
+    case Stage::Green:
+      if (eng::Rigidbody* body = bodyOf(aiTrain)) body->setKinematic(true);
+      stage_ = Stage::Done;
+      break;
+    case Stage::Idle:
+    case Stage::Done:
+      break;
   }
-  setAll(trainTriggers, false);
-
-  co_await eng::WaitSeconds{timeToStop};
-  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->setKinematic(true);
 }

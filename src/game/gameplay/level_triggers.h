@@ -11,7 +11,6 @@
 #include "platform/event.h"
 #include "platform/reflect.h"
 #include "platform/render.h"
-#include "platform/routine.h"
 
 namespace Managers {
 class GameManager;
@@ -79,17 +78,19 @@ class EventHandler : public eng::Component {
 }  // namespace Orlu
 
 /// Coin: on a "Player" contact shows its first child (the pickup effect) and switches itself off
-/// 0.5 s of game time later. The coin balance is not touched.
+/// 0.5 s of game time (the fixed steps' clock) later. The coin balance is not touched.
 class CoinCollecter : public eng::Component {
  public:
+  static constexpr double kPickupSeconds = 0.5;
   static void reflect(eng::TypeBuilder<CoinCollecter>& t);
   void contactEntered(eng::GameObject& other);
 
  protected:
   void onTriggerEnter(eng::Collider& other) override;
+  void fixedUpdate() override;
 
  private:
-  eng::Routine pickup();
+  double pickedAt_ = -1.0;  ///< Time::fixedTime() of the pickup; below 0 while none runs
 };
 
 /// Switches on the "Animator" component of aiLvl3 on any contact.
@@ -105,7 +106,8 @@ class AiLvl3 : public eng::Component {
 };
 
 /// Traffic zone: the first "SpeedLimiter" contact runs the red phase, sends aiTrain off, turns the
-/// light green and stops aiTrain again, all in game time; the zone then stays quiet.
+/// light green and stops aiTrain again, all in game time (the fixed steps' clock, in the fixed
+/// steps); the zone then stays quiet.
 class MoveAi : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<MoveAi>& t);
@@ -124,8 +126,12 @@ class MoveAi : public eng::Component {
 
  protected:
   void onTriggerEnter(eng::Collider& other) override;
+  void fixedUpdate() override;
 
  private:
-  eng::Routine traffic();
+  /// Each stage waits its time (none, aiWaitTime, greenLightOnTime, timeToStop) before it acts.
+  enum class Stage { Idle, Red, Moving, Green, Done };
   bool fired_ = false;
+  Stage stage_ = Stage::Idle;
+  double stageBegan_ = 0.0;  ///< Time::fixedTime() when the stage began
 };
