@@ -3,6 +3,7 @@
 /// after each frame; it lives as long as the run and owns nothing of the engine.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,17 @@ class AutopilotRun {
   bool completed_ = false;
   std::string line_;
 };
+
+/// How a driven run ended, for its one result line.
+struct RunReport {
+  int level = 0;
+  std::string result;  ///< "completed", "failed", "stuck", ...
+  float seconds = 0.f;
+  std::uint64_t hash = 0;
+};
+/// Prints "level N <result> <seconds> s hash <final transform hash>" on stdout and returns it:
+/// the autopilot's line, which a replay prints too.
+std::string printRunReport(const RunReport& report);
 
 /// stdout carries the one result line: info lines go quiet, errors still reach stderr. Once per
 /// process; the quiet lasts until it ends.

@@ -7,15 +7,23 @@
 
 #include "app/autopilot_run.h"
 #include "app/frame_pacer.h"
+#include "app/replay_run.h"
 #include "game/install.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/frame_bench.h"
 #include "platform/log.h"
 
 namespace app {
+namespace {
+
+bool mismatched(const std::optional<ReplayRun>& replay) {
+  return replay && !replay->line().empty() && !replay->matched();
+}
+
+}  // namespace
 
 int runWindow(GameApp& game, const Options& options, render::Window& window,
-              std::chrono::steady_clock::time_point started) {
+              std::chrono::steady_clock::time_point started, const std::optional<Replay>& replay) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
     render::FrameTimeReport report = render::benchFrames(e, window, *options.benchFrames);
@@ -33,6 +41,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   auto last = Clock::now();
   std::optional<AutopilotRun> autopilot;
   if (options.autopilot) autopilot.emplace(game, options.level.value_or(0));
+  std::optional<ReplayRun> replayRun;
+  if (replay) replayRun.emplace(game, *replay);
   const auto firstFrame = last;
   // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
   FramePacer pacer(options.maxFps);
@@ -43,18 +53,19 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     last = now;
     host.frame(dt);
     if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
-    // With the autopilot, the screenshot shows the moment its level ends unless a time is given.
-    // Otherwise wall-clock seconds: a paused game or a finished level (time scale 0) must still be
-    // captured.
-    const bool ended = autopilot && autopilot->poll();
-    const bool shoot = autopilot && !options.afterSecondsGiven
+    // With the autopilot or a replay, the screenshot shows the moment its level ends unless a
+    // time is given. Otherwise wall-clock seconds: a paused game or a finished level (time scale
+    // 0) must still be captured.
+    const bool driven = autopilot || replayRun;
+    const bool ended = (autopilot && autopilot->poll()) || (replayRun && replayRun->poll());
+    const bool shoot = driven && !options.afterSecondsGiven
                            ? ended
                            : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
                                  options.afterSeconds;
     if (!options.screenshot.empty() && shoot) {
       bool ok = window.saveScreenshot(options.screenshot);
       if (ok) eng::Log::info("screenshot: " + options.screenshot);
-      return ok ? 0 : 1;
+      return !ok ? 1 : mismatched(replayRun) ? 4 : 0;
     }
     bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
@@ -65,7 +76,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     if (!window.vsync() || !swapped)
       std::this_thread::sleep_for(pacer.sleepAfterFrame(Clock::now()));
   }
-  return 0;
+  return mismatched(replayRun) ? 4 : 0;
 }
 
 }  // namespace app

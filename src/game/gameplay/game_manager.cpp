@@ -6,6 +6,7 @@
 #include "game/shared/control_scheme.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
+#include "game/shared/run_events.h"
 #include "game/shared/scene_names.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -131,6 +132,7 @@ void GameManager::start() {
     c->transform().setLocalEulerAngles({0.f, data->worldStartYaw(), 0.f});
   }
   levelScore = data->reward;
+  game::announceLevelStart(engine());
 }
 
 void GameManager::update() {
@@ -153,9 +155,11 @@ void GameManager::showEndInterstitial() {
 void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  levelCompleted_ = true;
   endingFrozeTime_ = true;
   engine().time().setTimeScale(0.f);
   freeze(car);
+  game::announceLevelEnd(engine());
   showAdCom = true;
   startRoutine(CompleteFunc());
 }
@@ -197,6 +201,7 @@ void GameManager::Fail() {
   if (levelEnded_) return;
   levelEnded_ = true;
   freeze(car);
+  game::announceLevelEnd(engine());
   showAd = true;
   startRoutine(FailFunc());
 }

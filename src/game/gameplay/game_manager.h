@@ -45,6 +45,8 @@ class GameManager : public game::LevelController {
 
   /// True from the first Complete() or Fail() on: the level has an ending and takes no other.
   bool levelEnded() const { return levelEnded_; }
+  /// True when that ending was the completion.
+  bool levelCompleted() const { return levelCompleted_; }
 
   // Editor fields.
   std::vector<eng::Ref<eng::GameObject>> levelsArray;
@@ -88,6 +90,7 @@ class GameManager : public game::LevelController {
                    float onVolume);
 
   bool levelEnded_ = false;
+  bool levelCompleted_ = false;
   bool endingFrozeTime_ = false;  ///< the ending has set the time scale to 0 (resume is over)
   unsigned controlTextGeneration_ = 0;
 };

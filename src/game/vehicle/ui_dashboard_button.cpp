@@ -1,5 +1,6 @@
 #include "game/vehicle/ui_dashboard_button.h"
 
+#include "game/shared/run_events.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -172,6 +173,7 @@ void UIDashboardButton::Check() {
 }
 
 void UIDashboardButton::GearDir(int gear) {
+  game::announceGearRequest(engine(), gear);
   gearDirection = gear;
   ChangeGear();
 }
