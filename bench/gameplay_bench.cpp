@@ -33,7 +33,7 @@ std::unique_ptr<eng::Engine> gameEngine(const std::filesystem::path& dataDir) {
   config.dataDir = dataDir;
   auto e = std::make_unique<eng::Engine>(config);
   vehiclekit::registerVehicleComponents(e->registry());
-  eng::installClips(e->audio());
+  eng::installClips(e->audio(), e->assetsDir());
   e->audio().waitForClips();
   eng::provideUnstartedAdNetworks(e->services());
   game::install(*e);

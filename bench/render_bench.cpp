@@ -89,6 +89,8 @@ void BM_RenderFrame(benchmark::State& state) {
   auto window = render::makeWindow(*engine, o);
   if (!window) return state.SkipWithError("no OpenGL window");
   buildLevel(*engine, 300);
+  // The window skips a frame equal to the last one drawn; here every frame is drawn.
+  window->renderer().setSkipUnchanged(false);
   window->render(*engine);
   for (auto _ : state) {
     window->render(*engine);

@@ -1,6 +1,6 @@
 // Push messages as the sandbox messaging finds them in its inbox: any bytes as one message file.
 // A file is refused with a one-line reason, or read into parts within their bounds that write
-// back to the same message; and each part, escaped for the log, holds no control character.
+// back to the same message; and each part, as AdsManager logs it, holds no control character.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,8 @@ void check(bool ok) {
 
 // What AdsManager writes for one part of a message.
 void checkLogged(const std::string& part) {
-  const std::string line = eng::logText(part, 200);
-  check(line.size() <= 200 + 40);
-  for (unsigned char c : line) check(c >= 0x20 && c != 0x7f);
+  const std::string line = fuzz::asLogged(eng::clipText(part, 200));
+  check(line.size() <= 4 * 200 + 40 && fuzz::printableLine(line));
 }
 
 bool same(const eng::PushMessage& a, const eng::PushMessage& b) {
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const eng::ParsedPushMessage parsed =
       eng::parsePushMessage(std::string_view(reinterpret_cast<const char*>(data), size), limits);
   if (!parsed.message) {
-    check(!parsed.error.empty() && parsed.error.find('\n') == std::string::npos);
+    check(!parsed.error.empty() && fuzz::printableLine(fuzz::asLogged(parsed.error)));
     return 0;
   }
   const eng::PushMessage& m = *parsed.message;

@@ -1,5 +1,6 @@
 // The settings document: any bytes as a user's settings file over the shipped settings. A
-// document is refused with one error line, or accepted with every value inside its bounds.
+// document is refused with one error line in the log, or accepted with every value inside its
+// bounds.
 
 #include <cmath>
 #include <cstddef>
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const eng::SettingsResult r = eng::parseSettings(text, shipped(), "fuzz.json");
   check(r.settings.has_value() == r.error.empty());
   if (!r.settings) {
-    check(r.error.rfind("SETTINGS: ", 0) == 0 && r.error.find('\n') == std::string::npos);
+    const std::string line = fuzz::asLogged(r.error);
+    check(line.rfind("SETTINGS: ", 0) == 0 && fuzz::printableLine(line));
     return 0;
   }
   const eng::Settings& s = *r.settings;

@@ -10,12 +10,16 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 out="$root/docs/levels"
 mkdir -p "$out"
-# A device of 1000 MB gets no advertising, so no interstitial covers the parked car.
+# The sandbox networks fill no ad (the user's settings file says so), so no banner or interstitial
+# covers the level, and the device keeps the full look a large device gets from the splash.
+mkdir -p "$work/data"
+echo '{"sandbox": {"mediation": {"fillRate": 0}, "display": {"fillRate": 0}, "video": {"fillRate": 0}}}' \
+  > "$work/data/settings.json"
 shoot() {  # level view file [more options]
   local level=$1 view=$2 file=$3
   shift 3
   ALSOFT_DRIVERS=null xvfb-run -a -s "-screen 0 1280x720x24" "$game" --data-dir "$work/data" \
-    --memory-mb 1000 --level "$level" --car 0 --view "$view" --screenshot "$file" "$@" 2>&1 |
+    --level "$level" --car 0 --view "$view" --screenshot "$file" "$@" 2>&1 |
     grep -E "^level|rror" || true
 }
 for level in $(seq 0 14); do

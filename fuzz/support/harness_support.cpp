@@ -16,6 +16,21 @@ void silenceLog() {
   if (!std::getenv("CURBLINE_FUZZ_LOG")) eng::setLogEcho(false);
 }
 
+std::string asLogged(const std::string& text) {
+  static eng::LogCapture capture;
+  capture.clear();
+  eng::Log::info(text);
+  const auto lines = capture.lines();
+  if (lines.size() != 1) std::abort();
+  return lines.front();
+}
+
+bool printableLine(const std::string& line) {
+  for (unsigned char c : line)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
 fs::path makeWorkDir(const std::string& tag) {
   static std::vector<fs::path> made;
   std::string pattern = (fs::temp_directory_path() / ("curbline-fuzz-" + tag + "-XXXXXX")).string();

@@ -11,6 +11,11 @@ namespace fuzz {
 /// CURBLINE_FUZZ_LOG=1 keeps it.
 void silenceLog();
 
+/// `text` as the log writes it (escaped, cut), read back through a sink.
+std::string asLogged(const std::string& text);
+/// True when `line` is one line of printable text: no control character, no line break.
+bool printableLine(const std::string& line);
+
 /// A new folder under the temporary directory, removed again when the process exits normally.
 std::filesystem::path makeWorkDir(const std::string& tag);
 

@@ -20,9 +20,11 @@ AutopilotRun::AutopilotRun(GameApp& game, int level)
 bool AutopilotRun::poll() {
   if (!line_.empty()) return true;
   const game::AutopilotStatus status = status_();
-  if (status.result.empty()) return false;
+  ended_ = !status.result.empty();
+  if (!ended_ || !status.settled) return false;
   completed_ = status.completed();
-  RunReport report{level_, status.result, status.seconds, transformHash(game_.engine().scene())};
+  RunReport report{level_, status.result, status.seconds, transformHash(game_.engine().scene()),
+                   status.reward};
   // A level that ended closed its run at the step it ended in: that hash and time hold at any
   // frame rate, where the scene at this frame's end may have run further steps.
   const RunRecorder& runs = game_.recorder();
@@ -33,8 +35,9 @@ bool AutopilotRun::poll() {
 }
 
 std::string printRunReport(const RunReport& report) {
-  const std::string line = fmt::format("level {} {} {:.2f} s hash {:016x}", report.level,
-                                       report.result, report.seconds, report.hash);
+  const std::string reward = report.reward ? fmt::format(" reward {}", *report.reward) : "";
+  const std::string line = fmt::format("level {} {} {:.2f} s{} hash {:016x}", report.level,
+                                       report.result, report.seconds, reward, report.hash);
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return line;

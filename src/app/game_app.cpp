@@ -42,8 +42,13 @@ GameApp::GameApp(const Options& options) : options_(options) {
     host.setUrlOpener(eng::makeUrlOpener(settings.settings->urlOpener));
 
   vehiclekit::registerVehicleComponents(e.registry());
-  eng::installClips(e.audio(), options.headless ? eng::MusicSynthesis::OnFirstUse
-                                                : eng::MusicSynthesis::Background);
+  if (!eng::installClips(
+          e.audio(), e.assetsDir(),
+          options.headless ? eng::MusicSynthesis::OnFirstUse : eng::MusicSynthesis::Background)) {
+    // The scenes name their sounds: without the catalog none of them loads.
+    failure_ = "AUDIO: the clip catalog was refused (see the line above)";
+    return;
+  }
   // Headless runs hear nothing: the silent output costs nothing, where OpenAL would still mix
   // every playing voice on a thread of its own.
   host.setAudioOutput(options.headless ? eng::makeNullOutput() : eng::makeOpenAlOutput());

@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     options = app::replayOptions(options, *replay);
   }
   if ((options.autopilot || replay) && options.headless) app::quietLogForAutopilot();
+  // The driver loads on a worker while the game sets itself up ahead of the window.
+  if (!options.headless) render::preloadGlDriver();
   app::GameApp game(options);
   if (!game.failure().empty()) return 1;  // already logged; no window for it
   // Declared after the game: the window and its GL context go before the engine does.

@@ -84,6 +84,8 @@ std::string usage() {
          "  --screenshot FILE.png   save a screenshot after --after-seconds S and exit\n"
          "  --after-seconds S       real seconds after the first frame (default 1, at most 1e6)\n"
          "  --bench-frames N        render N frames (at most 1000000) and print percentiles\n"
+         "  --bench-fps F           pace the bench frames to F (1 to 1000) frames a second, as\n"
+         "                          the frame cap does; frame times then leave out the wait\n"
          "  --window WxH            open the window at W by H pixels (default 1280x720)\n"
          "  --max-fps N             without vsync, sleep to N frames a second (default 60; 0: no "
          "cap)\n"
@@ -91,9 +93,10 @@ std::string usage() {
          "  --level N               play level N (0 to 14) in the GamePlay scene\n"
          "  --car K                 drive garage vehicle K (0 to 4)\n"
          "  --view V                start on camera view V (0 chase, 1 inside, 2 top, 3 orbit)\n"
-         "  --autopilot             drive the level's reference route; headless, print one line:\n"
-         "                          level, result, time, final transform hash (a screenshot is\n"
-         "                          taken when the level ends unless --after-seconds is given)\n"
+         "  --autopilot             drive the level's reference route; once the ending reaches\n"
+         "                          its panel, print one line: level, result, time, reward,\n"
+         "                          final transform hash (a screenshot is taken when the level\n"
+         "                          ends unless --after-seconds is given)\n"
          "  --replay FILE           play a recorded run (its level and car), check that it ends\n"
          "                          where it did; headless, print the autopilot's line\n"
          "  --version               print the version and exit\n"
@@ -131,6 +134,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       {"--car", wholeNumber(o.car, 0, 4, "a vehicle")},
       {"--view", wholeNumber(o.view, 0, 3, "a view")},
       {"--bench-frames", wholeNumber(o.benchFrames, 1, kMaxBenchFrames, "frames")},
+      {"--bench-fps", wholeNumber(o.benchFps, 1, 1000, "frames a second")},
       {"--window",
        [&](const std::string& v) {
          const std::size_t x = v.find('x');

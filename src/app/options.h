@@ -21,6 +21,7 @@ struct Options {
   std::string screenshot;          ///< write a PNG `afterSeconds` after the first frame and exit
   float afterSeconds = 1.f;        ///< real seconds, whatever the game's time scale
   std::optional<int> benchFrames;  ///< render N frames and print frame-time percentiles
+  std::optional<int> benchFps;     ///< pace those frames to this rate; unset: as fast as they go
   int windowWidth = 1280, windowHeight = 720;  ///< the window's size at start
   int maxFps = 60;           ///< window: without vsync, sleep to this rate; 0 never sleeps
   float renderScale = 1.f;   ///< window: the 3D view's size over the window's, 0.25 to 1

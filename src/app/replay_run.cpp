@@ -29,7 +29,7 @@ bool ReplayRun::poll() {
   const RunRecorder& runs = game_.recorder();
   const Replay* run = runs.closed() ? runs.run() : nullptr;
   if (!run) return false;
-  line_ = printRunReport({run->level, runEndName(run->end), run->seconds, run->hash});
+  line_ = printRunReport({run->level, runEndName(run->end), run->seconds, run->hash, std::nullopt});
   matched_ = run->end == recorded_.end && run->steps.size() == recorded_.steps.size() &&
              run->hash == recorded_.hash;
   if (!matched_)

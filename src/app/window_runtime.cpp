@@ -26,7 +26,8 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
               std::chrono::steady_clock::time_point started, const std::optional<Replay>& replay) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
-    render::FrameTimeReport report = render::benchFrames(e, window, *options.benchFrames);
+    render::FrameTimeReport report =
+        render::benchFrames(e, window, *options.benchFrames, options.benchFps.value_or(0));
     eng::Log::info(report.text());
     return 0;
   }
@@ -44,6 +45,7 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
   std::optional<ReplayRun> replayRun;
   if (replay) replayRun.emplace(game, *replay);
   const auto firstFrame = last;
+  bool shot = false;
   // Without vsync nothing else holds the loop back, and a still scene would keep every core busy.
   FramePacer pacer(options.maxFps);
   while (!e.quitRequested()) {
@@ -54,19 +56,24 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     host.frame(dt);
     if (e.time().frameCount() == 1 && options.view) game::selectView(e, *options.view);
     // With the autopilot or a replay, the screenshot shows the moment its level ends unless a
-    // time is given. Otherwise wall-clock seconds: a paused game or a finished level (time scale
-    // 0) must still be captured.
-    const bool driven = autopilot || replayRun;
-    const bool ended = (autopilot && autopilot->poll()) || (replayRun && replayRun->poll());
-    const bool shoot = driven && !options.afterSecondsGiven
-                           ? ended
+    // time is given, and the autopilot's run goes on until the ending's panel, so that its line
+    // carries the reward. Otherwise wall-clock seconds: a paused game or a finished level (time
+    // scale 0) must still be captured.
+    const bool settled = autopilot && autopilot->poll();
+    const bool replayed = replayRun && replayRun->poll();
+    const bool byAutopilot = autopilot && !options.afterSecondsGiven;
+    const bool byReplay = replayRun && !options.afterSecondsGiven;
+    const bool shoot = byAutopilot ? autopilot->ended()
+                       : byReplay
+                           ? replayed
                            : std::chrono::duration<double>(Clock::now() - firstFrame).count() >=
                                  options.afterSeconds;
-    if (!options.screenshot.empty() && shoot) {
-      bool ok = window.saveScreenshot(options.screenshot);
-      if (ok) eng::Log::info("screenshot: " + options.screenshot);
-      return !ok ? 1 : mismatched(replayRun) ? 4 : 0;
+    if (!options.screenshot.empty() && shoot && !shot) {
+      if (!window.saveScreenshot(options.screenshot)) return 1;
+      eng::Log::info("screenshot: " + options.screenshot);
+      shot = true;
     }
+    if (shot && (!byAutopilot || settled)) return mismatched(replayRun) ? 4 : 0;
     bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
       auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();

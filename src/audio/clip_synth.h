@@ -1,12 +1,16 @@
-/// Procedural clips: one function per family of sounds, and the catalog that installClips()
-/// (platform/host/audio_backends.h) synthesizes at start-up. Every function is deterministic and
-/// thread-safe (no shared state), so installClips() renders the catalog in parallel. The clips
-/// returned are immutable and shared.
+/// Procedural clips: the catalog that installClips() (platform/host/audio_backends.h) synthesizes
+/// at start-up, as assets/audio/sounds.json and music.json describe it, and one synthesis for each
+/// family of sound. Every synthesis is deterministic and thread-safe (no shared state), so
+/// installClips() renders the catalog in parallel. The clips returned are immutable and shared.
 #pragma once
 
-#include <span>
-#include <string_view>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "audio/clip_recipes.h"
 #include "platform/audio_clip.h"
 
 namespace eng {
@@ -16,55 +20,50 @@ namespace eng {
 inline constexpr int kClipSampleRate = 22050;
 
 struct ClipSpec {
-  std::string_view name;
-  AudioClip (*make)();
-  bool loops;  ///< made to repeat seamlessly when played with loop on
+  std::string name;
+  bool loops;              ///< made to repeat seamlessly when played with loop on
+  double composedSeconds;  ///< music: its length as composed; 0 for a sound effect
+  std::function<AudioClip()> make;
 };
 
-/// All clips of the game, in a stable order; names are those of clip_names in platform/audio.h.
-std::span<const ClipSpec> clipCatalog();
+/// All clips of the game, by name: the sound effects of <assetsDir>/audio/sounds.json, then the
+/// music of <assetsDir>/audio/music.json; a file the folder does not have comes from the stock
+/// assets folder (findAssetsDir without --assets). Nullopt, with "<file>: <key path>: <problem>"
+/// in `error`, when either file is refused; names are those of clip_names in platform/audio.h.
+std::optional<std::vector<ClipSpec>> loadClipCatalog(const std::filesystem::path& assetsDir,
+                                                     std::string& error);
 
 namespace synth {
 
 // Interface sounds and jingles.
-AudioClip click();
-AudioClip winJingle();
-AudioClip coin();
+AudioClip click(const Click& recipe);
+AudioClip jingle(const Jingle& recipe);
+AudioClip coin(const Coin& recipe);
 
 // Impacts and mechanics.
-AudioClip crash();
-AudioClip gearShift();
+AudioClip crash(const Crash& recipe);
+AudioClip gearShift(const GearShift& recipe);
 
 // Vehicle signals.
-AudioClip horn();
-AudioClip reverseBeep();  ///< loop: one beep and one pause per second
+AudioClip horn(const Horn& recipe);
+AudioClip beep(const Beep& recipe);  ///< loop
 
-/// Engine tone loops. Pitch 1.0 of engine_loop is a firing frequency of 60 Hz (about 1800 rpm
-/// for four cylinders); engine_idle fires at 30 Hz, rougher. Vehicle code varies the source's
-/// pitch with engine speed.
-AudioClip engineLoop();
-AudioClip engineIdle();
-AudioClip engineStart();
+/// An engine tone loop. Pitch 1.0 is the recipe's firing frequency; vehicle code varies the
+/// source's pitch with engine speed.
+AudioClip engine(const Engine& recipe);
+AudioClip engineStart(const EngineStart& recipe);
 
 // Tyres and brakes.
-AudioClip skid();  ///< loop
-AudioClip brakeSqueal();
+AudioClip skid(const Squeal& recipe);  ///< loop
+AudioClip brakeSqueal(const BrakeSqueal& recipe);
 
 // Air.
-AudioClip wind();  ///< loop
-AudioClip boost();
-AudioClip turbo();
+AudioClip wind(const Wind& recipe);  ///< loop
+AudioClip boost(const Boost& recipe);
+AudioClip turbo(const Turbo& recipe);
 
-/// Music loops; every piece is a whole number of bars and repeats without a seam.
-AudioClip musicMenu();
-AudioClip musicGarage();
-AudioClip musicGameplay();
-AudioClip musicShowcaseA();
-AudioClip musicShowcaseB();
-
-/// Length of a music piece in seconds as composed (bars x beats x 60 / tempo); 0 for a name that
-/// is not a music piece.
-double musicLength(std::string_view name);
+/// A music loop; every piece is a whole number of bars and repeats without a seam.
+AudioClip music(const Song& song);
 
 }  // namespace synth
 }  // namespace eng

@@ -1,7 +1,8 @@
 // Music loops: each piece is a short pattern score (chords per bar, 16th-step drum, bass, comping,
-// arpeggio and melody lanes) rendered by a handful of small instruments. Notes are written into a
-// circular buffer of exactly the loop's length, so a tail that rings past the end lands on the
-// start and the piece repeats without a seam; the echo is circular for the same reason.
+// arpeggio and melody lanes; assets/audio/music.json) rendered by a handful of small instruments.
+// Notes are written into a circular buffer of exactly the loop's length, so a tail that rings past
+// the end lands on the start and the piece repeats without a seam; the echo is circular for the
+// same reason.
 
 #include <cmath>
 #include <cstdint>
@@ -16,31 +17,6 @@ namespace eng::synth {
 namespace {
 
 constexpr float kRate = float(kClipSampleRate);
-
-struct Chord {
-  int bass;      ///< MIDI note of the bass root
-  int voice[4];  ///< MIDI notes of the comping voicing, low to high
-};
-
-enum class Comp { Keys, Pad };
-
-/// Lanes are strings of one character per 16th step; a lane shorter than the piece repeats.
-/// Drums: 'x' hit, 'o' soft hit, anything else rest. Bass: '1' root, '5' fifth, '8' octave,
-/// '-' holds the previous note. Comp: 'x' plays the chord, '-' holds. Arp: '0'-'7' picks a voicing
-/// note ('4'-'7' an octave up). Melody: '1'-'9' scale degrees above `keyRoot`, '-' holds.
-struct Song {
-  const char* name;
-  float bpm;
-  int bars;
-  int keyRoot;
-  bool minor;
-  std::vector<Chord> chords;  ///< one per bar, repeating
-  std::string_view kick, snare, hat, openHat, bass, comp, arp, melody;
-  Comp compSound;
-  bool padBed;  ///< a soft pad holding each bar's chord under everything
-  float swing;  ///< delay of odd 16ths, as a fraction of a step
-  std::uint32_t seed;
-};
 
 class Score {
  public:
@@ -100,9 +76,9 @@ class Score {
  private:
   int accompanimentPeriod() const {
     int period = int(song_.chords.size());
-    for (std::string_view l :
-         {song_.kick, song_.snare, song_.hat, song_.openHat, song_.bass, song_.comp, song_.arp}) {
-      int bars = int((l.size() + 15) / 16);
+    for (const std::string* l : {&song_.kick, &song_.snare, &song_.hat, &song_.openHat, &song_.bass,
+                                 &song_.comp, &song_.arp}) {
+      int bars = int((l->size() + 15) / 16);
       if (bars > 1) period = std::lcm(period, bars);
     }
     return period;
@@ -277,120 +253,9 @@ class Score {
   Rng rng_;
 };
 
-const Song kMenu{"music_menu",
-                 100.f,
-                 4,
-                 60,
-                 false,
-                 {{36, {59, 64, 67, 71}},
-                  {45, {57, 60, 64, 67}},
-                  {38, {57, 60, 62, 65}},
-                  {43, {55, 59, 62, 65}}},
-                 "x.......x.x.....",
-                 "....x.......x...",
-                 "x.x.x.x.x.x.x.x.",
-                 "",
-                 "1-..5-..8-.5.1..",
-                 "x-----x---x-----",
-                 "0.1.2.3.4.3.2.1.",
-                 "",
-                 Comp::Keys,
-                 false,
-                 0.f,
-                 101};
+}  // namespace
 
-const Song kGarage{"music_garage",
-                   90.f,
-                   4,
-                   57,
-                   true,
-                   {{45, {55, 59, 60, 64}},
-                    {41, {57, 60, 64, 65}},
-                    {36, {55, 59, 62, 64}},
-                    {43, {55, 59, 62, 64}}},
-                   "x.....x...x.....",
-                   "....x.......x...",
-                   "x.xox.xox.xox.xo",
-                   "",
-                   "1--1--5-8---5---",
-                   "x---------------",
-                   "0...2...1...3...",
-                   "",
-                   Comp::Pad,
-                   false,
-                   0.18f,
-                   202};
-
-const Song kGameplay{"music_gameplay",
-                     128.f,
-                     8,
-                     64,
-                     true,
-                     {{40, {59, 64, 67, 71}},
-                      {36, {60, 64, 67, 72}},
-                      {43, {59, 62, 67, 71}},
-                      {38, {57, 62, 66, 69}}},
-                     "x...x...x...x...",
-                     "....x.......x...",
-                     "oooooooooooooooo",
-                     "..x...x...x...x.",
-                     "1.11.1.18.1.1.5.",
-                     ".x..x...x..x..x-",
-                     "0120312031203123",
-                     // Rests for four bars, then a tune over the second half.
-                     "................................................................"
-                     "5---3---1-2-3---5---6-5-3-------2---3---5---3-2-4---2---7---5---",
-                     Comp::Keys,
-                     false,
-                     0.f,
-                     303};
-
-const Song kShowcaseA{"music_showcase_a",
-                      112.f,
-                      4,
-                      62,
-                      false,
-                      {{38, {61, 66, 69, 73}},
-                       {47, {62, 66, 69, 71}},
-                       {43, {62, 66, 67, 71}},
-                       {45, {61, 64, 67, 69}}},
-                      "x..x..x...x.....",
-                      "....x.......x...",
-                      "x.x.x.x.x.x.x.xx",
-                      "",
-                      "1--1--5---8--5--",
-                      "x--x--x---x--x--",
-                      "4.2.0.2.4.2.1.3.",
-                      "",
-                      Comp::Keys,
-                      true,
-                      0.f,
-                      404};
-
-const Song kShowcaseB{"music_showcase_b",
-                      120.f,
-                      8,
-                      65,
-                      false,
-                      {{41, {57, 60, 65, 69}},
-                       {36, {55, 60, 64, 67}},
-                       {38, {57, 62, 65, 69}},
-                       {46, {58, 62, 65, 70}}},
-                      "x...x...x...x...",
-                      "....x.......x..o",
-                      ".x.x.x.x.x.x.x.x",
-                      "..x...x...x...x.",
-                      "1.8.1.8.1.8.5.8.",
-                      "x---------------",
-                      "..0.1.2...1.2.3.",
-                      "................................................................"
-                      "3---5---6-5-3---2---3---5-------4---3---2---1---2-------5-------",
-                      Comp::Pad,
-                      false,
-                      0.f,
-                      505};
-
-AudioClip renderSong(const Song& song) {
+AudioClip music(const Song& song) {
   std::vector<float> samples = Score(song).render();
   normalize(samples, 0.8f);
   auto data = std::make_shared<AudioClipData>();
@@ -398,30 +263,6 @@ AudioClip renderSong(const Song& song) {
   data->sampleRate = kClipSampleRate;
   data->samples = std::move(samples);
   return data;
-}
-
-}  // namespace
-
-AudioClip musicMenu() {
-  return renderSong(kMenu);
-}
-AudioClip musicGarage() {
-  return renderSong(kGarage);
-}
-AudioClip musicGameplay() {
-  return renderSong(kGameplay);
-}
-AudioClip musicShowcaseA() {
-  return renderSong(kShowcaseA);
-}
-AudioClip musicShowcaseB() {
-  return renderSong(kShowcaseB);
-}
-
-double musicLength(std::string_view name) {
-  for (const Song* s : {&kMenu, &kGarage, &kGameplay, &kShowcaseA, &kShowcaseB})
-    if (name == s->name) return double(s->bars) * 4.0 * 60.0 / double(s->bpm);
-  return 0.0;
 }
 
 }  // namespace eng::synth

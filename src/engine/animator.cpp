@@ -4,54 +4,61 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/json_reader.h"
 #include "platform/log.h"
 #include "platform/object.h"
 
 namespace eng {
 namespace {
 
-bool finite3(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+// Seconds from a state's start.
+constexpr JsonRange kKeyTime{0, kFloatRange.max};
+
+// A key at or after `earliest`, the time of the key before it.
+AnimationKey readKey(const JsonValue& v, float earliest) {
+  AnimationKey key;
+  v.object([&](JsonObject& o) {
+    const JsonValue time = o.required("time");
+    key.time = time.decimal(kKeyTime);
+    if (key.time < earliest) time.refuse("goes backwards; list the keys in ascending time");
+    for (auto [name, channel] :
+         {std::pair{"position", &AnimationKey::position},
+          std::pair{"rotation", &AnimationKey::rotation}, std::pair{"scale", &AnimationKey::scale}})
+      if (auto given = o.optional(name)) {
+        float f[3];
+        given->decimals(f, 3, kFloatRange);
+        key.*channel = glm::vec3(f[0], f[1], f[2]);
+      }
+  });
+  return key;
 }
 
-bool decodeChannel(const FieldValue& key, const char* name, std::optional<glm::vec3>& out,
-                   ResolveContext& ctx, std::string& err) {
-  if (!key.contains(name)) return true;
-  glm::vec3 v;
-  if (!FieldCodec<glm::vec3>::decode(key[name], v, ctx, err) || !finite3(v))
-    return err = std::string(name) + ": expected an array of 3 finite numbers", false;
-  out = v;
-  return true;
+std::vector<AnimationKey> readKeys(const JsonValue& v) {
+  std::vector<AnimationKey> keys;
+  for (const JsonValue& item : v.items())
+    keys.push_back(readKey(item, keys.empty() ? 0.f : keys.back().time));
+  return keys;
 }
 
-bool decodeKey(const FieldValue& v, AnimationKey& out, ResolveContext& ctx, std::string& err) {
-  if (!v.is_object()) return err = "expected an object {\"time\", ...}", false;
-  for (auto& [k, value] : v.items())
-    if (k != "time" && k != "position" && k != "rotation" && k != "scale")
-      return err = "unknown key \"" + k + "\" (a key has time, position, rotation, scale)", false;
-  if (!v.contains("time") || !v["time"].is_number())
-    return err = "every key needs a \"time\" in seconds", false;
-  out.time = v["time"].get<float>();
-  if (!std::isfinite(out.time) || out.time < 0.f)
-    return err = "time must be a finite number of seconds, 0 or more", false;
-  return decodeChannel(v, "position", out.position, ctx, err) &&
-         decodeChannel(v, "rotation", out.rotation, ctx, err) &&
-         decodeChannel(v, "scale", out.scale, ctx, err);
-}
-
-bool decodeKeys(const FieldValue& v, std::vector<AnimationKey>& out, ResolveContext& ctx,
-                std::string& err) {
-  if (!v.is_array()) return err = "expected an array of keys", false;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    AnimationKey key;
-    if (!decodeKey(v[i], key, ctx, err)) return err = "key " + std::to_string(i) + ": " + err, false;
-    if (!out.empty() && key.time < out.back().time)
-      return err = "key " + std::to_string(i) +
-                   ": time goes backwards; list the keys in ascending time",
-             false;
-    out.push_back(key);
-  }
-  return true;
+AnimationState readState(const JsonValue& v) {
+  AnimationState s;
+  v.object([&](JsonObject& o) {
+    const JsonValue name = o.required("name");
+    s.name = name.text();
+    if (s.name.empty()) name.refuse("must not be empty");
+    if (auto loop = o.optional("loop")) s.loop = loop->flag();
+    if (auto ease = o.optional("ease"))
+      s.ease =
+          ease->oneOf({"linear", "smooth"}) == 0 ? AnimationEase::Linear : AnimationEase::Smooth;
+    if (auto keys = o.optional("keys")) s.tracks.push_back({"", readKeys(*keys)});
+    if (auto parts = o.optional("parts"))
+      for (const auto& [path, keys] : parts->members()) {
+        if (path.empty() || path == ".")
+          keys.refuse("a part is a path below the animator; its own object's keys are \"keys\"");
+        s.tracks.push_back({path, readKeys(keys)});
+      }
+  });
+  return s;
 }
 
 // The value of one channel at `t`: held before its first key and after its last, interpolated
@@ -81,46 +88,50 @@ float AnimationState::length() const {
   return end;
 }
 
-bool FieldCodec<AnimationState>::decode(const FieldValue& v, AnimationState& out,
-                                        ResolveContext& ctx, std::string& err) {
-  if (!v.is_object()) return err = "expected an object {\"name\", \"loop\", \"keys\"}", false;
-  for (auto& [k, value] : v.items())
-    if (k != "name" && k != "loop" && k != "ease" && k != "keys" && k != "parts")
-      return err = "unknown key \"" + k + "\" (a state has name, loop, ease, keys, parts)", false;
-  AnimationState s;
-  if (!v.contains("name") || !v["name"].is_string() || v["name"].get<std::string>().empty())
-    return err = "every state needs a non-empty \"name\"", false;
-  s.name = v["name"].get<std::string>();
-  const std::string where = "state \"" + s.name + "\": ";
-  if (v.contains("loop") && !FieldCodec<bool>::decode(v["loop"], s.loop, ctx, err))
-    return err = where + "loop: " + err, false;
-  if (v.contains("ease")) {
-    const FieldValue& e = v["ease"];
-    if (e == "linear")
-      s.ease = AnimationEase::Linear;
-    else if (e == "smooth")
-      s.ease = AnimationEase::Smooth;
-    else
-      return err = where + "ease: expected \"linear\" or \"smooth\"", false;
-  }
-  if (v.contains("keys")) {
-    s.tracks.push_back({"", {}});
-    if (!decodeKeys(v["keys"], s.tracks.back().keys, ctx, err))
-      return err = where + "keys: " + err, false;
-  }
-  if (v.contains("parts")) {
-    if (!v["parts"].is_object())
-      return err = where + "parts: expected an object of child paths to key lists", false;
-    for (auto& [path, keys] : v["parts"].items()) {
-      if (path.empty() || path == ".")
-        return err = where + "parts: use \"keys\" for the animator's own object", false;
-      s.tracks.push_back({path, {}});
-      if (!decodeKeys(keys, s.tracks.back().keys, ctx, err))
-        return err = where + "part \"" + path + "\": " + err, false;
+bool FieldCodec<std::vector<AnimationState>>::decode(const FieldValue& v,
+                                                     std::vector<AnimationState>& out,
+                                                     ResolveContext&, std::string& err) {
+  std::vector<AnimationState> states;
+  const bool read = readJsonValue(
+      v,
+      [&](const JsonValue& list) {
+        for (const JsonValue& item : list.items()) states.push_back(readState(item));
+      },
+      err);
+  if (read) out = std::move(states);
+  return read;
+}
+
+namespace {
+
+FieldValue encodeState(const AnimationState& state) {
+  FieldValue out = {{"name", state.name},
+                    {"loop", state.loop},
+                    {"ease", state.ease == AnimationEase::Smooth ? "smooth" : "linear"}};
+  for (const AnimationTrack& track : state.tracks) {
+    FieldValue keys = FieldValue::array();
+    for (const AnimationKey& key : track.keys) {
+      FieldValue k = {{"time", key.time}};
+      if (key.position) k["position"] = encodeField(*key.position);
+      if (key.rotation) k["rotation"] = encodeField(*key.rotation);
+      if (key.scale) k["scale"] = encodeField(*key.scale);
+      keys.push_back(std::move(k));
     }
+    if (track.path.empty())
+      out["keys"] = std::move(keys);
+    else
+      out["parts"][track.path] = std::move(keys);
   }
-  out = std::move(s);
-  return true;
+  return out;
+}
+
+}  // namespace
+
+FieldValue FieldCodec<std::vector<AnimationState>>::encode(
+    const std::vector<AnimationState>& states) {
+  FieldValue out = FieldValue::array();
+  for (const AnimationState& state : states) out.push_back(encodeState(state));
+  return out;
 }
 
 void Animator::reflect(TypeBuilder<Animator>& t) {

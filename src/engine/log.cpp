@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include "platform/host/log_capture.h"
+#include "platform/log_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +24,11 @@ LogState& state() {
 }
 
 void write(LogLevel level, std::string_view text) {
+  // Every entry is escaped here, once, so text from a file or a service can neither forge a
+  // line nor reach the terminal, whichever sink shows it.
+  LogEntry entry{level, logText(text, Log::kLineBytes)};
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  LogEntry entry{level, std::string(text)};
   if (s.echo) {
     const char* prefix = level == LogLevel::Info    ? ""
                          : level == LogLevel::Error ? "error: "

@@ -51,9 +51,9 @@ std::string escaped(std::uint32_t cp) {
   return out + "}";
 }
 
-}  // namespace
-
-std::string logText(std::string_view text, std::size_t maxBytes) {
+// Walks `text` one character at a time (a byte that is not UTF-8 counts as one), escaping when
+// asked, and stops before the piece that would pass `maxBytes`.
+std::string cut(std::string_view text, std::size_t maxBytes, bool escape) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -62,11 +62,11 @@ std::string logText(std::string_view text, std::size_t maxBytes) {
     std::string piece;
     if (len == 0) {
       const unsigned char b = static_cast<unsigned char>(text[i]);
-      piece = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
       len = 1;
-    } else if (cp == '\\') {
+      piece = escape ? std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]} : std::string(1, text[i]);
+    } else if (escape && cp == '\\') {
       piece = "\\\\";
-    } else if (mustEscape(cp)) {
+    } else if (escape && mustEscape(cp)) {
       piece = escaped(cp);
     } else {
       piece = std::string(text.substr(i, len));
@@ -77,6 +77,16 @@ std::string logText(std::string_view text, std::size_t maxBytes) {
   }
   if (i < text.size()) out += "... (" + std::to_string(text.size() - i) + " more bytes)";
   return out;
+}
+
+}  // namespace
+
+std::string logText(std::string_view text, std::size_t maxBytes) {
+  return cut(text, maxBytes, true);
+}
+
+std::string clipText(std::string_view text, std::size_t maxBytes) {
+  return cut(text, maxBytes, false);
 }
 
 }  // namespace eng

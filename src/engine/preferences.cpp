@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,13 +22,18 @@ namespace fs = std::filesystem;
 
 namespace eng {
 
-// One row per key. Floats are kept as their 32-bit pattern in an INTEGER column: a REAL column
-// would turn NaN into NULL, and the bit pattern makes "same value" mean what the in-memory map
-// means. WITHOUT ROWID keeps the table and its key index in one b-tree, so there is one structure
-// to damage.
+// One row per key: type "int" with an INTEGER value, or "float" with a REAL one, which holds
+// every float exactly, so the sqlite3 tool shows 1.0 where the game stored 1.0. The value column
+// has no declared type: with one, SQLite would turn 1.0 into 1 or -0.0 into 0. NaN, which SQLite
+// stores as NULL, is kept as its 32-bit pattern in an INTEGER. WITHOUT ROWID keeps the table and
+// its key index in one b-tree, so there is one structure to damage.
+//
+// Layouts, in PRAGMA user_version: 0, the first, kept every float as its bit pattern in an INTEGER
+// column ("Music" read 1065353216); a writable open rewrites it as layout 1 in one transaction.
+static constexpr int kLayout = 1;
 static constexpr const char* kCreateTable =
     "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
-    "value INTEGER NOT NULL) WITHOUT ROWID";
+    "value NOT NULL) WITHOUT ROWID";
 
 namespace {
 
@@ -146,6 +153,24 @@ std::string fileUri(const fs::path& file, const char* query) {
   return uri + query;
 }
 
+// Why the folder or the file takes no writes, as the system tells it; empty when both do. SQLite
+// names none of these: it opens such a file read-only without a word, or reports "attempt to
+// write a readonly database" for a folder where its journal cannot be made.
+std::string writeCause(const fs::path& file) {
+  std::error_code ec;
+  const fs::path folder = file.parent_path();
+  for (const fs::path& p : {folder, file}) {
+    if (p == file && !fs::exists(file, ec)) continue;
+    if (::access(p.c_str(), W_OK) == 0) continue;
+    const int err = errno;
+    if (err == EROFS) return "the file system is mounted read-only";
+    if (err == EACCES || err == EPERM)
+      return fmt::format("the {} takes no writes from this user ({})",
+                         p == folder ? "folder" : "file", std::strerror(err));
+  }
+  return {};
+}
+
 bool folderWritable(const fs::path& dir) {
   return ::access(dir.c_str(), W_OK) == 0;
 }
@@ -157,6 +182,69 @@ bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
 int countStatement(unsigned, void* counter, void*, void*) {
   ++*static_cast<std::uint64_t*>(counter);
   return 0;
+}
+
+float floatOf(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Binds a value as the current layout stores it, at parameter `at`.
+void bindValue(sqlite3_stmt* s, int at, bool isFloat, std::uint32_t bits) {
+  if (!isFloat)
+    sqlite3_bind_int64(s, at, static_cast<std::int32_t>(bits));
+  else if (std::isnan(floatOf(bits)))
+    sqlite3_bind_int64(s, at, bits);
+  else
+    sqlite3_bind_double(s, at, floatOf(bits));
+}
+
+// A float row's value as `layout` wrote it; false when it holds no float of that layout.
+bool readFloat(sqlite3_stmt* row, int column, int layout, std::uint32_t& bits) {
+  const int kind = sqlite3_column_type(row, column);
+  const std::int64_t v = sqlite3_column_int64(row, column);
+  if (kind == SQLITE_INTEGER) {
+    if (v < 0 || v > std::numeric_limits<std::uint32_t>::max()) return false;
+    bits = static_cast<std::uint32_t>(v);
+    return layout == 0 || std::isnan(floatOf(bits));
+  }
+  if (kind != SQLITE_FLOAT || layout == 0) return false;
+  const double d = sqlite3_column_double(row, column);
+  const float f = static_cast<float>(d);
+  if (static_cast<double>(f) != d) return false;  // more than a float holds: not ours
+  std::memcpy(&bits, &f, sizeof bits);
+  return true;
+}
+
+struct Row {
+  std::string key;
+  bool isFloat;
+  std::uint32_t bits;
+};
+
+// Rewrites a layout-0 table as the current layout in one transaction: a kill or a full disk
+// leaves the old table whole, and the next writable open tries again.
+int upgradeLayout(sqlite3* db, const std::vector<Row>& rows) {
+  int rc =
+      run(db, fmt::format("BEGIN IMMEDIATE; DROP TABLE preferences; {}", kCreateTable).c_str());
+  sqlite3_stmt* insert = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3)", -1,
+                            &insert, nullptr);
+  for (std::size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    sqlite3_bind_text(insert, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, r.isFloat ? "float" : "int", -1, SQLITE_STATIC);
+    bindValue(insert, 3, r.isFloat, r.bits);
+    rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  if (rc == SQLITE_OK)
+    rc = run(db, fmt::format("PRAGMA user_version = {}; COMMIT", kLayout).c_str());
+  if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+  return rc;
 }
 
 }  // namespace
@@ -190,9 +278,12 @@ PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
 
 PreferencesStore::~PreferencesStore() {
   if (!hasPendingChanges()) return;
+  // A line of this run may already have said why nothing is saved; the last attempt adds none.
+  const bool told = failing_ || retrying_;
+  closing_ = true;
   reopenCountdown_ = 1;  // a last attempt to reach the file, whenever the previous one was
   commit();
-  if (hasPendingChanges())
+  if (hasPendingChanges() && !told)
     Log::error(fmt::format("PREFS: closing with {} values that could not be saved to {}",
                            pendingCount_, file_));
 }
@@ -228,7 +319,7 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   }
   sqlite3_extended_result_codes(db->db, 1);
   if (forWriting && sqlite3_db_readonly(db->db, "main") == 1)
-    return {Outcome::Unavailable, "the file is read-only"};
+    return {Outcome::Unavailable, "SQLite opened it read-only"};
   // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
   sqlite3_busy_timeout(db->db, 2000);
 
@@ -257,20 +348,34 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   sqlite3_finalize(stmt);
   if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
 
+  rc = sqlite3_prepare_v2(db->db, "PRAGMA user_version", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
+  rc = sqlite3_step(stmt);
+  const int layout = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
+  if (layout < 0 || layout > kLayout)
+    return damaged(fmt::format("layout {}, newer than this game's {}", layout, kLayout));
+
+  std::vector<Row> rows;
   if (objects > 0) {
-    rc = sqlite3_prepare_v2(db->db, "SELECT name, pk FROM pragma_table_info('preferences')", -1,
-                            &stmt, nullptr);
+    rc = sqlite3_prepare_v2(db->db, "SELECT name, pk, type FROM pragma_table_info('preferences')",
+                            -1, &stmt, nullptr);
     if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-    std::string columns;
+    std::string columns, valueType;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      columns += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      columns += sqlite3_column_int(stmt, 1) ? "*," : ",";
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      columns += name + (sqlite3_column_int(stmt, 1) ? "*," : ",");
+      if (name == "value") valueType = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
     if (columns.empty()) return damaged("it holds other data but no preferences table");
     if (columns != "key*,type,value,")
       return damaged("the preferences table has the columns " + columns);
+    // A declared type would change the values written into it (1.0 into 1).
+    if (layout > 0 && !valueType.empty())
+      return damaged("its value column is declared " + valueType);
 
     rc = sqlite3_prepare_v2(db->db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
@@ -281,13 +386,14 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
       std::string_view keyText(key ? key : "", sqlite3_column_bytes(stmt, 0));
       bool integral = sqlite3_column_type(stmt, 2) == SQLITE_INTEGER;
       std::int64_t v = sqlite3_column_int64(stmt, 2);
+      std::uint32_t bits = 0;
       if (type && std::strcmp(type, "int") == 0 && integral &&
           v >= std::numeric_limits<std::int32_t>::min() &&
           v <= std::numeric_limits<std::int32_t>::max()) {
-        addRow(keyText, false, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-      } else if (type && std::strcmp(type, "float") == 0 && integral && v >= 0 &&
-                 v <= std::numeric_limits<std::uint32_t>::max()) {
-        addRow(keyText, true, static_cast<std::uint32_t>(v));
+        rows.push_back({std::string(keyText), false,
+                        static_cast<std::uint32_t>(static_cast<std::int32_t>(v))});
+      } else if (type && std::strcmp(type, "float") == 0 && readFloat(stmt, 2, layout, bits)) {
+        rows.push_back({std::string(keyText), true, bits});
       } else {
         bad = fmt::format("the row for key \"{}\" holds no valid int or float", keyText);
       }
@@ -296,6 +402,7 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
     if (!bad.empty()) return damaged(bad);
     if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
   }
+  for (const Row& r : rows) addRow(r.key, r.isFloat, r.bits);
 
   if (!forWriting) return {};
 
@@ -304,8 +411,15 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
   if ((rc = run(db->db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
       (rc = run(db->db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
     return failure(db->db, rc, "cannot set up");
-  if (objects == 0 && (rc = run(db->db, kCreateTable)) != SQLITE_OK)
+  if (objects == 0 &&
+      (rc = run(db->db, fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT",
+                                    kCreateTable, kLayout)
+                            .c_str())) != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db->db)) run(db->db, "ROLLBACK");
     return failure(db->db, rc, "cannot create the table");
+  }
+  if (objects > 0 && layout < kLayout && (rc = upgradeLayout(db->db, rows)) != SQLITE_OK)
+    return failure(db->db, rc, "cannot rewrite its layout 0 as layout 1");
 
   if (!prepare(db->db, "BEGIN IMMEDIATE", &db->begin) ||
       !prepare(db->db,
@@ -351,6 +465,7 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const fs::path& dataDir
   // play with what it holds, keep changes in memory and write them once it can.
   store->values_.clear();
   store->retrying_ = true;
+  if (std::string cause = writeCause(file); !cause.empty()) r.reason = std::move(cause);
   store->reopenCountdown_ = kReopenEvery;
   std::string played = "nothing is saved there yet, so playing with empty preferences";
   if (fs::exists(file, ec)) {
@@ -548,10 +663,7 @@ void PreferencesStore::commit() {
       sqlite3_stmt* s = db_->upsert;
       sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       sqlite3_bind_text(s, 2, e.current.type == Type::Int ? "int" : "float", -1, SQLITE_STATIC);
-      sqlite3_bind_int64(s, 3,
-                         e.current.type == Type::Int
-                             ? static_cast<std::int64_t>(static_cast<std::int32_t>(e.current.bits))
-                             : static_cast<std::int64_t>(e.current.bits));
+      bindValue(s, 3, e.current.type == Type::Float, e.current.bits);
       rc = step(s);
     }
     if (rc == SQLITE_DONE) rc = step(db_->commit);
@@ -561,7 +673,7 @@ void PreferencesStore::commit() {
         sqlite3_reset(db_->rollback);
       }
       // A full disk fails every frame; one line per run of failures keeps the log readable.
-      if (!failing_)
+      if (!failing_ && !closing_)
         Log::error(fmt::format(
             "PREFS: could not save {} changed values to {} ({}); they stay in memory and every "
             "frame retries. Check free disk space and that no other program holds the file.",
@@ -569,7 +681,7 @@ void PreferencesStore::commit() {
       failing_ = true;
       return;
     }
-    if (failing_) Log::info(fmt::format("PREFS: saving to {} works again", file_));
+    if (failing_ && !closing_) Log::info(fmt::format("PREFS: saving to {} works again", file_));
     failing_ = false;
   }
 

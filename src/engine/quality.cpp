@@ -6,8 +6,14 @@ namespace eng {
 
 void QualitySettings::setLevel(int newLevel) {
   level = std::clamp(newLevel, 0, 5);
-  textureLimit = level <= 1 ? 1 : 0;
-  pixelLights = level == 0 ? 0 : level;
+  if (level == 0) {
+    // The start-up code switches every device to level 0 and lowers it only where memory is
+    // short, so level 0 has to be the look the game is made to have.
+    *this = QualitySettings{};
+    return;
+  }
+  textureLimit = level == 1 ? 1 : 0;
+  pixelLights = level;
   shadows = level >= 2;
   softShadows = level >= 4;
 }

@@ -32,8 +32,10 @@ class SceneLoader {
 
   /// Reads and parses a JSON file; false with a readable error on failure.
   static bool readJson(const std::string& path, nlohmann::json& out, std::string& error);
+  /// `quoteInput` false keeps the bytes the parser last read out of `error` (a settings file
+  /// holds keys and ids).
   static bool parseJson(const std::string& text, const std::string& origin, nlohmann::json& out,
-                        std::string& error);
+                        std::string& error, bool quoteInput = true);
 
  private:
   Engine& engine_;

@@ -52,25 +52,45 @@ bool isIdChar(char c) {
 
 using Check = std::function<std::string(const std::string&)>;  // empty: fine; else the problem
 
-Check exactly(std::size_t length, bool (*pred)(char), const char* what) {
-  return [=](const std::string& v) {
-    return v.size() == length && all(v, pred) ? std::string() : std::string("expects ") + what;
+// Keys and ids never reach the log, not even refused ones: the problem with one says how long it
+// is and where it first leaves its form, never what it holds.
+struct IdForm {
+  const char* expects;
+  std::size_t minLength, maxLength;
+  bool (*allowed)(std::size_t at, char c);
+};
+
+Check idCheck(const IdForm& form) {
+  return [form](const std::string& v) {
+    const std::string problem = std::string("expects ") + form.expects + ", got " +
+                                std::to_string(v.size()) + (v.size() == 1 ? " byte" : " bytes");
+    if (v.size() < form.minLength || v.size() > form.maxLength) return problem;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      if (!form.allowed(i, v[i]))
+        return problem + " with byte " + std::to_string(i + 1) + " out of place";
+    return std::string();
   };
 }
 
-std::string anyId(const std::string& v) {
-  if (v.empty() || v.size() > 256 || !all(v, isIdChar))
-    return "expects 1 to 256 printable characters without spaces";
-  return {};
-}
-
-std::string displayUnitId(const std::string& v) {
-  // The network's fixed publisher prefix (11 characters), 16 digits, a slash and 10 digits.
-  const bool ok = v.size() == 38 && all(std::string_view(v).substr(0, 11), isIdChar) &&
-                  all(std::string_view(v).substr(11, 16), isDigit) && v[27] == '/' &&
-                  all(std::string_view(v).substr(28), isDigit);
-  return ok ? std::string() : "expects the display network's unit-id form (38 characters)";
-}
+constexpr IdForm kSdkKey{"86 letters, digits, '_' or '-'", 86, 86,
+                         [](std::size_t, char c) { return isAlnum(c) || c == '_' || c == '-'; }};
+constexpr IdForm kTestDeviceId{"35 hex digits and dashes", 35, 35,
+                               [](std::size_t, char c) { return isHex(c) || c == '-'; }};
+constexpr IdForm kUserId{"1 to 64 printable characters", 1, 64,
+                         [](std::size_t, char c) { return c >= 0x20 && c < 0x7f; }};
+constexpr IdForm kMediationUnitId{"16 hexadecimal digits", 16, 16,
+                                  [](std::size_t, char c) { return isHex(c); }};
+// The network's fixed publisher prefix (11 characters), 16 digits, a slash and 10 digits.
+constexpr IdForm kDisplayUnitId{
+    "the display network's unit-id form (38 characters: an 11-character prefix, 16 digits, '/', "
+    "10 digits)",
+    38, 38, [](std::size_t at, char c) {
+      if (at < 11) return isIdChar(c);
+      return at == 27 ? c == '/' : isDigit(c);
+    }};
+constexpr IdForm kGameId{"7 digits", 7, 7, [](std::size_t, char c) { return isDigit(c); }};
+constexpr IdForm kAnyId{"1 to 256 printable characters without spaces", 1, 256,
+                        [](std::size_t, char c) { return isIdChar(c); }};
 
 std::string packageId(const std::string& v) {
   std::size_t segments = 0;
@@ -130,34 +150,20 @@ class ObjectReader {
     return it == object_.end() ? nullptr : &*it;
   }
 
+  /// A text the check accepts; a refused one is quoted in the error.
   void text(const std::string& key, std::string& out, const Check& check) {
-    const json* v = take(key);
-    if (!v) return;
-    if (!v->is_string()) throw FieldError{child(key), "expects a text"};
-    std::string s = v->get<std::string>();
-    if (std::string problem = check(s); !problem.empty())
-      throw FieldError{child(key), problem + ", got \"" + logText(s, 80) + "\""};
-    out = std::move(s);
+    if (const json* v = take(key)) out = checkedText(*v, child(key), check, true);
   }
-
+  /// A key or id of `form`; a refused one is described, never quoted.
+  void id(const std::string& key, std::string& out, const IdForm& form) {
+    if (const json* v = take(key)) out = checkedText(*v, child(key), idCheck(form), false);
+  }
   void texts(const std::string& key, std::vector<std::string>& out, const Check& check,
              std::size_t minCount = 0) {
-    const json* v = take(key);
-    if (!v) return;
-    if (!v->is_array() || v->size() > kMaxListEntries || v->size() < minCount)
-      throw FieldError{child(key), "expects a list of " + std::to_string(minCount) + " to " +
-                                       std::to_string(kMaxListEntries) + " texts"};
-    std::vector<std::string> list;
-    for (std::size_t i = 0; i < v->size(); ++i) {
-      const json& e = (*v)[i];
-      std::string at = child(key) + "[" + std::to_string(i) + "]";
-      if (!e.is_string()) throw FieldError{at, "expects a text"};
-      std::string s = e.get<std::string>();
-      if (std::string problem = check(s); !problem.empty())
-        throw FieldError{at, problem + ", got \"" + logText(s, 80) + "\""};
-      list.push_back(std::move(s));
-    }
-    out = std::move(list);
+    list(key, out, check, true, minCount);
+  }
+  void ids(const std::string& key, std::vector<std::string>& out, const IdForm& form) {
+    list(key, out, idCheck(form), false, 0);
   }
 
   void number(const std::string& key, double& out, double min, double max) {
@@ -220,9 +226,32 @@ class ObjectReader {
   }
 
  private:
+  static std::string checkedText(const json& v, const std::string& at, const Check& check,
+                                 bool quote) {
+    if (!v.is_string()) throw FieldError{at, "expects a text"};
+    std::string s = v.get<std::string>();
+    if (std::string problem = check(s); !problem.empty())
+      throw FieldError{at, quote ? problem + ", got \"" + clipText(s, 80) + "\"" : problem};
+    return s;
+  }
+
+  void list(const std::string& key, std::vector<std::string>& out, const Check& check, bool quote,
+            std::size_t minCount) {
+    const json* v = take(key);
+    if (!v) return;
+    if (!v->is_array() || v->size() > kMaxListEntries || v->size() < minCount)
+      throw FieldError{child(key), "expects a list of " + std::to_string(minCount) + " to " +
+                                       std::to_string(kMaxListEntries) + " texts"};
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < v->size(); ++i)
+      texts.push_back(
+          checkedText((*v)[i], child(key) + "[" + std::to_string(i) + "]", check, quote));
+    out = std::move(texts);
+  }
+
   static std::string range(const char* what, double min, double max, const json& got) {
     return std::string("expects ") + what + " from " + shown(min) + " to " + shown(max) + ", got " +
-           logText(got.dump(), 40);
+           clipText(got.dump(), 40);
   }
   // Whole bounds in full ("4294967295"), others as written ("0.05").
   static std::string shown(double v) {
@@ -255,7 +284,7 @@ void readBehaviour(ObjectReader& r, SandboxAdBehaviour& b, bool rewards) {
   r.number("showSeconds", b.showSeconds, 0.5, 600.0);
   r.boolean("skippable", b.skippable);
   r.integer<std::uint32_t>("seed", b.seed, 0, std::numeric_limits<std::uint32_t>::max());
-  r.texts("adUnits", b.adUnits, anyId);
+  r.ids("adUnits", b.adUnits, kAnyId);
   if (rewards) {
     r.integer<int>("rewardAmount", b.rewardAmount, 0, 1'000'000);
     r.text("rewardLabel", b.rewardLabel, printableText);
@@ -266,26 +295,18 @@ void readDocument(const json& doc, Settings& s) {
   ObjectReader root(doc, "");
   root.object("ads", [&](ObjectReader& ads) {
     ads.object("mediation", [&](ObjectReader& m) {
-      m.text("sdkKey", s.mediation.sdkKey,
-             exactly(
-                 86, [](char c) { return isAlnum(c) || c == '_' || c == '-'; },
-                 "86 letters, digits, '_' or '-'"));
-      m.texts("testDeviceIds", s.mediation.testDeviceIds,
-              exactly(
-                  35, [](char c) { return isHex(c) || c == '-'; }, "35 hex digits and dashes"));
-      m.text("userId", s.mediation.userId, printableText);
-      const Check hex16 = exactly(16, isHex, "16 hexadecimal digits");
-      m.text("bannerId", s.mediation.bannerId, hex16);
-      m.text("interstitialId", s.mediation.interstitialId, hex16);
-      m.text("mediumRectangleId", s.mediation.mediumRectangleId, hex16);
+      m.id("sdkKey", s.mediation.sdkKey, kSdkKey);
+      m.ids("testDeviceIds", s.mediation.testDeviceIds, kTestDeviceId);
+      m.id("userId", s.mediation.userId, kUserId);
+      m.id("bannerId", s.mediation.bannerId, kMediationUnitId);
+      m.id("interstitialId", s.mediation.interstitialId, kMediationUnitId);
+      m.id("mediumRectangleId", s.mediation.mediumRectangleId, kMediationUnitId);
     });
     ads.object("display", [&](ObjectReader& d) {
-      d.text("testInterstitialId", s.display.testInterstitialId, displayUnitId);
-      d.text("testBannerId", s.display.testBannerId, displayUnitId);
+      d.id("testInterstitialId", s.display.testInterstitialId, kDisplayUnitId);
+      d.id("testBannerId", s.display.testBannerId, kDisplayUnitId);
     });
-    ads.object("video", [&](ObjectReader& v) {
-      v.text("gameId", s.video.gameId, exactly(7, isDigit, "7 digits"));
-    });
+    ads.object("video", [&](ObjectReader& v) { v.id("gameId", s.video.gameId, kGameId); });
   });
   root.text("pushTopic", s.pushTopic, packageId);
   root.object("links", [&](ObjectReader& l) {
@@ -333,8 +354,8 @@ bool readFile(const std::filesystem::path& file, std::string& out, std::string& 
 SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin) {
   json doc;
   std::string error;
-  if (!SceneLoader::parseJson(std::string(text), std::string(origin), doc, error))
-    return {std::nullopt, "SETTINGS: " + logText(error, 300)};
+  if (!SceneLoader::parseJson(std::string(text), std::string(origin), doc, error, false))
+    return {std::nullopt, "SETTINGS: " + clipText(error, 300)};
   Settings s = base;
   try {
     readDocument(doc, s);

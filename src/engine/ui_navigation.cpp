@@ -47,6 +47,12 @@ bool pressed(const Input& in, const std::array<const char*, N>& names) {
   return false;
 }
 
+// The press clicked a widget: a shortcut on the same key must not click another one.
+template <std::size_t N>
+void consume(Input& in, const std::array<const char*, N>& names) {
+  for (const char* n : names) in.consumeKeyPress(n);
+}
+
 struct Candidate {
   Selectable* widget;
   UiRect rect;
@@ -149,7 +155,7 @@ bool uiNavigationPending(const Input& in) {
 }
 
 void uiNavigate(Engine& engine, const UiLayout& layout) {
-  const Input& in = engine.input();
+  Input& in = engine.input();
   NavState& state = navState();
 
   // The pointer takes over from the keyboard the moment it moves or presses.
@@ -170,7 +176,10 @@ void uiNavigate(Engine& engine, const UiLayout& layout) {
 
   if (back) {
     Button* b = top->backButton.get();
-    if (b && b->isActiveAndEnabled() && b->interactable()) uiFireClick(*b);
+    if (b && b->isActiveAndEnabled() && b->interactable()) {
+      consume(in, kBack);
+      uiFireClick(*b);
+    }
     return;  // the click may close panels: the focus settles on the next frame's layout
   }
 
@@ -190,6 +199,7 @@ void uiNavigate(Engine& engine, const UiLayout& layout) {
                                  : glm::vec2(1, 0);
     if (Selectable* next = neighbour(all, *current, dir)) showRing(state, next);
   } else if (submit) {
+    consume(in, kSubmit);
     uiFireClick(*current->widget);
   }
   if (Selectable* f = state.focused.get()) f->setPointerState(Selectable::State::Highlighted);

@@ -15,6 +15,7 @@ bool uiNavigationPending(const Input& in);
 
 /// Arrows / d-pad ("up", "down", "left", "right", "pad up", ...) move the focus, "return",
 /// "keypad enter" or "pad a" press it, "escape" or "pad b" press the topmost panel's back button.
+/// A press that clicks is consumed (Input::consumeKeyPress): no shortcut acts on it as well.
 void uiNavigate(Engine& engine, const UiLayout& layout);
 
 }  // namespace eng

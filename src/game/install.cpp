@@ -76,9 +76,8 @@ bool requestGear(eng::Engine& engine, int gear) {
 std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine) {
   auto read = gameplay::startAutopilot(engine);
   return [read] {
-    AutopilotStatus status;
-    read(status.result, status.seconds);
-    return status;
+    gameplay::PilotReading r = read();
+    return AutopilotStatus{std::move(r.result), r.seconds, r.settled, r.reward};
   };
 }
 

@@ -38,10 +38,14 @@ void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<in
 bool selectView(eng::Engine& engine, int view);
 
 /// How the autopilot's run stands: `result` is empty while it drives, then "completed", "failed"
-/// or "stuck"; `seconds` is the game time from the level's start to its end.
+/// or "stuck"; `seconds` is the game time from the level's start to its end. `settled` comes once
+/// the ending has reached its panel (a completion has then paid and stored its reward), and
+/// `reward` is what the run added to "TotalScore".
 struct AutopilotStatus {
   std::string result;
   float seconds = 0.f;
+  bool settled = false;
+  int reward = 0;
   bool completed() const { return result == "completed"; }
 };
 /// Puts the autopilot on the loaded gameplay level; the returned function reads its status and

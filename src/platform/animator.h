@@ -36,7 +36,7 @@ struct AnimationTrack {
 
 struct AnimationState {
   std::string name;
-  bool loop = false;  ///< false: plays once and holds the last key
+  bool loop = false;                           ///< false: plays once and holds the last key
   AnimationEase ease = AnimationEase::Linear;  ///< Smooth eases in and out of every key
   std::vector<AnimationTrack> tracks;
 
@@ -80,20 +80,22 @@ class Animator : public Component {
   bool physics_ = false;       ///< true: advances by the fixed step in each fixed step
   std::string current_;
   float time_ = 0.f;
-  bool posed_ = false;  ///< the pose for time_ is on the transforms already
+  bool posed_ = false;                    ///< the pose for time_ is on the transforms already
   std::vector<Ref<GameObject>> targets_;  ///< the current state's track objects, by track
 };
 
 /// Adds "Animator" to the registry.
 void registerAnimationComponents(Registry& registry);
 
-/// A state in scene data: {"name", "loop", "ease": "linear" | "smooth", "keys": [{"time",
-/// "position", "rotation", "scale"}], "parts": {"Child/Path": [keys]}}. Unknown keys, times out of
-/// order or below 0 refuse it.
+/// The states in scene data: a list of {"name", "loop", "ease": "linear" | "smooth", "keys":
+/// [{"time", "position", "rotation", "scale"}], "parts": {"Child/Path": [keys]}}. Unknown keys,
+/// times out of order or below 0 refuse it, naming the key path ("[0].keys[1].time").
 template <>
-struct FieldCodec<AnimationState> {
-  static const char* kind() { return "animation state"; }
-  static bool decode(const FieldValue& v, AnimationState& out, ResolveContext&, std::string& err);
+struct FieldCodec<std::vector<AnimationState>> {
+  static const char* kind() { return "list of animation states"; }
+  static bool decode(const FieldValue& v, std::vector<AnimationState>& out, ResolveContext&,
+                     std::string& err);
+  static FieldValue encode(const std::vector<AnimationState>& states);
 };
 
 }  // namespace eng

@@ -83,7 +83,7 @@ struct ServiceTask {
   std::optional<ServiceError> error;  ///< set when faulted
 };
 
-/// A push message as it arrives. Texts are outside input: log them through logText().
+/// A push message as it arrives. Texts are outside input: the log escapes them; clip long ones.
 struct PushMessage {
   struct Notification {
     std::string title, body;

@@ -1,5 +1,7 @@
 /// The engine log: info, error and exception entries, written to stderr and to any attached sinks.
-/// Subsystems prefix their own lines ("SCENE: ..."); game lines are written verbatim.
+/// Subsystems prefix their own lines ("SCENE: ..."); game lines are written verbatim. Each entry
+/// is made one safe line as it is written (log_text.h): outside text is passed as it stands, since
+/// escaping it before would escape it twice.
 /// Main thread and background threads may both log. Where the entries go besides stderr is the
 /// host's business (platform/host/log_capture.h).
 #pragma once
@@ -28,6 +30,8 @@ class Log {
   /// such as the debug console.
   static std::vector<LogEntry> recent(std::size_t count);
   static constexpr std::size_t kRecentEntries = 64;
+  /// An entry's text is cut after this many bytes of escaped text.
+  static constexpr std::size_t kLineBytes = 4096;
 };
 
 }  // namespace eng

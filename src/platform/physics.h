@@ -60,6 +60,8 @@ class Rigidbody : public Component {
   static void reflect(TypeBuilder<Rigidbody>& t);
   ~Rigidbody() override;
 
+  /// A body's mass when its scene data gives none.
+  static constexpr float kDefaultMass = 1.f;
   float mass() const { return mass_; }
   void setMass(float kg);
   bool isKinematic() const { return isKinematic_; }
@@ -99,7 +101,7 @@ class Rigidbody : public Component {
   friend class PhysicsWorld;
   void changed();
 
-  float mass_ = 1.f;
+  float mass_ = kDefaultMass;
   bool isKinematic_ = false;
   bool freezeRotation_ = false;
   bool useGravity_ = true;

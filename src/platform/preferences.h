@@ -23,7 +23,8 @@ class PreferencesStore {
   /// left alone. When the file cannot take writes (read-only folder or file, full disk, held by
   /// another program) the store loads it read-only, logs one line, and keeps changes pending
   /// until a later commit can reopen it. Nothing is left beside the file by a failed attempt.
-  /// When the folder cannot be created, it logs and keeps values in memory only.
+  /// When the folder cannot be created, it logs and keeps values in memory only. Floats are stored
+  /// as SQLite REALs; a file of the first layout (floats as bit patterns) is rewritten at open.
   static std::unique_ptr<PreferencesStore> open(const std::filesystem::path& dataDir);
 
   /// $XDG_DATA_HOME/curbline when that is an absolute path, else $HOME/.local/share/curbline.
@@ -103,6 +104,7 @@ class PreferencesStore {
   std::vector<Map::value_type*> queue_;
   int pendingCount_ = 0;
   bool failing_ = false;     ///< the last commit failed; quiets the log until a write succeeds
+  bool closing_ = false;     ///< the destructor's last commit, which speaks for itself
   bool retrying_ = false;    ///< open() could not write the file; commits try to reopen it
   int reopenCountdown_ = 0;  ///< commits with changes until the next attempt
   std::unique_ptr<Db> db_;

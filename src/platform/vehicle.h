@@ -30,9 +30,12 @@ namespace vehiclekit {
 class VehiclePhysics;
 class VehicleController;
 class VehicleWheel;
+struct VehicleTuning;
 
 enum class IndicatorMode { Off, Right, Left, All };
 enum class EngineState { Off, Starting, Running };
+/// Where the gear lever stands: park, reverse or drive (every forward gear).
+enum class GearSelector { Park, Reverse, Drive };
 
 // ---------------------------------------------------------------------------------------------
 // Extension points. A game installs one set per engine before its vehicles are created; every
@@ -52,6 +55,9 @@ struct VehicleHooks {
   std::function<float(float requestedVolume)> soundVolumeGate;
   /// Index into ChaseCamera::cars for the camera's target, asked once when the camera is created.
   std::function<int()> chaseCameraTargetIndex;
+  /// When a vehicle with VehicleSounds hits something hard enough to be heard: `speedChange` is
+  /// what the hit did to its speed, in m/s (0.5 a tap, 6 and more a crash).
+  std::function<void(VehicleController&, float speedChange)> onVehicleHit;
 };
 
 /// Stores the hooks in engine.services(); replaces any earlier set.
@@ -104,12 +110,14 @@ struct VehicleSettings {
 
 // ---------------------------------------------------------------------------------------------
 
-/// One drivable vehicle. Needs a Rigidbody on its object and its VehicleWheels listed in `wheels`
-/// (front left, front right, rear left, rear right for four wheels). The named tuning ("hatchback",
-/// "sedan", "suv", "pickup", "sports_car") gives the engine, gearbox, tyres and brakes; the
-/// Rigidbody gives the mass, the wheels their geometry. Bad data logs
-/// "VEHICLE: <object path>: field <name>: <problem>" and leaves the vehicle disabled (valid()
-/// false). Switching the body kinematic stops the vehicle where it is.
+/// One drivable vehicle. Needs a Rigidbody on its object and its VehicleWheels, children of it,
+/// listed in `wheels` in the order of the tuning's wheels (front left, front right, rear left, rear
+/// right for four). The named tuning ("hatchback", "sedan", "suv", "pickup", "sports_car") is the
+/// one home of the vehicle's numbers: at creation the controller gives the Rigidbody the tuning's
+/// mass and each wheel its geometry and its place, so scene data gives neither (a Rigidbody mass or
+/// a wheel's position is refused). Bad data logs "VEHICLE: <object path>: field <name>: <problem>"
+/// and leaves the vehicle disabled (valid() false). Switching the body kinematic stops the vehicle
+/// where it is.
 class VehicleController : public eng::Component {
  public:
   VehicleController();
@@ -161,6 +169,17 @@ class VehicleController : public eng::Component {
   void startDrive();
   int currentGear() const;  ///< -1 reverse, 0 first forward gear, ...
   bool changingGear() const;
+  /// The road speed below which park engages. Like an automatic's parking lock, park refuses to
+  /// engage while the vehicle moves faster.
+  static constexpr float kParkMaxKmh = 0.5f;
+  /// The vehicle stands still enough for park: speedKmh() below kParkMaxKmh.
+  bool canEngagePark() const;
+  /// Engages park at once (no drive; the vehicle is held) when canEngagePark(); otherwise changes
+  /// nothing and answers false. Any gear change leaves park.
+  bool shiftToPark();
+  /// The lever as the gearbox stands (a change under way counts as its target): the one gear
+  /// every display shows. Drive before the physics exists.
+  GearSelector gearSelector() const;
 
   // Assists.
   bool abs() const;
@@ -196,6 +215,12 @@ class VehicleController : public eng::Component {
   float turboBoost() const;   ///< 0..30
   float boostAmount() const;  ///< 0..100
 
+  // Figures of the tuning (with the scene's caps) that a driver plans with; 0 while not valid.
+  /// Full steering lock in degrees at `speed` m/s: it narrows as the speed grows.
+  float steerLockDeg(float speed) const;
+  /// Metres a full brake takes from 50 km/h: the longest the tuning allows itself.
+  float brakingDistance50() const;
+
   /// Places the vehicle at rest at a pose (world), wheels and gears reset.
   void teleport(glm::vec3 position, glm::quat rotation);
 
@@ -222,6 +247,8 @@ class VehicleController : public eng::Component {
   void findLamps();
   void updateLights();
   void applyAssists();
+  /// The tuning's mass to the Rigidbody, and to each wheel its geometry and its place at rest.
+  void takeTuning(const VehicleTuning& tuning);
   /// The package's timed gear change: asks for the gear (unless `keepForward` and a forward gear
   /// is selected), then waits until it has engaged.
   eng::Routine ChangingGear(int target, bool keepForward);
@@ -247,6 +274,7 @@ class VehicleController : public eng::Component {
   };
   std::vector<Lamp> lamps_;
   std::vector<eng::Ref<VehicleWheel>> wheelList_;  // the wheels_ set at awake; index = wheel
+  std::unique_ptr<VehicleTuning> stock_;           // the tuning as its file gives it, read at awake
   // The collider under each wheel after the last vehicle step, taken while Bullet's object was
   // alive; a Ref because the collider may be switched off or destroyed before the next step.
   std::vector<eng::Ref<eng::Collider>> contacts_;
@@ -259,25 +287,27 @@ class VehicleController : public eng::Component {
   eng::Ref<eng::Rigidbody> rb_;
 };
 
-/// One wheel, on a child object of the vehicle. Its object's local position in the vehicle root
-/// is the wheel centre with the spring at its rest length; the object then follows suspension,
-/// steering and spin. It carries a small trigger sphere so that triggers see the wheel.
+/// One wheel, on a child object of the vehicle. Its geometry is its tuning wheel's: the controller
+/// gives it at creation and places the object at the wheel centre with the spring at its rest
+/// length; the object then follows suspension, steering and spin. Scene data gives it none of
+/// these (the old fields are refused, naming the tuning). It carries a small trigger sphere so
+/// that triggers see the wheel.
 class VehicleWheel : public eng::Component {
  public:
   VehicleWheel() = default;
   ~VehicleWheel() override;
   static void reflect(eng::TypeBuilder<VehicleWheel>& t);
-  static bool validate(const VehicleWheel& w, std::string& error);
 
   bool isParked = false;  ///< the game's parking flag; the package never changes it
 
   float radius() const { return radius_; }
   float width() const { return width_; }
+  /// The spring's rest length (the tuning's own, or its suspensionRestLength).
   float suspensionLength() const { return suspensionLength_; }
   bool steered() const { return steered_; }
   bool driven() const { return driven_; }
   bool handbrake() const { return handbrake_; }
-  /// Where the wheel centre sits at rest, in the vehicle root's frame (from the scene data).
+  /// Where the wheel centre sits at rest, in the vehicle root's frame (from the tuning).
   glm::vec3 restPosition() const { return restPosition_; }
 
   /// The contact read at the start of this physics step (the result of the last one).
@@ -305,12 +335,11 @@ class VehicleWheel : public eng::Component {
   /// Places the wheel's object at its hub as the last physics step left it.
   void followHub();
   float radius_ = 0.33f, width_ = 0.22f, suspensionLength_ = 0.3f;
-  float inertia_ = 0;  ///< spin inertia (kg m^2); 0: the tuning's
   bool steered_ = false, driven_ = false, handbrake_ = false;
 
   eng::Ref<VehicleController> controller_;
   int index_ = -1;
-  glm::vec3 restPosition_{0.f};  // local position at creation
+  glm::vec3 restPosition_{0.f};
   glm::quat restRotation_{1.f, 0.f, 0.f, 0.f};
   bool grounded_ = false;
   eng::Ref<eng::GameObject> contact_;

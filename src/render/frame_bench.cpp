@@ -6,6 +6,9 @@
 #include <cmath>
 #include <ctime>
 #include <numeric>
+#include <thread>
+
+#include <sys/resource.h>
 
 #include "platform/engine.h"
 #include "platform/host/window.h"
@@ -25,9 +28,10 @@ double cpuMillis() {
 std::string FrameTimeReport::text() const {
   std::string s = fmt::format(
       "bench: {} frames, median {:.2f} ms, p90 {:.2f} ms, p99 {:.2f} ms, max {:.2f} ms, mean "
-      "{:.2f} ms, {} draw calls, {} triangles\n"
-      "bench: cpu {:.2f} ms a frame on {:.2f} cores",
-      frames, median, p90, p99, max, mean, drawCalls, triangles, cpuPerFrame, cores);
+      "{:.2f} ms, {} draw calls ({} in the scene pass), {} triangles, {} point lights\n"
+      "bench: cpu {:.2f} ms a frame on {:.2f} cores, fps {:.1f}, peak rss {:.0f} MB",
+      frames, median, p90, p99, max, mean, drawCalls, sceneDrawCalls, triangles, pointLights,
+      cpuPerFrame, cores, fps, peakRssMB);
   if (timedFrames > 0)
     s += fmt::format(
         "; cpu ms per pass over {} frames: engine {:.2f}, gather {:.2f}, shadow {:.2f}, opaque "
@@ -54,7 +58,7 @@ FrameTimeReport summarizeFrameTimes(std::vector<double> millis) {
   return r;
 }
 
-FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
+FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames, int fps) {
   eng::EngineHost host(engine);
   host.setRenderOutput(&window);
   window.setVsync(false);
@@ -64,9 +68,20 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
   renderer.setSkipUnchanged(false);
   std::vector<double> times;
   times.reserve(std::size_t(std::max(frames, 0)));
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(fps > 0 ? 1.0 / fps : 0.0));
   const auto wall0 = Clock::now();
   const double cpu0 = cpuMillis();
+  auto next = wall0;
   for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
+    if (fps > 0 && i > 0) {
+      // As the windowed loop's pacer: frames start whole periods apart, and a run more than a
+      // frame behind starts its schedule again instead of rushing to catch up.
+      next += period;
+      const auto now = Clock::now();
+      if (now > next + period) next = now;
+      std::this_thread::sleep_until(next);
+    }
     auto t0 = Clock::now();
     if (!window.pollEvents()) break;
     host.frame(1.f / 60.f);
@@ -79,9 +94,14 @@ FrameTimeReport benchFrames(eng::Engine& engine, Window& window, int frames) {
   if (r.frames > 0) {
     r.cpuPerFrame = cpu / r.frames;
     r.cores = wall > 0 ? cpu / wall : 0;
+    r.fps = wall > 0 ? 1000.0 * r.frames / wall : 0;
   }
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) r.peakRssMB = double(usage.ru_maxrss) / 1024.0;
   r.drawCalls = window.renderer().stats().drawCalls;
   r.triangles = window.renderer().stats().triangles;
+  r.sceneDrawCalls = window.renderer().stats().sceneDrawCalls;
+  r.pointLights = window.renderer().stats().pointLights;
 
   // The pass breakdown comes from separate frames: finishing every pass costs the overlap that
   // the frames above were measured with.

@@ -1,5 +1,6 @@
 #include "render/shaders.h"
 
+#include <algorithm>
 #include <string>
 
 namespace render::shaders {
@@ -161,7 +162,7 @@ std::string SceneVariant::defines() const {
 
 SceneVariant SceneVariant::forFrame(int pointLights, int shadowTaps, bool fog, bool decal) {
   SceneVariant v;
-  v.pointLights = pointLights <= 0 ? 0 : pointLights <= 4 ? 4 : 8;
+  v.pointLights = std::clamp(pointLights, 0, kMaxLightSlots);
   v.shadowTaps = shadowTaps <= 0 ? 0 : shadowTaps == 1 ? 1 : 4;
   v.fog = fog;
   v.decal = decal;

@@ -23,12 +23,14 @@ enum Attribute {
 /// fragment shader carries no branch or loop on a per-frame setting: a software rasteriser pays
 /// for those on every pixel even when they do nothing.
 struct SceneVariant {
-  int pointLights = 0;  ///< light slots: 0, 4 or 8
+  int pointLights = 0;  ///< light slots, 0 to kMaxLightSlots
   int shadowTaps = 0;   ///< 0 (no shadow map), 1 or 4 comparisons
   bool fog = false;
   bool decal = false;  ///< text decals paint their letters over the colour
 
-  /// The variant that serves a frame: point lights round up to the next slot count.
+  static constexpr int kMaxLightSlots = 8;
+  /// The variant that serves a frame: one slot per point light, since a software rasteriser runs
+  /// every slot on every pixel (a fourth, black slot cost CarSelection a tenth of its frame).
   static SceneVariant forFrame(int pointLights, int shadowTaps, bool fog, bool decal);
   /// The #define lines the scene sources read.
   std::string defines() const;

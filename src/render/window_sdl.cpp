@@ -1,12 +1,15 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@ namespace render {
 namespace {
 
 constexpr float kStickDeadZone = 0.15f;
-constexpr float kTiltKeyG = 0.5f;  // Q/E tilt the "phone" by 30 degrees
+constexpr float kTriggerNoise = 0.05f;  // a trigger below it has not been touched
 
 std::string keyName(SDL_Keycode key) {
   std::string n = SDL_GetKeyName(key);
@@ -29,13 +32,30 @@ std::string keyName(SDL_Keycode key) {
   return n;
 }
 
-// Menu navigation reads gamepad buttons as keys; the sticks and triggers stay axes for driving.
+// Gamepad buttons read as keys, so bindings and menus take them like any other; the sticks and
+// triggers stay axes for driving.
 const char* padKeyName(Uint8 button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
       return "pad a";
     case SDL_CONTROLLER_BUTTON_B:
       return "pad b";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "pad x";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "pad y";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "pad lb";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "pad rb";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "pad back";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "pad start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return "pad ls";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "pad rs";
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
       return "pad up";
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
@@ -61,7 +81,7 @@ class SdlWindow final : public Window {
   ~SdlWindow() override {
     if (pendingWrite_.valid()) pendingWrite_.wait();
     renderer_.reset();
-    if (pad_) SDL_GameControllerClose(pad_);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (padSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -121,6 +141,7 @@ class SdlWindow final : public Window {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, input);
     updateAxes(input);
+    rumble(input.takeRumble());
     return !closed_;
   }
 
@@ -235,85 +256,125 @@ class SdlWindow final : public Window {
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        // The first finger down is the pointer until it lifts.
-        if (e.type == SDL_FINGERDOWN && !finger_) finger_ = e.tfinger.fingerId;
-        if (!finger_ || *finger_ != e.tfinger.fingerId) break;
-        glm::vec2 p{e.tfinger.x * float(width()), (1.f - e.tfinger.y) * float(height())};
-        bool held = e.type != SDL_FINGERUP;
-        input.setPointer(p, held);
-        if (!held) finger_.reset();
+      case SDL_FINGERUP:
+        finger(e.type, e.tfinger, input);
         break;
-      }
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
         if (const char* name = padKeyName(e.cbutton.button))
-          key(input, name, e.type == SDL_CONTROLLERBUTTONDOWN);
+          padButton(e.cbutton.which, name, e.type == SDL_CONTROLLERBUTTONDOWN, input);
         break;
       case SDL_CONTROLLERDEVICEADDED:
-        if (!pad_ && SDL_IsGameController(e.cdevice.which)) {
-          pad_ = SDL_GameControllerOpen(e.cdevice.which);
-          if (pad_)
-            eng::Log::info(std::string("RENDER: gamepad \"") + SDL_GameControllerName(pad_) +
-                           "\" connected");
-        }
+        openPad(e.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (pad_ &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
-          SDL_GameControllerClose(pad_);
-          pad_ = nullptr;
-        }
+        closePad(e.cdevice.which, input);
         break;
       default:
         break;
     }
   }
 
+  // Every finger is a pointer of its own, by an id that no later finger reuses.
+  void finger(Uint32 type, const SDL_TouchFingerEvent& f, eng::InputWriter& input) {
+    auto it = fingers_.find(f.fingerId);
+    if (it == fingers_.end()) {
+      if (type != SDL_FINGERDOWN) return;  // a finger that touched down before the window opened
+      it = fingers_.emplace(f.fingerId, nextFinger_++).first;
+    }
+    const glm::vec2 p{f.x * float(width()), (1.f - f.y) * float(height())};
+    const bool held = type != SDL_FINGERUP;
+    input.setTouch(it->second, p, held);
+    if (!held) fingers_.erase(it);
+  }
+
+  // Any number of pads may be plugged in; SDL's game-controller database says which joysticks
+  // are pads and how their buttons map.
+  void openPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads_.count(id)) {  // the added event of a pad opened already
+      SDL_GameControllerClose(pad);
+      return;
+    }
+    const char* name = SDL_GameControllerName(pad);
+    Pad& added = pads_[id] = Pad{pad, name ? name : "unnamed", {}};
+    eng::Log::info("RENDER: gamepad \"" + added.name + "\" connected" +
+                   (SDL_GameControllerHasRumble(pad) ? ", with rumble" : ""));
+  }
+
+  void closePad(SDL_JoystickID id, eng::InputWriter& input) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    const Pad gone = it->second;
+    SDL_GameControllerClose(gone.controller);
+    pads_.erase(it);
+    for (const std::string& button : gone.held) padButton(id, button, false, input);
+    eng::Log::info("RENDER: gamepad \"" + gone.name + "\" disconnected");
+  }
+
+  // A button's key is down while any pad holds it.
+  void padButton(SDL_JoystickID id, const std::string& name, bool down, eng::InputWriter& input) {
+    auto pad = pads_.find(id);
+    if (pad != pads_.end()) {
+      if (down)
+        pad->second.held.insert(name);
+      else
+        pad->second.held.erase(name);
+    }
+    const bool anyHeld = std::any_of(pads_.begin(), pads_.end(),
+                                     [&](const auto& p) { return p.second.held.count(name) > 0; });
+    key(input, name, down || anyHeld);
+  }
+
+  // The keys' share of the driving axes is the engine's (their bindings); the window adds the
+  // pads' sticks and triggers.
   void updateAxes(eng::InputWriter& input) {
-    auto down = [&](const char* n) { return engine_.input().key(n) ? 1.f : 0.f; };
-    float steer = std::max(down("right"), down("d")) - std::max(down("left"), down("a"));
-    float throttle = std::max(down("up"), down("w")) - std::max(down("down"), down("s"));
-    float handbrake = down("space");
-    float tilt = (down("e") - down("q")) * kTiltKeyG;
-    if (pad_) {
-      float lx = stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
-      float ly = -stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
-      float rt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 32767.f;
-      float lt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) / 32767.f;
+    float steer = 0.f, throttle = 0.f;
+    for (const auto& [id, pad] : pads_) {
+      const float lx = stick(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX));
+      const float ly = -stick(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY));
+      const float rt =
+          float(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) /
+          32767.f;
+      const float lt =
+          float(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) /
+          32767.f;
       steer += lx;
       throttle += ly + rt - lt;
-      tilt += lx;
-      if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ||
-          SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_B))
-        handbrake = 1.f;
-      // The other buttons read as keys, so scenes can give them to their controls.
-      static const std::pair<SDL_GameControllerButton, const char*> kPadKeys[] = {
-          {SDL_CONTROLLER_BUTTON_X, "pad x"},
-          {SDL_CONTROLLER_BUTTON_Y, "pad y"},
-          {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "pad lb"},
-          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "pad rb"},
-          {SDL_CONTROLLER_BUTTON_BACK, "pad back"},
-          {SDL_CONTROLLER_BUTTON_START, "pad start"}};
-      for (auto [button, name] : kPadKeys)
-        if (bool held = SDL_GameControllerGetButton(pad_, button);
-            held != engine_.input().key(name))
-          key(input, name, held);
+      if (lx != 0.f || ly != 0.f || rt > kTriggerNoise || lt > kTriggerNoise) input.noteGamepad();
     }
-    input.setAxis("Horizontal", std::clamp(steer, -1.f, 1.f));
-    input.setAxis("Vertical", std::clamp(throttle, -1.f, 1.f));
-    input.setAxis("Handbrake", std::clamp(handbrake, 0.f, 1.f));
-    tilt = std::clamp(tilt, -1.f, 1.f);
-    // A phone lying face up reads (0, 0, -1) g; tilting it sideways moves gravity into x.
+    input.setAxis("Horizontal", steer);
+    input.setAxis("Vertical", throttle);
+    // The left stick tilts the "phone" as well, for the tilt scheme.
+    const float tilt = std::clamp(steer, -1.f, 1.f);
     input.setAcceleration({tilt, 0.f, -std::sqrt(1.f - tilt * tilt)});
   }
+
+  void rumble(const eng::RumbleRequest& r) {
+    if (r.seconds <= 0.f) return;
+    const auto strength = static_cast<Uint16>(std::clamp(r.strength, 0.f, 1.f) * 65535.f);
+    const auto ms = static_cast<Uint32>(std::min(r.seconds, 10.f) * 1000.f);
+    for (const auto& [id, pad] : pads_)
+      if (SDL_GameControllerHasRumble(pad.controller))
+        SDL_GameControllerRumble(pad.controller, strength, strength, ms);
+  }
+
+  struct Pad {
+    SDL_GameController* controller;
+    std::string name;
+    std::set<std::string> held;  ///< its buttons' key names that are down
+  };
 
   eng::Engine& engine_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  SDL_GameController* pad_ = nullptr;
+  std::map<SDL_JoystickID, Pad> pads_;
   std::unique_ptr<GlRenderer> renderer_;
-  std::optional<SDL_FingerID> finger_;
+  std::map<SDL_FingerID, eng::PointerId> fingers_;
+  eng::PointerId nextFinger_ = 1;
   std::set<std::string> held_;
   std::future<bool> pendingWrite_;
   bool gles_ = false;
@@ -325,27 +386,71 @@ class SdlWindow final : public Window {
 
 }  // namespace
 
+int softwareRasterThreads() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                  ? CPU_COUNT(&allowed)
+                  : int(std::thread::hardware_concurrency());
+  // On one core the main thread rasterises its own frame: a worker beside it only adds hand-offs.
+  return cores <= 1 ? 0 : std::min(cores, kSoftwareRasterThreads);
+}
+
+namespace {
+
+bool envSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool displayNamed() {
+  return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+std::future<void>& driverPreload() {
+  static std::future<void> loading;
+  return loading;
+}
+
+}  // namespace
+
+void preloadGlDriver() {
+  if (!displayNamed() || driverPreload().valid()) return;
+  // The environment is read here, on the caller's thread: makeWindow changes it later.
+  const char* path = std::getenv("LIBGL_DRIVERS_PATH");
+  std::string dir = path && *path ? std::string(path).substr(0, std::string(path).find(':')) : "";
+  driverPreload() = std::async(std::launch::async, [dir]() mutable {
+    // The GLX vendor library, then the DRI driver it loads: Mesa's drivers are one file under
+    // several names, so this one stands for the GPU drivers too. The handles stay open: the
+    // driver is the window's for the whole run.
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx) return;
+    if (dir.empty()) {
+      char origin[4096] = {};
+      if (dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return;
+      dir = std::string(origin) + "/dri";
+    }
+    dlopen((dir + "/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+  });
+}
+
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options) {
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
+  // The driver's own start-up may read the environment, which is changed below.
+  if (driverPreload().valid()) driverPreload().wait();
   // With neither display named, SDL's probing only adds the display libraries' own complaints.
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+  if (!displayNamed()) {
     eng::Log::info(
         "RENDER: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set); running "
         "headless");
     return nullptr;
   }
-  // Mesa's software rasteriser starts a thread per core. Past a few, each one adds more
-  // synchronisation than drawing for a frame of this size, and on a shared machine the extra
-  // threads only queue for cores; four keep a frame's latency low at a bounded CPU cost. It is
+  // Mesa's software rasteriser starts a thread per core of the machine, even in a process pinned
+  // to fewer. Past a few, each one adds more synchronisation than drawing for a frame of this
+  // size, and on a shared machine the extra threads only queue for cores; four keep a frame's
+  // latency low at a bounded CPU cost. It is
   // read when the driver starts, so it is set before any GL is touched; GPU drivers ignore it.
-  if (!set("LP_NUM_THREADS")) {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::string n = std::to_string(std::min<unsigned>(cores, kSoftwareRasterThreads));
-    setenv("LP_NUM_THREADS", n.c_str(), 0);
-  }
+  if (!envSet("LP_NUM_THREADS"))
+    setenv("LP_NUM_THREADS", std::to_string(softwareRasterThreads()).c_str(), 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     eng::Log::info(std::string("RENDER: no display available (") + SDL_GetError() +
                    "); running headless");

@@ -25,7 +25,7 @@ class Reader {
     for (auto& [key, value] : object.items()) {
       bool ok = false;
       for (std::string_view k : known) ok |= key == k;
-      if (!ok) throw Refused{where + " has an unknown key \"" + logText(key, 60) + "\""};
+      if (!ok) throw Refused{where + " has an unknown key \"" + clipText(key, 60) + "\""};
     }
   }
 
@@ -67,7 +67,7 @@ class Reader {
         throw Refused{"data has more than " + std::to_string(limits_.maxDataPairs) + " pairs"};
       for (auto& [key, value] : it->items()) {
         if (key.size() > limits_.maxTextBytes) throw Refused{"a data key is too long"};
-        m.data.emplace_back(key, text(value, "data \"" + logText(key, 60) + "\""));
+        m.data.emplace_back(key, text(value, "data \"" + clipText(key, 60) + "\""));
       }
     }
     return m;
@@ -88,7 +88,7 @@ ParsedPushMessage parsePushMessage(std::string_view text, const PushMessageLimit
   try {
     doc = json::parse(text);
   } catch (const std::exception& e) {
-    return {std::nullopt, "not valid JSON: " + logText(e.what(), 160)};
+    return {std::nullopt, "not valid JSON: " + clipText(e.what(), 160)};
   }
   try {
     return {Reader(limits).message(doc), {}};

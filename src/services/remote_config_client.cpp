@@ -3,11 +3,13 @@
 #include "platform/file_write.h"
 #include "platform/host/service_backends.h"
 #include "platform/log.h"
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
 
-using remote_config::printable;
+using remote_config::kQuoteBytes;
+using remote_config::loggedSource;
 
 RemoteConfigClient::RemoteConfigClient(std::string source, std::filesystem::path dataDir,
                                        MainThreadQueue& queue, Limits limits)
@@ -28,9 +30,15 @@ RemoteConfigClient::~RemoteConfigClient() {
 }
 
 void RemoteConfigClient::fetchAsync(double maxCacheAgeSeconds, Done onDone) {
+  if (openFetch_ && openFetch_->maxCacheAgeSeconds <= maxCacheAgeSeconds) {
+    openFetch_->done.push_back(std::move(onDone));
+    return;
+  }
+  openFetch_ = std::make_shared<Callers>(Callers{maxCacheAgeSeconds, {}});
+  openFetch_->done.push_back(std::move(onDone));
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({Job::Kind::Fetch, maxCacheAgeSeconds, std::move(onDone)});
+    jobs_.push_back({Job::Kind::Fetch, maxCacheAgeSeconds, openFetch_});
   }
   wake_.notify_one();
 }
@@ -38,7 +46,7 @@ void RemoteConfigClient::fetchAsync(double maxCacheAgeSeconds, Done onDone) {
 void RemoteConfigClient::activateAsync(Done onDone) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({Job::Kind::Activate, 0, std::move(onDone)});
+    jobs_.push_back({Job::Kind::Activate, 0, std::make_shared<Callers>(Callers{0, {onDone}})});
   }
   wake_.notify_one();
 }
@@ -66,7 +74,7 @@ void RemoteConfigClient::loadPersisted() {
       active_ = std::move(doc.values);
       return;
     }
-    reason = printable(file.string()) + ": " + doc.error;
+    reason = clipText(file.string(), kQuoteBytes) + ": " + doc.error;
   }
   // Keep the damaged file for inspection, out of the way of the next save.
   auto aside = file;
@@ -74,7 +82,7 @@ void RemoteConfigClient::loadPersisted() {
   std::filesystem::rename(file, aside, ec);
   Log::error("REMOTE: saved active values are damaged (" + reason + "); starting with none active" +
              (ec ? "; could not move the file aside: " + ec.message()
-                 : "; moved the file to " + printable(aside.string())));
+                 : "; moved the file to " + clipText(aside.string(), kQuoteBytes)));
 }
 
 void RemoteConfigClient::run() {
@@ -92,14 +100,14 @@ void RemoteConfigClient::run() {
       result = job.kind == Job::Kind::Fetch ? fetch(job.maxCacheAgeSeconds) : activate();
     } catch (const std::exception& e) {
       result = {TaskStatus::Faulted, std::string("internal error: ") + e.what()};
-      Log::error("REMOTE: " + printable(result.error, 200));
+      Log::error("REMOTE: " + clipText(result.error, 200));
     }
     if (result.status == TaskStatus::Canceled) {
       // Only a shutdown cancels, and then nobody is left to tell.
       Log::info("REMOTE: fetch canceled by shutdown");
       return;
     }
-    deliver(std::move(job.onDone), std::move(result));
+    deliver(std::move(job.callers), std::move(result));
   }
 }
 
@@ -121,14 +129,14 @@ TaskResult RemoteConfigClient::fetch(double maxCacheAgeSeconds) {
     auto doc = remote_config::parseDocument(body.body, limits_);
     if (doc.ok) {
       Log::info("REMOTE: fetched " + std::to_string(doc.values.size()) + " values from " +
-                printable(source_));
+                loggedSource(source_));
       std::lock_guard lock(mutex_);
       fetched_ = std::move(doc.values);
       fetchedAt_ = now;
       fetchedPending_ = true;
       return {TaskStatus::Completed, {}};
     }
-    reason = printable(source_) + ": " + doc.error;
+    reason = loggedSource(source_) + ": " + doc.error;
   }
   Log::error("REMOTE: fetch failed: " + reason);
   return {TaskStatus::Faulted, reason};
@@ -143,28 +151,33 @@ TaskResult RemoteConfigClient::activate() {
     fetchedPending_ = false;
     values = active_;
   }
-  // Written beside the target and renamed over it, so a crash mid-write leaves the old file whole.
+  // Every scene's fetch activates again, mostly the same values: those are on disk already.
+  std::string text = remote_config::serializeDocument(values);
+  if (text == savedText_) return {TaskStatus::Completed, {}};
+  // Replaced whole and synced, so a crash or a power loss leaves the old values or the new ones.
   const auto file = activeFile();
-  auto temp = file;
-  temp += ".tmp";
   std::error_code ec;
   std::filesystem::create_directories(dataDir_, ec);
-  if (!ec) ec = writeWholeFile(temp, remote_config::serializeDocument(values));
-  if (!ec) std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(temp, ec);
-    Log::error("REMOTE: could not save the active values to " + printable(file.string()) + " (" +
-               why + "); they stay active until the app ends");
-  }
+  if (!ec) ec = replaceFileDurably(file, text);
+  // Every scene's fetch activates again: a folder that refuses the save is said once per cause.
+  if (ec && ec != saveError_)
+    Log::error("REMOTE: could not save the active values to " +
+               clipText(file.string(), kQuoteBytes) + " (" + ec.message() +
+               "); they stay active until the app ends");
+  saveError_ = ec;
+  savedText_ = ec ? std::string() : std::move(text);
   return {TaskStatus::Completed, {}};
 }
 
-void RemoteConfigClient::deliver(Done onDone, TaskResult result) {
-  if (!onDone) return;
-  queue_.post([liveness = liveness_, onDone = std::move(onDone), result = std::move(result)] {
-    if (liveness->alive) onDone(result);
-  });
+void RemoteConfigClient::deliver(std::shared_ptr<Callers> callers, TaskResult result) {
+  queue_.post(
+      [this, liveness = liveness_, callers = std::move(callers), result = std::move(result)] {
+        if (!liveness->alive) return;
+        // From here on a new fetch asks again; those who joined this one hear its answer.
+        if (openFetch_ == callers) openFetch_.reset();
+        for (const Done& done : callers->done)
+          if (done) done(result);
+      });
 }
 
 std::shared_ptr<RemoteConfig> makeRemoteConfigClient(std::string source,

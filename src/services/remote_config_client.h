@@ -1,7 +1,9 @@
 /// RemoteConfig over a file path, a file:// URL or an http(s):// URL, with fetches on its own
-/// worker thread. The MainThreadQueue must outlive the client; jobs it leaves in the queue check
-/// that the client still lives before calling back. Active values persist in
-/// <dataDir>/remote-config-active.json.
+/// worker thread. A fetch asked for while another is in flight (asked and not yet delivered)
+/// shares its request and its result, when that one is at least as fresh as it asks: the callers
+/// of one moment cost the source one request, and a slow source one timeout. The MainThreadQueue
+/// must outlive the client; jobs it leaves in the queue check that the client still lives before
+/// calling back. Active values persist in <dataDir>/remote-config-active.json.
 #pragma once
 
 #include <atomic>
@@ -16,7 +18,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/main_thread_queue.h"
 #include "platform/remote_config.h"
@@ -57,10 +61,16 @@ class RemoteConfigClient final : public RemoteConfig {
   std::filesystem::path activeFile() const { return dataDir_ / "remote-config-active.json"; }
 
  private:
+  /// The callers that one job answers, in the order they asked: one for an activation, all that
+  /// joined for a fetch. Main thread only.
+  struct Callers {
+    double maxCacheAgeSeconds = 0;
+    std::vector<Done> done;
+  };
   struct Job {
     enum class Kind { Fetch, Activate } kind;
     double maxCacheAgeSeconds = 0;
-    Done onDone;
+    std::shared_ptr<Callers> callers;
   };
   /// Shared with the jobs posted to the queue, which may run after the client is gone.
   struct Liveness {
@@ -71,14 +81,18 @@ class RemoteConfigClient final : public RemoteConfig {
   void run();
   TaskResult fetch(double maxCacheAgeSeconds);
   TaskResult activate();
-  void deliver(Done onDone, TaskResult result);
+  void deliver(std::shared_ptr<Callers> callers, TaskResult result);
 
   const std::string source_;
   const std::filesystem::path dataDir_;
   MainThreadQueue& queue_;
   const Limits limits_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
+  std::shared_ptr<Callers> openFetch_;  ///< the fetch new callers join; main thread only
   std::atomic<bool> stopping_{false};  // polled by a running transfer
+
+  std::error_code saveError_;  // the last save's failure; the worker's alone
+  std::string savedText_;      // what the active file holds after the last save; the worker's alone
 
   mutable std::mutex mutex_;  // guards everything below
   std::condition_variable wake_;

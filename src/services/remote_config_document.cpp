@@ -3,8 +3,10 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_read.h"
 #include "platform/json_format.h"
 #include "platform/log.h"
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng {
@@ -19,25 +21,22 @@ ParsedDocument fail(std::string reason) {
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t maxLength) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text.substr(0, maxLength)) {
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-    } else {
-      out += static_cast<char>(c);
-    }
+std::string loggedSource(std::string_view source) {
+  const std::size_t scheme = source.find("://");
+  if (scheme == std::string_view::npos) return clipText(source, kQuoteBytes);
+  std::string out(source.substr(0, scheme + 3));
+  std::string_view rest = source.substr(scheme + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  rest.remove_prefix(authority.size());
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    out += "***@";
+    authority.remove_prefix(at + 1);
   }
-  if (text.size() > maxLength) out += "...";
-  return out;
+  out += authority;
+  const std::size_t query = rest.find_first_of("?#");
+  out += rest.substr(0, query);
+  if (query != std::string_view::npos) out += rest[query] + std::string("***");
+  return clipText(out, kQuoteBytes);
 }
 
 ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& limits) {
@@ -47,9 +46,12 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The document holds ad unit ids: where and why it broke, never the bytes the parser read.
+    return fail("not valid JSON: " + clipText(jsonParseError(e.what(), false), 200));
   } catch (const std::exception& e) {
-    // The parser's message can quote the offending bytes; keep it on one printable line.
-    return fail("not valid JSON: " + printable(e.what(), 200));
+    // The parser's message can quote the offending bytes; the log escapes them.
+    return fail("not valid JSON: " + clipText(e.what(), 200));
   }
   if (!doc.is_object())
     return fail(std::string("the document is a JSON ") + doc.type_name() +
@@ -60,16 +62,16 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
   ParsedDocument out;
   for (auto& [key, value] : doc.items()) {
     if (key.size() > limits.maxKeyLength) {
-      return fail("key \"" + printable(key, 40) + "\" is longer than " +
+      return fail("key \"" + clipText(key, 40) + "\" is longer than " +
                   std::to_string(limits.maxKeyLength) + " bytes");
     }
     if (!value.is_string()) {
-      return fail("value of \"" + printable(key) + "\" is not a text (JSON " + value.type_name() +
-                  "); write it in quotes, as \"true\" or \"12\"");
+      return fail("value of \"" + clipText(key, kQuoteBytes) + "\" is not a text (JSON " +
+                  value.type_name() + "); write it in quotes, as \"true\" or \"12\"");
     }
     const auto& str = value.get_ref<const std::string&>();
     if (str.size() > limits.maxValueLength) {
-      return fail("value of \"" + printable(key) + "\" is longer than " +
+      return fail("value of \"" + clipText(key, kQuoteBytes) + "\" is longer than " +
                   std::to_string(limits.maxValueLength) + " bytes");
     }
     out.values.emplace(key, str);
@@ -102,8 +104,8 @@ std::optional<bool> RemoteConfig::parseBoolean(std::string_view text) {
 bool RemoteConfig::getBoolean(std::string_view key) const {
   const std::string text = getText(key);
   if (auto value = parseBoolean(text)) return *value;
-  Log::error("REMOTE: \"" + remote_config::printable(key) + "\" = \"" +
-             remote_config::printable(text) + "\" is not a boolean; reading false");
+  Log::error("REMOTE: \"" + clipText(key, remote_config::kQuoteBytes) + "\" = \"" +
+             clipText(text, remote_config::kQuoteBytes) + "\" is not a boolean; reading false");
   return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,11 @@ ParsedDocument parseDocument(std::string_view text, const RemoteConfigLimits& li
 /// The document form of `values`, as parseDocument accepts it.
 std::string serializeDocument(const RemoteConfigValues& values);
 
-/// `text` made safe for a one-line log entry: control and non-ASCII bytes escaped, long text cut.
-std::string printable(std::string_view text, std::size_t maxLength = 120);
+/// How much of a source, key or value an error quotes (clipText); the log escapes the quote.
+constexpr std::size_t kQuoteBytes = 120;
+
+/// The source as the log names it: printable, and for a URL without the parts that may carry a
+/// credential (a user name and password before '@', the query, the fragment), each shown as ***.
+std::string loggedSource(std::string_view source);
 
 }  // namespace eng::remote_config

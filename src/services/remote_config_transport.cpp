@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/log_text.h"
 #include "services/remote_config_internal.h"
 
 namespace eng::remote_config {
@@ -19,7 +20,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 SourceBody failed(const std::string& source, std::string reason) {
   SourceBody out;
-  out.error = printable(source) + ": " + reason;
+  out.error = loggedSource(source) + ": " + reason;
   return out;
 }
 
@@ -127,7 +128,7 @@ SourceBody readHttp(const std::string& url, const RemoteConfigLimits& limits,
       curl_multi_remove_handle(multi.get(), e);
       SourceBody out;
       out.status = SourceBody::Status::Canceled;
-      out.error = printable(url) + ": canceled";
+      out.error = loggedSource(url) + ": canceled";
       return out;
     }
     curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
@@ -144,7 +145,7 @@ SourceBody readHttp(const std::string& url, const RemoteConfigLimits& limits,
     return failed(url, "more than " + std::to_string(limits.maxRedirects) + " redirects");
   }
   if (code != CURLE_OK) {
-    return failed(url, printable(errorText[0] ? errorText : curl_easy_strerror(code), 200));
+    return failed(url, clipText(errorText[0] ? errorText : curl_easy_strerror(code), 200));
   }
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "platform/log.h"
 #include "platform/log_text.h"
+#include "services/inbox_folder.h"
 #include "services/push_message_file.h"
 
 namespace eng::sandbox {
@@ -31,17 +31,6 @@ bool validTopic(const std::string& topic) {
 ServiceTask faulted(const std::string& what, MessagingError error) {
   ServiceError inner{what + " failed: " + std::string(messagingErrorName(error)), error, {}};
   return {TaskStatus::Faulted, ServiceError{"One or more errors occurred.", std::nullopt, {inner}}};
-}
-
-// Moves `file` into `folder`, never over another file.
-void moveInto(const fs::path& file, const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  fs::path target = folder / file.filename();
-  for (int n = 1; fs::exists(target, ec); ++n)
-    target = folder / (file.stem().string() + "-" + std::to_string(n) + file.extension().string());
-  fs::rename(file, target, ec);
-  if (ec) Log::error("MESSAGING: cannot move an inbox file (" + ec.message() + ")");
 }
 
 std::string freshToken() {
@@ -174,33 +163,36 @@ void SandboxMessaging::requestPermissionAsync(TaskDone done) {
 }
 
 void SandboxMessaging::readInbox() {
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(inbox_, ec))
-    if (entry.is_regular_file(ec) && entry.path().extension() == ".json")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
+  std::lock_guard reading(inboxMutex_);
+  InboxFolder inbox;
+  std::string error;
+  if (!inbox.open(dataDir_, error)) {
+    if (!error.empty()) refuseFolder(inbox_, error, "its messages are not read");
+    return;
+  }
   const PushMessageLimits limits;
-  for (const fs::path& file : files) {
-    std::string text, error;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size > limits.maxBytes) {
-      error = "larger than " + std::to_string(limits.maxBytes) + " bytes";
-    } else {
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      text = s.str();
-    }
-    ParsedPushMessage parsed =
-        error.empty() ? parsePushMessage(text, limits) : ParsedPushMessage{std::nullopt, error};
-    if (!parsed.message) {
-      Log::error("MESSAGING: inbox file \"" + logText(file.filename().string(), 80) +
-                 "\" is not a push message (" + parsed.error + "); moved to inbox/rejected");
-      moveInto(file, inbox_ / "rejected");
+  for (const std::string& name : inbox.messageNames()) {
+    if (stuck_.count(name)) continue;
+    InboxFolder::Read file = inbox.read(name, limits.maxBytes);
+    ParsedPushMessage parsed = file.text ? parsePushMessage(*file.text, limits)
+                                         : ParsedPushMessage{std::nullopt, file.error};
+    const char* folder = parsed.message ? "delivered" : "rejected";
+    bool folderRefused = false;
+    if (!inbox.moveInto(name, folder, error, folderRefused)) {
+      if (folderRefused)
+        return refuseFolder(inbox_ / folder, error, "inbox files stay where they are");
+      // Left in place it would be read again at every poll: once is enough.
+      stuck_.insert(name);
+      Log::error("MESSAGING: cannot move the inbox file \"" + clipText(name, 80) + "\" to inbox/" +
+                 folder + " (" + error + "); it is left unread");
       continue;
     }
-    moveInto(file, inbox_ / "delivered");
+    folderProblem_.clear();
+    if (!parsed.message) {
+      Log::error("MESSAGING: inbox file \"" + clipText(name, 80) + "\" is not a push message (" +
+                 parsed.error + "); moved to inbox/rejected");
+      continue;
+    }
     toMainThread([this, message = std::move(*parsed.message)] {
       std::vector<std::function<void(const PushMessage&)>> handlers;
       {
@@ -212,22 +204,25 @@ void SandboxMessaging::readInbox() {
   }
 }
 
+void SandboxMessaging::refuseFolder(const fs::path& folder, const std::string& why,
+                                    const char* consequence) {
+  const std::string line = "MESSAGING: " + folder.string() + " is " + why + "; " + consequence;
+  if (line == folderProblem_) return;  // every poll finds it again
+  folderProblem_ = line;
+  Log::error(line);
+}
+
 bool SandboxMessaging::drop(const PushMessage& message) {
   std::error_code ec;
-  fs::create_directories(inbox_, ec);
-  // Written aside and renamed in, so the reader never sees half a message.
+  fs::create_directories(dataDir_, ec);
+  InboxFolder inbox;
+  std::string error;
+  if (!inbox.open(dataDir_, error, true)) return false;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
-  const std::string name = fmt::format("sandbox-{}-{:06}", ms, ++dropped_);
-  const fs::path temp = inbox_ / (name + ".tmp"), file = inbox_ / (name + ".json");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << serializePushMessage(message);
-    if (!out) return false;
-  }
-  fs::rename(temp, file, ec);
-  return !ec;
+  return inbox.add(fmt::format("sandbox-{}-{:06}.json", ms, ++dropped_),
+                   serializePushMessage(message));
 }
 
 }  // namespace eng::sandbox

@@ -1,16 +1,18 @@
 /// The sandbox push messaging: messages arrive as JSON files (push_message_file.h) dropped into
 /// `<dataDir>/inbox/`; each is moved to `inbox/delivered/` once handed over, or to
-/// `inbox/rejected/` with one error line when it is not a valid message, so nothing is lost. The
-/// inbox is read on the worker only once a message handler exists. Tasks, messages and tokens are
-/// delivered on the main thread, never after destruction. The automatic token registration switch
-/// persists in `<dataDir>/messaging.json`; the token itself is made fresh each run and kept
-/// nowhere.
+/// `inbox/rejected/` with one error line when it is not a valid message, so nothing is lost. Only
+/// regular files are read, and the three folders must be real folders (inbox_folder.h): a link is
+/// refused with one line, never followed. The inbox is read on the worker only once a message
+/// handler exists. Tasks, messages and tokens are delivered on the main thread, never after
+/// destruction. The automatic token registration switch persists in `<dataDir>/messaging.json`;
+/// the token itself is made fresh each run and kept nowhere.
 #pragma once
 
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ class SandboxMessaging final : public Messaging {
   void toMainThread(std::function<void()> job);
   void registerToken();
   void saveSwitch(bool on);
+  /// Logs that an inbox folder is refused, once for as long as the same problem lasts.
+  void refuseFolder(const std::filesystem::path& folder, const std::string& why,
+                    const char* consequence);
 
   std::filesystem::path dataDir_, inbox_;
   MainThreadQueue& mainThread_;
@@ -60,6 +65,10 @@ class SandboxMessaging final : public Messaging {
   bool tokenIssued_ = false;
   bool polling_ = false;
   std::atomic<int> dropped_{0};
+
+  std::mutex inboxMutex_;        ///< one inbox reader at a time; guards the two below
+  std::set<std::string> stuck_;  ///< entries that could not be moved, not read again this run
+  std::string folderProblem_;    ///< the last folder refusal logged
 };
 
 }  // namespace eng::sandbox

@@ -66,7 +66,7 @@ SandboxAnalytics::SandboxAnalytics(const std::filesystem::path& dataDir,
 
 void SandboxAnalytics::logEvent(std::string_view name) {
   if (!validEventName(name))
-    throw std::invalid_argument("analytics event name \"" + logText(name, 60) +
+    throw std::invalid_argument("analytics event name \"" + clipText(name, 60) +
                                 "\" is not 1 to 40 letters, digits or '_' starting with a letter");
   if (!enabled_) return;
   nlohmann::json line = {{"time", utcTimestamp()}, {"event", name}};

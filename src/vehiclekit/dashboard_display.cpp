@@ -1,5 +1,6 @@
 #include "vehiclekit/dashboard_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/trigonometric.hpp>
 #include <string>
@@ -41,10 +42,12 @@ void DashboardDisplay::reflect(eng::TypeBuilder<DashboardDisplay>& t) {
       .field("blinkPeriod", &DashboardDisplay::blinkPeriod);
 }
 
+// The lever's position first, as the gear buttons show it: a shift under way already reads as
+// its target, and one that leaves reverse shows the first forward gear it is heading for.
 std::string DashboardDisplay::gearLabel(const DashboardReadout& r) {
-  if (r.NGear) return "N";
-  if (r.Gear < 0.f || r.direction < 0) return "R";
-  return std::to_string(static_cast<int>(std::lround(r.Gear)) + 1);
+  if (r.parkGear) return "P";
+  if (r.direction < 0) return "R";
+  return std::to_string(std::max(0, static_cast<int>(std::lround(r.Gear))) + 1);
 }
 
 void DashboardDisplay::start() {
@@ -106,6 +109,7 @@ DashboardReadout DashboardDisplay::readoutOf(const VehicleController& v) {
   r.direction = v.direction();
   r.Gear = static_cast<float>(v.currentGear());
   r.NGear = v.changingGear();
+  r.parkGear = v.gearSelector() == GearSelector::Park;
   r.ABS = v.absActing();
   r.ESP = v.espActing();
   r.Park = v.handbrakeInput() > 0.1f;

@@ -38,7 +38,8 @@ class DashboardDisplay : public eng::Component {
   eng::Color dimColor{0.25f, 0.25f, 0.25f, 1.f};
   float blinkPeriod = 0.8f;  ///< seconds of real time per indicator on/off cycle
 
-  /// The gear as the display writes it: "R" in reverse, "N" while changing, else 1, 2, ...
+  /// The gear as the display writes it, agreeing with the lever: "P" in park, "R" with reverse
+  /// selected, else the forward gear 1, 2, ...
   static std::string gearLabel(const DashboardReadout& r);
   /// What a vehicle itself tells the display, for scenes without a dashboard model.
   static DashboardReadout readoutOf(const VehicleController& v);

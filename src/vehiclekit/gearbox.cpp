@@ -13,6 +13,7 @@ Gearbox::Gearbox(const VehicleTuning& t)
       downRpm_(t.downshiftRpm) {}
 
 void Gearbox::changeGear(int target) {
+  park_ = false;
   target = std::clamp(target, -1, forwardGearCount() - 1);
   if (!changing_ && target == gear_) return;
   target_ = target;
@@ -21,13 +22,25 @@ void Gearbox::changeGear(int target) {
   if (shiftTime_ <= 0) step(0);
 }
 
+void Gearbox::engagePark() {
+  park_ = true;
+  changing_ = false;
+  gear_ = target_ = 0;
+  timer_ = 0;
+}
+
+GearSelector Gearbox::selector() const {
+  if (park_) return GearSelector::Park;
+  return targetGear() < 0 ? GearSelector::Reverse : GearSelector::Drive;
+}
+
 float Gearbox::ratioOf(int gear) const {
   if (gear < 0) return -reverse_ * final_;
   return ratios_[std::min<size_t>(gear, ratios_.size() - 1)] * final_;
 }
 
 float Gearbox::ratio() const {
-  return changing_ ? 0.0f : ratioOf(gear_);
+  return changing_ || park_ ? 0.0f : ratioOf(gear_);
 }
 
 void Gearbox::step(float dt) {
@@ -40,7 +53,7 @@ void Gearbox::step(float dt) {
 }
 
 void Gearbox::autoShift(float wheelRpm) {
-  if (changing_ || gear_ < 0) return;
+  if (changing_ || park_ || gear_ < 0) return;
   if (wheelRpm > upRpm_ && gear_ + 1 < forwardGearCount()) {
     changeGear(gear_ + 1);
   } else if (gear_ > 0 && wheelRpm < downRpm_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
 #include "platform/host/physics_access.h"
@@ -81,6 +82,7 @@ bool VehicleController::validate(const VehicleController& c, std::string& error)
   std::string tuningError;
   if (!loadStockTuning(c.engine().assetsDir(), c.tuning_, stock, tuningError))
     return error = "field tuning: " + tuningError, false;
+  const std::string file = "assets/vehicles/" + c.tuning_ + ".json";
   const struct {
     const char* name;
     float value;
@@ -94,28 +96,29 @@ bool VehicleController::validate(const VehicleController& c, std::string& error)
   if (!std::isfinite(c.busFuel)) return error = "field busFuel: must be a number", false;
   const auto* rb = c.gameObject().getComponent<eng::Rigidbody>();
   if (!rb) return error = "field Rigidbody: the vehicle's object needs a Rigidbody", false;
-  if (!finitePositive(rb->mass()))
-    return error = "field mass: the Rigidbody's mass must be above 0 (got " +
-                   std::to_string(rb->mass()) + ")",
+  // Until the controller has taken its tuning (at creation), the scene data is as written: it
+  // gives no number that the tuning holds.
+  if (!c.stock_ && rb->mass() != eng::Rigidbody::kDefaultMass)
+    return error = "field mass: a vehicle weighs its tuning's massKg (" + file +
+                   "); leave \"mass\" out of its Rigidbody",
            false;
-  if (c.wheels_.empty()) return error = "field wheels: no wheels listed", false;
-  if (c.wheels_.size() % 2 != 0)
-    return error = "field wheels: wheels come in left/right pairs, got " +
-                   std::to_string(c.wheels_.size()),
+  if (c.wheels_.size() != stock.wheels.size())
+    return error = "field wheels: lists " + std::to_string(c.wheels_.size()) +
+                   " wheels; the tuning '" + c.tuning_ + "' has " +
+                   std::to_string(stock.wheels.size()),
            false;
-  bool anyDriven = false;
   for (std::size_t i = 0; i < c.wheels_.size(); ++i) {
     const VehicleWheel* w = c.wheels_[i].get();
     if (!w) return error = "field wheels: entry " + std::to_string(i) + " is empty", false;
     if (w->controller() && w->controller() != &c)
       return error = "field wheels: entry " + std::to_string(i) + " belongs to another vehicle",
              false;
-    std::string wheelError;
-    if (!VehicleWheel::validate(*w, wheelError))
-      return error = "wheel \"" + w->gameObject().name() + "\": " + wheelError, false;
-    anyDriven = anyDriven || w->driven();
+    if (!c.stock_ && w->transform().localPosition() != glm::vec3(0.f))
+      return error = "field wheels: wheel \"" + w->gameObject().name() +
+                     "\" stands where its tuning's wheels[" + std::to_string(i) +
+                     "].connection puts it (" + file + "); leave its \"position\" out",
+             false;
   }
-  if (!anyDriven) return error = "field wheels: no wheel is driven", false;
   return true;
 }
 
@@ -138,6 +141,38 @@ void VehicleController::awake() {
       w->index_ = static_cast<int>(wheelList_.size());
       wheelList_.emplace_back(w);
     }
+  // A tuning that does not load leaves the body and the wheels as they are; start says why.
+  auto stock = std::make_unique<VehicleTuning>();
+  std::string error;
+  if (!loadStockTuning(engine().assetsDir(), tuning_, *stock, error)) return;
+  takeTuning(*stock);
+  stock_ = std::move(stock);
+}
+
+void VehicleController::takeTuning(const VehicleTuning& t) {
+  eng::Rigidbody* rb = rigidbody();
+  if (rb) rb->setMass(t.massKg);
+  const glm::vec3 com = rb ? rb->centerOfMass() : glm::vec3(0.f);
+  for (std::size_t i = 0; i < wheelList_.size() && i < t.wheels.size(); ++i) {
+    VehicleWheel* w = wheelList_[i].get();
+    const WheelDef& d = t.wheels[i];
+    w->radius_ = d.radius;
+    w->width_ = d.width;
+    w->suspensionLength_ = d.suspensionLength > 0 ? d.suspensionLength : t.suspensionRestLength;
+    w->steered_ = d.steered;
+    w->driven_ = d.driven;
+    w->handbrake_ = d.handbrake;
+    // The wheel centre hangs the spring's rest length below the top of its suspension.
+    const glm::vec3 rest = glm::vec3(d.connection.x, d.connection.y, d.connection.z) -
+                           glm::vec3(0, w->suspensionLength_, 0) + com;
+    if (w->transform().parent() == &gameObject())
+      w->transform().setLocalPosition(rest);
+    else
+      w->transform().setPosition(transform().transformPoint(rest));
+    // Read back through the world, as the wheel's place always was: the physics takes the top of
+    // the suspension from it (build), so a car drives to the last bit as it did.
+    w->restPosition_ = transform().inverseTransformPoint(w->transform().position());
+  }
 }
 
 std::vector<VehicleWheel*> VehicleController::wheels() const {
@@ -178,35 +213,21 @@ bool VehicleController::build() {
     fail("field Rigidbody: the Rigidbody has no body in the physics world");
     return false;
   }
-  VehicleTuning stock, t;
-  std::string tuningError;
-  if (!loadStockTuning(engine().assetsDir(), tuning_, stock, tuningError)) {
-    fail("field tuning: " + tuningError);
+  if (!stock_) {
+    fail("field tuning: the tuning did not load when the vehicle was created");
     return false;
   }
-  t = stock;
-  t.massKg = rb->mass();
-  t.wheels.clear();
-  const glm::vec3 com = rb->centerOfMass();
-  for (std::size_t i = 0; i < wheelList_.size(); ++i) {
-    const VehicleWheel* wheel = wheelList_[i].get();
-    if (!wheel) {
+  for (std::size_t i = 0; i < wheelList_.size(); ++i)
+    if (!wheelList_[i].get()) {
       fail("field wheels: wheel " + std::to_string(i) + " was destroyed");
       return false;
     }
-    const VehicleWheel& w = *wheel;
-    WheelDef d;
+  VehicleTuning t = *stock_;
+  const glm::vec3 com = rb->centerOfMass();
+  for (std::size_t i = 0; i < wheelList_.size(); ++i) {
+    const VehicleWheel& w = *wheelList_[i].get();
     const glm::vec3 top = w.restPosition_ + glm::vec3(0, w.suspensionLength_, 0) - com;
-    d.connection = {top.x, top.y, top.z};
-    d.radius = w.radius_;
-    d.width = w.width_;
-    d.inertia =
-        w.inertia_ > 0 ? w.inertia_ : stock.wheels[std::min(i, stock.wheels.size() - 1)].inertia;
-    d.steered = w.steered_;
-    d.driven = w.driven_;
-    d.handbrake = w.handbrake_;
-    d.suspensionLength = w.suspensionLength_;
-    t.wheels.push_back(d);
+    t.wheels[i].connection = {top.x, top.y, top.z};
   }
   for (TorquePoint& p : t.torqueCurve) p.torqueNm *= torqueScale_;
   t.gripPeak *= gripScale_;
@@ -421,7 +442,8 @@ void VehicleController::startDrive() {
 }
 
 eng::Routine VehicleController::ChangingGear(int target, bool keepForward) {
-  if (!(keepForward && physics_->gearbox().targetGear() >= 0)) physics_->changeGear(target);
+  const Gearbox& box = physics_->gearbox();
+  if (!(keepForward && !box.inPark() && box.targetGear() >= 0)) physics_->changeGear(target);
   while (physics_ && physics_->changingGear()) co_await eng::NextFrame{};
 }
 
@@ -430,6 +452,20 @@ int VehicleController::currentGear() const {
 }
 bool VehicleController::changingGear() const {
   return physics_ && physics_->changingGear();
+}
+
+bool VehicleController::canEngagePark() const {
+  return speedKmh() < kParkMaxKmh;
+}
+
+bool VehicleController::shiftToPark() {
+  if (!physics_ || !canEngagePark()) return false;
+  physics_->gearbox().engagePark();  // a change under way ends, and its ChangingGear with it
+  return true;
+}
+
+GearSelector VehicleController::gearSelector() const {
+  return physics_ ? physics_->gearbox().selector() : GearSelector::Drive;
 }
 
 // The flags live here, so buttons can read and set them before the physics exists.
@@ -489,6 +525,14 @@ float VehicleController::speedKmh() const {
 float VehicleController::forwardSpeed() const {
   VehiclePhysics* p = alive();
   return p ? p->forwardSpeed() : 0.f;
+}
+float VehicleController::steerLockDeg(float speed) const {
+  VehiclePhysics* p = alive();
+  return p ? glm::degrees(p->maxSteerAngle(speed)) : 0.f;
+}
+float VehicleController::brakingDistance50() const {
+  VehiclePhysics* p = alive();
+  return p ? p->tuning().brake50to0MaxM : 0.f;
 }
 int VehicleController::direction() const {
   return physics_ ? physics_->direction() : 1;

@@ -13,8 +13,6 @@ constexpr float kGravity = 9.81f;
 constexpr float kAirDensity = 1.225f;
 constexpr float kRadPerSToRpm = 60.0f / (2.0f * 3.14159265f);
 constexpr float kHoldSpeed = 0.4f;       // m/s below which a vehicle without drive is held
-constexpr float kCoastStopSpeed = 2.0f;  // m/s below which a released pedal brakes gently
-constexpr float kCoastStopDecel = 2.5f;  // m/s^2 of that gentle braking
 constexpr float kSlipSpeedFloor = 2.0f;  // m/s; keeps slip finite near rest
 constexpr float kAbsMinSpeed = 1.5f;
 constexpr float kEspMinSpeed = 5.0f;
@@ -84,6 +82,35 @@ WheelSolveOut solveWheel(const WheelSolveIn& in) {
   }
   const float force = 0.5f * (lo + hi);
   return {force, spinAfter(in, force), slipFor(force)};
+}
+
+/// ABS: the highest brake pressure of `levels` that keeps the wheel's slip above -`slipLimit`
+/// (short of locking); only the first, full, pressure while `on` is false. `brake` scales with the
+/// level, `handBrake` does not. Sets `acted` when it eased the brake.
+WheelSolveOut brakeWithAbs(WheelSolveIn& in, const std::vector<float>& levels, bool on, float brake,
+                           float handBrake, float slipLimit, float groundSpeed, bool& acted) {
+  WheelSolveOut out{};
+  for (float level : levels) {
+    in.brakeTorque = brake * level + handBrake;
+    out = solveWheel(in);
+    if (!on || out.slip * sgn(groundSpeed) >= -slipLimit) break;
+    acted = true;
+  }
+  return out;
+}
+
+/// TCS: when `out` spins the wheel past `slipLimit`, the most drive torque of `levels` (shares of
+/// `drive`) that keeps it below. Sets `acted` when it cut the drive.
+WheelSolveOut driveWithTcs(WheelSolveIn& in, WheelSolveOut out, const std::vector<float>& levels,
+                           float drive, float slipLimit, bool& acted) {
+  if (out.slip * sgn(drive) <= slipLimit) return out;
+  for (float level : levels) {
+    in.driveTorque = drive * level;
+    out = solveWheel(in);
+    if (out.slip * sgn(drive) <= slipLimit) break;
+  }
+  acted = true;
+  return out;
 }
 
 }  // namespace
@@ -239,8 +266,9 @@ void VehiclePhysics::updatePedals(float dt, float speed) {
   const VehicleInput in = canControl_ ? input_ : VehicleInput{};
   handbrake_ = in.handbrake;
   const bool reverse = gearbox_.targetGear() < 0;
-  if (gearbox_.mode() == GearMode::SemiAutomatic) {
-    drive_ = in.throttle;
+  // In park nothing drives and the brake pedal only brakes; the standstill hold keeps the car.
+  if (gearbox_.mode() == GearMode::SemiAutomatic || gearbox_.inPark()) {
+    drive_ = gearbox_.inPark() ? 0.f : in.throttle;
     brakePedal_ = in.brake;
     reverseTimer_ = 0;
     return;
@@ -257,43 +285,63 @@ void VehiclePhysics::updatePedals(float dt, float speed) {
 }
 
 void VehiclePhysics::beforeBulletStep(float dt) {
-  const btTransform& tr = chassis_->getWorldTransform();
-  const btMatrix3x3& basis = tr.getBasis();
-  const btVector3 up = basis.getColumn(1), fwd = basis.getColumn(2);
+  // Every part reads the chassis as it was when the step began; the impulses of the anti-roll bars
+  // and of drag go in last.
+  const btMatrix3x3& basis = chassis_->getWorldTransform().getBasis();
   const btVector3 linVel = chassis_->getLinearVelocity();
-  const float speed = static_cast<float>(linVel.dot(fwd));
-  const int n = wheelCount();
+  const StepFrame f{dt,
+                    basis.getColumn(1),
+                    basis.getColumn(2),
+                    linVel,
+                    static_cast<float>(linVel.dot(basis.getColumn(2))),
+                    groundedWheels()};
 
-  updatePedals(dt, speed);
+  updatePedals(dt, f.speed);
   gearbox_.step(dt);
+  steer(f);
+  const float wheelDrive = driveTorque(f);
+  holding_ = f.grounded > 0 && std::fabs(f.speed) < kHoldSpeed && drive_ < 0.02f;
+  const float espDriveCut = stabilityControl(f);
+  controlWheels(f, wheelDrive, espDriveCut);
+  applyAntiRoll(f);
+  applyResistance(f);
+}
 
-  // Steering: lock shrinks with speed; the assist steers into a sideways slide.
-  const float maxSteer = maxSteerAngle(speed);
+int VehiclePhysics::groundedWheels() const {
+  int grounded = 0;
+  for (int i = 0; i < wheelCount(); ++i)
+    if (action_->getWheelInfo(i).m_raycastInfo.m_isInContact) ++grounded;
+  return grounded;
+}
+
+void VehiclePhysics::steer(const StepFrame& f) {
+  // Lock shrinks with speed; the assist steers into a sideways slide.
+  const float maxSteer = maxSteerAngle(f.speed);
   float target = (canControl_ ? input_.steer : 0.0f) * maxSteer;
-  if (steeringAssist && speed > 3.0f) {
+  if (steeringAssist && f.speed > 3.0f) {
     // Steer so the body yaws as the driver's steering asks: counter-steer when
     // the tail steps out. Catching a slide may need more angle than the speed limit allows.
-    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
-    const float yawRef = speed * std::tan(target) / wheelbase_;
+    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(f.up));
+    const float yawRef = f.speed * std::tan(target) / wheelbase_;
     const float fullLock = tuning_.maxSteerLowDeg * 3.14159265f / 180;
     target = std::clamp(target - 0.1f * (yaw - yawRef), -fullLock, fullLock);
   }
-  steerAngle_ = approach(steerAngle_, target, tuning_.steerRateDegPerS * 3.14159265f / 180 * dt);
+  steerAngle_ = approach(steerAngle_, target, tuning_.steerRateDegPerS * 3.14159265f / 180 * f.dt);
+  for (int i = 0; i < wheelCount(); ++i)
+    action_->setSteeringValue(tuning_.wheels[i].steered ? steerAngle_ : 0, i);
+}
 
-  int grounded = 0, driven = 0;
+float VehiclePhysics::driveTorque(const StepFrame& f) {
+  // The engine sees the driven wheels' mean spin through the gearbox.
+  int driven = 0;
   float drivenSpin = 0;
-  for (int i = 0; i < n; ++i) {
-    const btWheelInfo& info = action_->getWheelInfo(i);
-    if (info.m_raycastInfo.m_isInContact) ++grounded;
+  for (int i = 0; i < wheelCount(); ++i)
     if (tuning_.wheels[i].driven) {
       ++driven;
       drivenSpin += wheels_[i].spin;
     }
-    action_->setSteeringValue(tuning_.wheels[i].steered ? steerAngle_ : 0, i);
-  }
   drivenSpin /= std::max(driven, 1);
 
-  // Engine through the gearbox.
   float ratio = gearbox_.ratio();
   const bool engaged = ratio != 0;
   if (engaged) {
@@ -302,31 +350,28 @@ void VehiclePhysics::beforeBulletStep(float dt) {
   }
   const float wheelRpm = drivenSpin * ratio * kRadPerSToRpm;
   const float engineTorque =
-      drivetrain_.step(dt, drive_, ratio != 0, wheelRpm, canControl_ && input_.boost);
+      drivetrain_.step(f.dt, drive_, ratio != 0, wheelRpm, canControl_ && input_.boost);
   float wheelDrive = engineTorque * ratio / std::max(driven, 1);
   if (engineTorque > 0) wheelDrive *= tuning_.drivelineEfficiency;
   if (ratio < 0 && engineTorque > 0) {
     // Reverse is for manoeuvring: drive fades out over the last 3 km/h below the limit.
-    const float back = std::max(0.0f, -speed) * 3.6f;
+    const float back = std::max(0.0f, -f.speed) * 3.6f;
     wheelDrive *= std::clamp((tuning_.maxReverseKmh - back) / 3.0f, 0.0f, 1.0f);
   }
+  return wheelDrive;
+}
 
-  holding_ = grounded > 0 && std::fabs(speed) < kHoldSpeed && drive_ < 0.02f;
-  // Manoeuvring: off the pedal at walking pace the car settles to a stop within a short roll,
-  // so a parking attempt goes where the driver stopped pressing.
-  const bool coastStop = std::fabs(speed) < kCoastStopSpeed && drive_ < 0.02f;
-  const float coastBrake = tuning_.massKg * kCoastStopDecel / static_cast<float>(n);  // N
-
-  // Stability control: compare the yaw rate with the one the steering asks for and brake one
-  // wheel to pull the body back onto it.
-  std::vector<float>& espBrake = espBrake_;  // kept to avoid a per-step allocation
-  std::fill(espBrake.begin(), espBrake.end(), 0.0f);
+float VehiclePhysics::stabilityControl(const StepFrame& f) {
+  // Compare the yaw rate with the one the steering asks for and brake one wheel to pull the body
+  // back onto it; the drive is cut by the share returned.
+  const int n = wheelCount();
+  std::fill(espBrake_.begin(), espBrake_.end(), 0.0f);
   espActing_ = false;
   float espDriveCut = 1;
-  if (espEnabled && speed > kEspMinSpeed && grounded == n && n >= 4) {
-    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(up));
-    float yawRef = speed * std::tan(steerAngle_) / wheelbase_;
-    const float yawLimit = 0.85f * tuning_.gripPeak * kGravity / speed;
+  if (espEnabled && f.speed > kEspMinSpeed && f.grounded == n && n >= 4) {
+    const float yaw = static_cast<float>(chassis_->getAngularVelocity().dot(f.up));
+    float yawRef = f.speed * std::tan(steerAngle_) / wheelbase_;
+    const float yawLimit = 0.85f * tuning_.gripPeak * kGravity / f.speed;
     yawRef = std::clamp(yawRef, -yawLimit, yawLimit);
     const float excess = std::fabs(yaw) - std::fabs(yawRef);
     const bool sameWay = yaw * yawRef >= 0;
@@ -334,24 +379,28 @@ void VehiclePhysics::beforeBulletStep(float dt) {
     if ((excess > kEspYawDeadband) || (!sameWay && std::fabs(yaw) > kEspYawDeadband)) {
       // Too much yaw: brake the outer front wheel (yaw > 0 turns right, so outer is left).
       const int outerFront = yaw > 0 ? 0 : 1;
-      espBrake[outerFront] = std::min(tuning_.brakeTorqueFront, gain * std::fabs(yaw - yawRef));
+      espBrake_[outerFront] = std::min(tuning_.brakeTorqueFront, gain * std::fabs(yaw - yawRef));
       espDriveCut = 0.3f;
       espActing_ = true;
     } else if (excess < -kEspYawDeadband && std::fabs(yawRef) > kEspYawDeadband) {
       const int innerRear = n - 2 + (yawRef > 0 ? 1 : 0);
-      espBrake[innerRear] = std::min(tuning_.brakeTorqueRear, gain * (-excess));
+      espBrake_[innerRear] = std::min(tuning_.brakeTorqueRear, gain * (-excess));
       espDriveCut = 0.5f;
       espActing_ = true;
     }
   }
+  return espDriveCut;
+}
 
+void VehiclePhysics::controlWheels(const StepFrame& f, float wheelDrive, float espDriveCut) {
+  const int n = wheelCount();
+  // Manoeuvring: off the pedal at walking pace the car settles to a stop within a short roll,
+  // so a parking attempt goes where the driver stopped pressing.
+  const bool coastStop = std::fabs(f.speed) < tuning_.coastStopSpeed && drive_ < 0.02f;
+  const float coastBrake = tuning_.massKg * tuning_.coastStopDecel / static_cast<float>(n);  // N
   absActing_ = false;
   tcsActing_ = false;
-  const float holdImpulse = tuning_.massKg * kGravity * dt;
-  static constexpr float kAbsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f};
-  static constexpr float kTcsLevels[] = {1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f, 0.0f};
-  const float absSlip = tuning_.peakSlip * 1.3f;
-  const float tcsSlip = tuning_.peakSlip * 1.5f;
+  const float holdImpulse = tuning_.massKg * kGravity * f.dt;
 
   for (int i = 0; i < n; ++i) {
     btWheelInfo& info = action_->getWheelInfo(i);
@@ -375,105 +424,99 @@ void VehiclePhysics::beforeBulletStep(float dt) {
       continue;
     }
     info.m_brake = 0;
-
-    if (!info.m_raycastInfo.m_isInContact) {
-      WheelSolveIn in{ws.spin,
-                      drive,
-                      pedalBrake + handBrake + espBrake[i],
-                      def.inertia,
-                      def.radius,
-                      0,
-                      1,
-                      0,
-                      tuning_.peakSlip,
-                      tuning_.gripLocked,
-                      dt};
-      ws.spin = spinAfter(in, 0);
-      ws.slipRatio = 0;
-      ws.brakeTorque = in.brakeTorque;
-      ws.driveTorque = drive;
-      info.m_engineForce = 0;
-      continue;
-    }
-
-    // The wheel's forward axis on the ground, as Bullet will use it for the impulse.
-    const btVector3& normal = info.m_raycastInfo.m_contactNormalWS;
-    const float s = steerAngle_ * (def.steered ? 1.0f : 0.0f);
-    btVector3 wheelFwd = fwd * std::cos(s) + up.cross(fwd) * std::sin(s);
-    wheelFwd -= normal * normal.dot(wheelFwd);
-    wheelFwd.safeNormalize();
-    const btVector3 rel = info.m_raycastInfo.m_contactPointWS - chassis_->getCenterOfMassPosition();
-    const float groundSpeed =
-        static_cast<float>(chassis_->getVelocityInLocalPoint(rel).dot(wheelFwd));
-    const float denomMass = static_cast<float>(
-        chassis_->computeImpulseDenominator(info.m_raycastInfo.m_contactPointWS, wheelFwd));
-    const float effMass = 1.0f / (denomMass * static_cast<float>(grounded));
-    const float load =
-        std::min(static_cast<float>(info.m_wheelsSuspensionForce), tuning_.maxSuspensionForce);
-
-    WheelSolveIn in{ws.spin,
-                    drive,
-                    0,
-                    def.inertia,
-                    def.radius,
-                    groundSpeed,
-                    effMass,
-                    tuning_.gripPeak * load,
-                    tuning_.peakSlip,
-                    tuning_.gripLocked,
-                    dt};
-    WheelSolveOut out{};
-    // ABS: the highest brake pressure that keeps the wheel short of locking.
-    const bool absOn = absEnabled && pedalBrake > 0 && std::fabs(groundSpeed) > kAbsMinSpeed;
-    for (float level : kAbsLevels) {
-      in.brakeTorque = (pedalBrake + espBrake[i]) * level + handBrake;
-      out = solveWheel(in);
-      if (!absOn || out.slip * sgn(groundSpeed) >= -absSlip) break;
-      absActing_ = true;
-    }
-    // TCS: the most drive torque that keeps the wheel short of spinning up.
-    if (tcsEnabled && drive != 0 && out.slip * sgn(drive) > tcsSlip) {
-      for (float level : kTcsLevels) {
-        in.driveTorque = drive * level;
-        out = solveWheel(in);
-        if (out.slip * sgn(drive) <= tcsSlip) break;
-      }
-      tcsActing_ = true;
-    }
-    ws.spin = out.spin;
-    ws.slipRatio = out.slip;
-    ws.brakeTorque = in.brakeTorque;
-    ws.driveTorque = in.driveTorque;
-    // A sliding tyre loses side grip as well; Bullet's friction circle uses this limit.
-    const float excessSlip = std::max(0.0f, std::fabs(out.slip) - 2 * tuning_.peakSlip);
-    info.m_frictionSlip = tuning_.gripPeak * std::max(0.55f, 1.0f - excessSlip);
-    // Bullet treats an exact zero as "no drive" and applies no forward impulse at all, which is
-    // what a free-rolling wheel wants anyway.
-    info.m_engineForce = out.force;
+    if (info.m_raycastInfo.m_isInContact)
+      rollOnGround(f, i, drive, pedalBrake, handBrake);
+    else
+      spinInAir(f, i, drive, pedalBrake + handBrake + espBrake_[i]);
   }
+}
 
-  // Anti-roll bars: a left/right travel difference on an axle twists the body back level.
-  for (int a = 0; a + 1 < n; a += 2) {
+void VehiclePhysics::spinInAir(const StepFrame& f, int i, float drive, float brake) {
+  const WheelDef& def = tuning_.wheels[i];
+  WheelState& ws = wheels_[i];
+  WheelSolveIn in{ws.spin, drive, brake, def.inertia,      def.radius,
+                  0,       1,     0,     tuning_.peakSlip, tuning_.gripLocked,
+                  f.dt};
+  ws.spin = spinAfter(in, 0);
+  ws.slipRatio = 0;
+  ws.brakeTorque = in.brakeTorque;
+  ws.driveTorque = drive;
+  action_->getWheelInfo(i).m_engineForce = 0;
+}
+
+void VehiclePhysics::rollOnGround(const StepFrame& f, int i, float drive, float pedalBrake,
+                                  float handBrake) {
+  btWheelInfo& info = action_->getWheelInfo(i);
+  const WheelDef& def = tuning_.wheels[i];
+  WheelState& ws = wheels_[i];
+  // The wheel's forward axis on the ground, as Bullet will use it for the impulse.
+  const btVector3& normal = info.m_raycastInfo.m_contactNormalWS;
+  const float s = steerAngle_ * (def.steered ? 1.0f : 0.0f);
+  btVector3 wheelFwd = f.fwd * std::cos(s) + f.up.cross(f.fwd) * std::sin(s);
+  wheelFwd -= normal * normal.dot(wheelFwd);
+  wheelFwd.safeNormalize();
+  const btVector3 rel = info.m_raycastInfo.m_contactPointWS - chassis_->getCenterOfMassPosition();
+  const float groundSpeed =
+      static_cast<float>(chassis_->getVelocityInLocalPoint(rel).dot(wheelFwd));
+  const float denomMass = static_cast<float>(
+      chassis_->computeImpulseDenominator(info.m_raycastInfo.m_contactPointWS, wheelFwd));
+  const float effMass = 1.0f / (denomMass * static_cast<float>(f.grounded));
+  const float load =
+      std::min(static_cast<float>(info.m_wheelsSuspensionForce), tuning_.maxSuspensionForce);
+
+  WheelSolveIn in{ws.spin,
+                  drive,
+                  0,
+                  def.inertia,
+                  def.radius,
+                  groundSpeed,
+                  effMass,
+                  tuning_.gripPeak * load,
+                  tuning_.peakSlip,
+                  tuning_.gripLocked,
+                  f.dt};
+  const bool absOn = absEnabled && pedalBrake > 0 && std::fabs(groundSpeed) > kAbsMinSpeed;
+  WheelSolveOut out = brakeWithAbs(in, tuning_.absLevels, absOn, pedalBrake + espBrake_[i],
+                                   handBrake, tuning_.peakSlip * 1.3f, groundSpeed, absActing_);
+  if (tcsEnabled && drive != 0)
+    out = driveWithTcs(in, out, tuning_.tcsLevels, drive, tuning_.peakSlip * 1.5f, tcsActing_);
+  ws.spin = out.spin;
+  ws.slipRatio = out.slip;
+  ws.brakeTorque = in.brakeTorque;
+  ws.driveTorque = in.driveTorque;
+  // A sliding tyre loses side grip as well; Bullet's friction circle uses this limit.
+  const float excessSlip = std::max(0.0f, std::fabs(out.slip) - 2 * tuning_.peakSlip);
+  info.m_frictionSlip = tuning_.gripPeak * std::max(0.55f, 1.0f - excessSlip);
+  // Bullet treats an exact zero as "no drive" and applies no forward impulse at all, which is
+  // what a free-rolling wheel wants anyway.
+  info.m_engineForce = out.force;
+}
+
+void VehiclePhysics::applyAntiRoll(const StepFrame& f) {
+  // A left/right travel difference on an axle twists the body back level.
+  for (int a = 0; a + 1 < wheelCount(); a += 2) {
     const btWheelInfo& l = action_->getWheelInfo(a);
     const btWheelInfo& r = action_->getWheelInfo(a + 1);
     if (!l.m_raycastInfo.m_isInContact || !r.m_raycastInfo.m_isInContact) continue;
     const float rate = a == 0 ? tuning_.antiRollFront : tuning_.antiRollRear;
     const float diff =
         static_cast<float>(r.m_raycastInfo.m_suspensionLength - l.m_raycastInfo.m_suspensionLength);
-    const btVector3 impulse = up * (rate * diff * dt);
+    const btVector3 impulse = f.up * (rate * diff * f.dt);
     const btVector3 com = chassis_->getCenterOfMassPosition();
     chassis_->applyImpulse(impulse, l.m_raycastInfo.m_hardPointWS - com);
     chassis_->applyImpulse(-impulse, r.m_raycastInfo.m_hardPointWS - com);
   }
+}
 
-  // Air drag and rolling resistance.
-  const float v = static_cast<float>(linVel.length());
+void VehiclePhysics::applyResistance(const StepFrame& f) {
+  // Air drag and rolling resistance, against the velocity the step began with.
+  const float v = static_cast<float>(f.linVel.length());
   if (v > 1e-3f) {
     float resist = 0.5f * kAirDensity * tuning_.dragArea * v * v;
-    if (grounded > 0)
+    if (f.grounded > 0)
       resist += tuning_.rollingResistance * tuning_.massKg * kGravity * std::min(1.0f, v / 0.5f);
     const float maxImpulse = tuning_.massKg * v;  // never push it backwards
-    chassis_->applyCentralImpulse(-linVel / v * std::min(resist * dt, maxImpulse));
+    chassis_->applyCentralImpulse(-f.linVel / v * std::min(resist * f.dt, maxImpulse));
   }
 }
 

@@ -121,6 +121,8 @@ class VehiclePhysics {
   btRigidBody& chassis() { return *chassis_; }
   const btRigidBody& chassis() const { return *chassis_; }
   const VehicleTuning& tuning() const { return tuning_; }
+  /// Full lock in radians at `speed` m/s.
+  float maxSteerAngle(float speed) const;
 
   /// True while the chassis is static or kinematic: the vehicle then applies no forces, its
   /// wheels stop turning and its readouts show it standing.
@@ -134,12 +136,33 @@ class VehiclePhysics {
   VehiclePhysics(btDiscreteDynamicsWorld& world, btRigidBody* chassis, bool ownsChassis,
                  const VehicleTuning& tuning, std::unique_ptr<btCollisionShape> shape,
                  std::unique_ptr<btCollisionShape> boxShape);
-  void updatePedals(float dt, float speed);
+  /// What the parts of one step share: its length, the chassis's axes and velocity as the step
+  /// began, the speed along its forward axis and the wheels on the ground.
+  struct StepFrame {
+    float dt;
+    btVector3 up, fwd, linVel;
+    float speed;
+    int grounded;
+  };
+  /// Before Bullet's vehicle update: the parts below, in this order.
   void beforeBulletStep(float dt);
+  int groundedWheels() const;
+  void updatePedals(float dt, float speed);
+  void steer(const StepFrame& f);
+  /// The engine's torque at each driven wheel, through the gearbox.
+  float driveTorque(const StepFrame& f);
+  /// ESP: fills espBrake_ and returns the share of drive it leaves.
+  float stabilityControl(const StepFrame& f);
+  /// Brakes, standstill hold, drive and tyre force of every wheel.
+  void controlWheels(const StepFrame& f, float wheelDrive, float espDriveCut);
+  void spinInAir(const StepFrame& f, int wheel, float drive, float brake);
+  /// The implicit tyre solve of a wheel in contact, under ABS and TCS.
+  void rollOnGround(const StepFrame& f, int wheel, float drive, float pedalBrake, float handBrake);
+  void applyAntiRoll(const StepFrame& f);
+  void applyResistance(const StepFrame& f);
   void afterBulletStep(float dt);
   void frozenStep();
   void settleWheelsAtRest();
-  float maxSteerAngle(float speed) const;
 
   btDiscreteDynamicsWorld& world_;
   btRigidBody* chassis_;

@@ -1,12 +1,10 @@
 // The package's hooks (kept in the engine's service table) and its process-wide settings.
 
-#include <cmath>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/asset_file.h"
 #include "platform/engine.h"
+#include "platform/json_reader.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
 
@@ -56,45 +54,23 @@ VehicleSettings& loadOnce(const std::filesystem::path& assetsDir) {
 
 bool VehicleSettings::parse(const std::filesystem::path& file, VehicleSettings& out,
                             std::string& error) {
-  auto text = eng::readAssetText(file, error);
-  if (!text) return false;
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::exception& e) {
-    return error = file.string() + ": malformed JSON: " + e.what(), false;
-  }
-  if (!doc.is_object()) return error = file.string() + ": expected an object", false;
   VehicleSettings s;
-  for (auto& [key, value] : doc.items()) {
-    const std::string at = file.string() + ": \"" + key + "\"";
-    if (key == "controllerType") {
-      if (value == "mobile")
-        s.controllerType = ControllerType::Mobile;
-      else if (value == "keyboard")
-        s.controllerType = ControllerType::Keyboard;
-      else
-        return error = at + " must be \"mobile\" or \"keyboard\"", false;
-    } else if (key == "interfaceType") {
-      if (value == "none")
-        s.interfaceType = InterfaceType::None;
-      else if (value == "dashboard")
-        s.interfaceType = InterfaceType::Dashboard;
-      else
-        return error = at + " must be \"none\" or \"dashboard\"", false;
-    } else if (key == "tiltSteering" || key == "wheelSteering") {
-      if (!value.is_boolean()) return error = at + " must be true or false", false;
-      (key == "tiltSteering" ? s.tiltSteering : s.wheelSteering) = value.get<bool>();
-    } else if (key == "tiltSensitivity") {
+  const auto read = [&](const eng::JsonValue& doc) {
+    doc.object([&](eng::JsonObject& o) {
+      if (auto v = o.optional("controllerType"))
+        s.controllerType = v->oneOf({"mobile", "keyboard"}) == 0 ? ControllerType::Mobile
+                                                                 : ControllerType::Keyboard;
+      if (auto v = o.optional("interfaceType"))
+        s.interfaceType =
+            v->oneOf({"none", "dashboard"}) == 0 ? InterfaceType::None : InterfaceType::Dashboard;
+      if (auto v = o.optional("tiltSteering")) s.tiltSteering = v->flag();
+      if (auto v = o.optional("wheelSteering")) s.wheelSteering = v->flag();
       // A number beyond the float range (1e300) would become infinity and steer to NaN.
-      const float v = value.is_number() ? value.get<float>() : 0.f;
-      if (!(v > 0) || !std::isfinite(v))
-        return error = at + " must be a number above 0 and within the float range", false;
-      s.tiltSensitivity = v;
-    } else {
-      return error = file.string() + ": unknown key \"" + key + "\"", false;
-    }
-  }
+      if (auto v = o.optional("tiltSensitivity"))
+        s.tiltSensitivity = v->decimal({0, eng::kFloatRange.max, true});
+    });
+  };
+  if (!eng::readJsonFile(file, read, error)) return false;
   out = s;
   return true;
 }

@@ -1,6 +1,8 @@
 #include "vehiclekit/vehicle_tuning.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace vehiclekit {
@@ -9,6 +11,10 @@ namespace {
 
 bool finitePositive(float v) {
   return std::isfinite(v) && v > 0;
+}
+
+bool descending(const std::vector<float>& levels) {
+  return std::adjacent_find(levels.begin(), levels.end(), std::less_equal<float>()) == levels.end();
 }
 
 }  // namespace
@@ -68,6 +74,13 @@ std::string validateTuning(const VehicleTuning& t) {
       !finitePositive(t.steerRateDegPerS))
     return who + "steering: 0 <= maxSteerHighDeg <= maxSteerLowDeg < 80, fade and rate > 0";
   if (t.dragArea < 0 || t.rollingResistance < 0) return who + "dragArea, rollingResistance >= 0";
+  // The first level is what the pedal asks for, so ABS starts from full pressure.
+  if (t.absLevels.empty() || t.absLevels.front() != 1 || !descending(t.absLevels))
+    return who + "absLevels must start at 1 (full pressure) and fall step by step";
+  if (t.tcsLevels.empty() || !descending(t.tcsLevels))
+    return who + "tcsLevels must fall step by step";
+  if (t.coastStopSpeed < 0 || t.coastStopDecel < 0)
+    return who + "coastStopSpeed and coastStopDecel must be >= 0";
   return {};
 }
 

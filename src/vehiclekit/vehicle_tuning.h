@@ -91,6 +91,15 @@ struct VehicleTuning {
   float dragArea = 0.7f;             ///< drag coefficient times frontal area (m^2)
   float rollingResistance = 0.012f;  ///< fraction of weight
 
+  // Driver assists.
+  /// Brake pressures ABS tries each step, from full (1) down, until the wheel stops locking.
+  std::vector<float> absLevels{1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f};
+  /// Shares of the drive TCS tries, from full down, until the wheel stops spinning up.
+  std::vector<float> tcsLevels{1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f, 0.0f};
+  /// Below this speed with no drive pedal the car brakes gently to a stop, at coastStopDecel.
+  float coastStopSpeed = 2.0f;  ///< m/s
+  float coastStopDecel = 2.5f;  ///< m/s^2
+
   // Extras read by the dashboard.
   bool hasTurbo = false;
   bool hasBoost = false;
@@ -112,7 +121,7 @@ float torqueAt(const VehicleTuning& tuning, float rpm);
 
 /// Reads one tuning file: an object of the fields above, each range-checked, then validateTuning.
 /// Fields left out keep the defaults of VehicleTuning; the name is the file's stem. False, with
-/// "<file>: field <name>: <problem>" in `error`, for a file that cannot be read or is refused.
+/// "<file>: <key path>: <problem>" in `error`, for a file that cannot be read or is refused.
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error);
 
 /// The tuning called `name` (lower-case letters, digits and '_') from <assetsDir>/vehicles/, or

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <tuple>
 
-#include "platform/asset_file.h"
 #include "platform/asset_folder.h"
+#include "platform/json_reader.h"
 #include "platform/log.h"
 #include "vehiclekit/vehicle_tuning.h"
 
@@ -17,13 +17,7 @@ std::filesystem::path stockAssetsDir() {
   return eng::findAssetsDir({}).dir;
 }
 
-using json = nlohmann::json;
-
-// A number field's accepted range: [min, max], or (min, max] with aboveMin.
-struct Range {
-  double min, max;
-  bool aboveMin = false;
-};
+using Range = eng::JsonRange;
 
 constexpr Range kPositive{0, 1e7, true};
 constexpr Range kNonNegative{0, 1e7};
@@ -73,6 +67,8 @@ const FloatField kFloatFields[] = {
     {"steerRateDegPerS", &VehicleTuning::steerRateDegPerS, {0, 1e4, true}},
     {"dragArea", &VehicleTuning::dragArea, {0, 100}},
     {"rollingResistance", &VehicleTuning::rollingResistance, {0, 1}},
+    {"coastStopSpeed", &VehicleTuning::coastStopSpeed, {0, 20}},
+    {"coastStopDecel", &VehicleTuning::coastStopDecel, {0, 20}},
     {"turboTorqueGain", &VehicleTuning::turboTorqueGain, {0, 10}},
     {"boostTorqueGain", &VehicleTuning::boostTorqueGain, {0, 10}},
     {"startingFuel", &VehicleTuning::startingFuel, {0, 1e9}},
@@ -83,93 +79,53 @@ const FloatField kFloatFields[] = {
     {"minTopSpeedKmh", &VehicleTuning::minTopSpeedKmh, {0, 1000}},
 };
 
-std::string describe(const Range& r) {
-  std::ostringstream s;
-  s << (r.aboveMin ? "above " : "from ") << r.min << (r.aboveMin ? " up to " : " to ") << r.max;
-  return s.str();
+void readVec3(const eng::JsonValue& v, const Range& r, Vec3f& out) {
+  float f[3];
+  v.decimals(f, 3, r);
+  out = {f[0], f[1], f[2]};
 }
 
-bool readNumber(const json& v, const Range& r, float& out, std::string& err) {
-  if (!v.is_number()) return err = "expected a number", false;
-  const double d = v.get<double>();
-  if (!std::isfinite(d) || d < r.min || d > r.max || (r.aboveMin && d == r.min))
-    return err = v.dump() + " is out of range (" + describe(r) + ")", false;
-  out = static_cast<float>(d);
-  return true;
+WheelDef readWheel(const eng::JsonValue& v) {
+  WheelDef w;
+  v.object([&](eng::JsonObject& o) {
+    if (auto c = o.optional("connection")) readVec3(*c, {-20, 20}, w.connection);
+    if (auto r = o.optional("radius")) w.radius = r->decimal({0, 5, true});
+    if (auto r = o.optional("width")) w.width = r->decimal({0, 5, true});
+    if (auto i = o.optional("inertia")) w.inertia = i->decimal({0, 1000, true});
+    if (auto s = o.optional("suspensionLength")) w.suspensionLength = s->decimal({0, 5});
+    if (auto s = o.optional("steered")) w.steered = s->flag();
+    if (auto d = o.optional("driven")) w.driven = d->flag();
+    if (auto h = o.optional("handbrake")) w.handbrake = h->flag();
+  });
+  return w;
 }
 
-bool readBool(const json& v, bool& out, std::string& err) {
-  if (!v.is_boolean()) return err = "expected true or false", false;
-  out = v.get<bool>();
-  return true;
-}
-
-bool readVec3(const json& v, const Range& r, Vec3f& out, std::string& err) {
-  if (!v.is_array() || v.size() != 3) return err = "expected an array of 3 numbers", false;
-  float* parts[] = {&out.x, &out.y, &out.z};
-  for (int i = 0; i < 3; ++i)
-    if (!readNumber(v[i], r, *parts[i], err))
-      return err = "item " + std::to_string(i) + ": " + err, false;
-  return true;
-}
-
-bool readWheel(const json& v, WheelDef& w, std::string& err) {
-  if (!v.is_object()) return err = "expected an object", false;
-  for (auto& [key, value] : v.items()) {
-    std::string e;
-    bool ok = key == "connection"         ? readVec3(value, {-20, 20}, w.connection, e)
-              : key == "radius"           ? readNumber(value, {0, 5, true}, w.radius, e)
-              : key == "width"            ? readNumber(value, {0, 5, true}, w.width, e)
-              : key == "inertia"          ? readNumber(value, {0, 1000, true}, w.inertia, e)
-              : key == "suspensionLength" ? readNumber(value, {0, 5}, w.suspensionLength, e)
-              : key == "steered"          ? readBool(value, w.steered, e)
-              : key == "driven"           ? readBool(value, w.driven, e)
-              : key == "handbrake"        ? readBool(value, w.handbrake, e)
-                                          : (e = "no such field", false);
-    if (!ok) return err = key + ": " + e, false;
-  }
-  return true;
-}
-
-bool readField(const std::string& key, const json& v, VehicleTuning& t, std::string& err) {
+void readTuning(eng::JsonObject& o, VehicleTuning& t) {
   for (const FloatField& f : kFloatFields)
-    if (key == f.name) return readNumber(v, f.range, t.*f.member, err);
-  if (key == "halfExtents") return readVec3(v, {0, 20, true}, t.halfExtents, err);
-  if (key == "hasTurbo") return readBool(v, t.hasTurbo, err);
-  if (key == "hasBoost") return readBool(v, t.hasBoost, err);
-  if (key == "wheels") {
-    if (!v.is_array()) return err = "expected an array of wheels", false;
-    std::vector<WheelDef> wheels(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readWheel(v[i], wheels[i], err))
-        return err = "wheel " + std::to_string(i) + ": " + err, false;
-    t.wheels = std::move(wheels);
-    return true;
+    if (auto v = o.optional(f.name)) t.*f.member = v->decimal(f.range);
+  if (auto v = o.optional("halfExtents")) readVec3(*v, {0, 20, true}, t.halfExtents);
+  if (auto v = o.optional("hasTurbo")) t.hasTurbo = v->flag();
+  if (auto v = o.optional("hasBoost")) t.hasBoost = v->flag();
+  if (auto v = o.optional("wheels")) {
+    t.wheels.clear();
+    for (const eng::JsonValue& w : v->items()) t.wheels.push_back(readWheel(w));
   }
-  if (key == "torqueCurve") {
-    if (!v.is_array()) return err = "expected an array of [rpm, torque N m] pairs", false;
-    std::vector<TorquePoint> curve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      const json& p = v[i];
-      const std::string at = "point " + std::to_string(i) + ": ";
-      if (!p.is_array() || p.size() != 2) return err = at + "expected [rpm, torque N m]", false;
-      if (!readNumber(p[0], {0, 30000}, curve[i].rpm, err) ||
-          !readNumber(p[1], {0, 1e5}, curve[i].torqueNm, err))
-        return err = at + err, false;
+  if (auto v = o.optional("torqueCurve")) {
+    t.torqueCurve.clear();
+    for (const eng::JsonValue& p : v->items()) {
+      const std::vector<eng::JsonValue> rpmAndTorque = p.items(2, 2);
+      t.torqueCurve.push_back(
+          {rpmAndTorque[0].decimal({0, 30000}), rpmAndTorque[1].decimal({0, 1e5})});
     }
-    t.torqueCurve = std::move(curve);
-    return true;
   }
-  if (key == "forwardRatios") {
-    if (!v.is_array()) return err = "expected an array of gear ratios", false;
-    std::vector<float> ratios(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (!readNumber(v[i], kRatio, ratios[i], err))
-        return err = "gear " + std::to_string(i) + ": " + err, false;
-    t.forwardRatios = std::move(ratios);
-    return true;
-  }
-  return err = "no such field (docs/vehicle-tuning.md lists them)", false;
+  for (auto [name, list, range] :
+       {std::tuple{"forwardRatios", &VehicleTuning::forwardRatios, kRatio},
+        std::tuple{"absLevels", &VehicleTuning::absLevels, Range{0, 1}},
+        std::tuple{"tcsLevels", &VehicleTuning::tcsLevels, Range{0, 1}}})
+    if (auto v = o.optional(name)) {
+      (t.*list).clear();
+      for (const eng::JsonValue& item : v->items()) (t.*list).push_back(item.decimal(range));
+    }
 }
 
 // Names become file names, so nothing but a plain stem is accepted.
@@ -182,25 +138,14 @@ bool plainName(std::string_view name) {
 }  // namespace
 
 bool loadTuningFile(const std::filesystem::path& file, VehicleTuning& out, std::string& error) {
-  const std::string origin = file.string();
-  auto text = eng::readAssetText(file, error);
-  if (!text) return false;
-  json doc;
-  try {
-    doc = json::parse(*text);
-  } catch (const json::exception& e) {
-    return error = origin + ": malformed JSON: " + e.what(), false;
-  }
-  if (!doc.is_object()) return error = origin + ": a tuning is an object of fields", false;
   VehicleTuning t;
   t.name = file.stem().string();
-  for (auto& [key, value] : doc.items()) {
-    std::string err;
-    if (!readField(key, value, t, err))
-      return error = origin + ": field " + key + ": " + err, false;
-  }
+  const auto read = [&](const eng::JsonValue& doc) {
+    doc.object([&](eng::JsonObject& o) { readTuning(o, t); });
+  };
+  if (!eng::readJsonFile(file, read, error)) return false;
   if (std::string problem = validateTuning(t); !problem.empty())
-    return error = origin + ": " + problem, false;
+    return error = file.string() + ": " + problem, false;
   out = std::move(t);
   return true;
 }
@@ -215,8 +160,7 @@ bool loadStockTuning(const std::filesystem::path& assetsDir, std::string_view na
   auto file = assetsDir / "vehicles" / fileName;
   std::error_code ec;
   // An assets folder that brings no tunings of its own (a test's, a mod's) uses the stock ones.
-  if (!std::filesystem::is_regular_file(file, ec))
-    file = stockAssetsDir() / "vehicles" / fileName;
+  if (!std::filesystem::is_regular_file(file, ec)) file = stockAssetsDir() / "vehicles" / fileName;
   if (!std::filesystem::is_regular_file(file, ec))
     return error = "no tuning \"" + std::string(name) + "\" (" + file.string() + " is missing)",
            false;

@@ -9,50 +9,25 @@
 
 namespace vehiclekit {
 
-namespace {
-bool finitePositive(float v) {
-  return std::isfinite(v) && v > 0;
-}
-}  // namespace
-
 VehicleWheel::~VehicleWheel() = default;
 
 // The wheel's object shows the hub for the picture in late update; each step puts its sensor back
 // at the hub from the physics state, so its pose at a frame's end is not state of its own.
 void VehicleWheel::reflect(eng::TypeBuilder<VehicleWheel>& t) {
-  t.notSimulationState()
-      .field("isParked", &VehicleWheel::isParked)
-      .field("radius", &VehicleWheel::radius_)
-      .field("width", &VehicleWheel::width_)
-      .field("suspensionLength", &VehicleWheel::suspensionLength_)
-      .field("inertia", &VehicleWheel::inertia_)
-      .field("steered", &VehicleWheel::steered_)
-      .field("driven", &VehicleWheel::driven_)
-      .field("handbrake", &VehicleWheel::handbrake_)
-      .validate(&VehicleWheel::validate);
-}
-
-bool VehicleWheel::validate(const VehicleWheel& w, std::string& error) {
-  if (!finitePositive(w.radius_))
-    return error = "field radius: must be above 0 (got " + std::to_string(w.radius_) + ")", false;
-  if (!finitePositive(w.width_))
-    return error = "field width: must be above 0 (got " + std::to_string(w.width_) + ")", false;
-  if (!finitePositive(w.suspensionLength_))
-    return error = "field suspensionLength: must be above 0 (got " +
-                   std::to_string(w.suspensionLength_) + ")",
-           false;
-  if (!std::isfinite(w.inertia_) || w.inertia_ < 0)
-    return error = "field inertia: must be 0 (the tuning's) or above", false;
-  return true;
+  // A wheel's geometry has one home, its vehicle's tuning file; old scene data is told so.
+  constexpr const char* kInTuning =
+      "a wheel's geometry is its tuning's (wheels[i] of assets/vehicles/<tuning>.json, the "
+      "VehicleController's \"tuning\"); leave it out of the wheel";
+  t.notSimulationState().field("isParked", &VehicleWheel::isParked);
+  for (const char* name :
+       {"radius", "width", "suspensionLength", "inertia", "steered", "driven", "handbrake"})
+    t.moved(name, kInTuning);
 }
 
 void VehicleWheel::awake() {
+  // The controller above, created first, has given the wheel its geometry and its place.
   restRotation_ = transform().localRotation();
-  restPosition_ = transform().localPosition();
-  if (auto* c = gameObject().getComponentInParent<VehicleController>()) {
-    restPosition_ = c->transform().inverseTransformPoint(transform().position());
-    if (!controller_) controller_ = c;
-  }
+  if (!controller_) controller_ = gameObject().getComponentInParent<VehicleController>();
   // Triggers see wheels through a small sensor round the hub, clear of the road surface.
   if (!gameObject().getComponent<eng::Collider>()) {
     auto* sensor = gameObject().addComponent<eng::SphereCollider>();

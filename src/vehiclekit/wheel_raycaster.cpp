@@ -20,6 +20,7 @@ struct ClosestSolidHit : btCollisionWorld::ClosestRayResultCallback {
 };
 
 const WheelRayHit kNoHit{};
+constexpr btScalar kSteepestGround = 0.7f;  // cosine of the steepest slope a wheel stands on
 
 }  // namespace
 
@@ -42,6 +43,11 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
   h.object = cb.m_collisionObject;
   h.point = cb.m_hitPointWorld;
   h.normal = cb.m_hitNormalWorld.normalized();
+  // A ray that grazes the side of a step (a kerb, the bay's raised slab) finds a steep normal,
+  // and the suspension, which pushes along it, would hold the wheel against the step like a
+  // rail. A tyre rolls up such an edge, so there the wheel is given the ray's own up.
+  const btVector3 up = (from - to).normalized();
+  if (h.normal.dot(up) < kSteepestGround) h.normal = up;
   h.fraction = cb.m_closestHitFraction;
   result.m_hitPointInWorld = h.point;
   result.m_hitNormalInWorld = h.normal;

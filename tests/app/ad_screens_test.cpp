@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/ads_app_fixture.h"
+#include "game/gameplay/game_manager.h"
 #include "platform/host/window.h"
 #include "render/gl_renderer.h"
 
@@ -94,8 +95,13 @@ TEST_F(AdScreens, TheGaragesBannerAtTheTopCentreAndThePauseRectangleAtTheBottomL
   EXPECT_EQ(rect("SandboxAds/Mediation banner"), (eng::UiRect{{480, 670}, {800, 720}}));
   expectDrawn(banner, "SandboxAds/Mediation banner", inside("SandboxAds/Mediation banner"));
 
-  ads().ShowMedRectangle_Mediation();  // as the pause panel does
-  run(0.5f);
+  // The level behind the garage, paused with Escape as a player pauses it.
+  ASSERT_TRUE(engine().scenes().loadImmediately("GamePlay"));
+  auto& level = *find("GameLogic")->getComponent<Managers::GameManager>();
+  ASSERT_TRUE(runUntil([&] { return level.fetchIsCompleted; })) << "the level's fetch did not end";
+  run(3.5f);  // past the level's banner
+  press("escape");
+  ASSERT_TRUE(overlayShown("SandboxAds/Mediation medium rectangle"));
   render::Image both = screen("02-medium-rectangle-at-pause");
   EXPECT_EQ(rect("SandboxAds/Mediation medium rectangle"), (eng::UiRect{{0, 0}, {300, 250}}));
   expectDrawn(both, "SandboxAds/Mediation medium rectangle",

@@ -1,7 +1,6 @@
 /// The game as the app builds it, for the ads' end-to-end tests: a device that ran the game before
 /// (the shipped remote document active already, and served again), the user's settings file of
-/// each test, the ads object brought up on an empty first scene as the splash does, and then the
-/// shipped garage with the video network started.
+/// each test, the shipped splash with the ads object it carries, and then the shipped garage.
 #pragma once
 
 #include <chrono>
@@ -14,7 +13,6 @@
 
 #include "app/garage_app_fixture.h"
 #include "game/ads/ads_manager.h"
-#include "game/ads/video_ad_components.h"
 #include "game/garage/car_selection.h"
 #include "platform/host/engine_host.h"
 #include "platform/scene.h"
@@ -39,19 +37,18 @@ class AdsAppTest : public GarageAppTest {
       o.remoteConfig = (dataDir_ / "remote.json").string();
       o.memoryMB = memoryMB;
     });
-    engine().scenes().addSource("Splash", R"({"objects": []})");
   }
-  /// Loads the empty first scene, lets the ads come up and load, opens the garage and starts the
-  /// video network there. The fetches end on the remote client's thread, so the waits for them
-  /// are in wall-clock time.
+  /// Loads the splash, lets the ads come up and load, and opens the garage before the splash's
+  /// own interstitial is due. The fetches end on the remote client's thread, so the waits for
+  /// them are in wall-clock time.
   CarSelection& openGarage() {
     EXPECT_TRUE(game_->loadFirstScene());
     EXPECT_TRUE(runUntil([&] {
-      return ads().bannerID_Mediation != AdsManager().bannerID_Mediation;
+      return AdsManager::Instance() && ads().bannerID_Mediation != AdsManager().bannerID_Mediation;
     })) << "the ads object's fetch did not end";
     run(3.f);
+    EXPECT_EQ(engine().scene().name(), "Splash");
     EXPECT_TRUE(engine().scenes().loadImmediately("CarSelection"));
-    engine().scene().createObject("Video")->addComponent<AdsInitializer>();
     CarSelection& garage = *find("Garage")->getComponent<CarSelection>();
     EXPECT_TRUE(runUntil([&] { return garage.fetchIsCompleted; }))
         << "the garage's fetch did not end";

@@ -1,6 +1,7 @@
 // The shipped driving panel at the window sizes players use, wide and square alike: every button,
-// the dashboard and the park hint lie on the screen and none covers another, so each can be seen
-// and takes its own clicks. Solved headless from the scene's anchors, as the window lays it out.
+// the dashboard and the park and stop hints lie on the screen and none covers another, so each can
+// be seen and takes its own clicks. Solved headless from the scene's anchors, as the window lays it
+// out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,6 +73,16 @@ TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
           << placed[i].path << " leaves the screen";
       for (std::size_t j = i + 1; j < placed.size(); ++j)
         EXPECT_FALSE(overlap(r, placed[j].rect)) << placed[i].path << " and " << placed[j].path;
+    }
+    // The stop hint takes the park hint's place: the gear button never shows both at once.
+    eng::GameObject* stop = test::findAnyObject(scene, "Canvas/Driving/Gears/StopHint");
+    ASSERT_NE(stop, nullptr);
+    const eng::UiRect s = eng::uiScreenRect(*stop, screen);
+    EXPECT_TRUE(s.min.x >= 0.f && s.min.y >= 0.f && s.max.x <= screen.x && s.max.y <= screen.y)
+        << "the stop hint leaves the screen";
+    for (const Placed& p : placed) {
+      if (p.path == "Canvas/Driving/Gears/ParkHint") continue;
+      EXPECT_FALSE(overlap(s, p.rect)) << "the stop hint and " << p.path;
     }
   }
   fs::remove_all(data);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct RunOptions {
   /// The sandbox ad networks fill no request (a user settings file in the data folder says so),
   /// so that no ad view covers the screens under test at a moment the fetch timing decides.
   bool adsFill = false;
+  /// As the command line's --level and --car: the run starts in the gameplay scene.
+  std::optional<int> level, car;
 };
 
 class GameRun {
@@ -79,6 +82,8 @@ class GameRun {
     o.frameDt = kFrame;
     o.remoteConfig = options.remoteConfig;
     o.assetsDir = options.assetsDir;
+    o.level = options.level;
+    o.car = options.car;
     game_ = std::make_unique<app::GameApp>(o);
     if (options.window) {
       driver_ = std::make_unique<WindowDriver>(engine(), options.width, options.height);

@@ -7,6 +7,7 @@
 #include "app/autopilot_run.h"
 #include "app/game_app.h"
 #include "app/headless_runtime.h"
+#include "game/shared/pref_keys.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -56,7 +57,7 @@ TEST_F(HeadlessRun, ABrokenSceneIsReportedNotCrashed) {
   app::GameApp game(options("Broken"));
   EXPECT_FALSE(game.loadFirstScene());
   EXPECT_TRUE(log.contains("Broken.json"));
-  EXPECT_TRUE(log.contains("not JSON"));
+  EXPECT_TRUE(log.contains("not valid JSON"));
 }
 
 // A fresh installation is heard whatever scene comes first; a switch the player turned off stays
@@ -87,11 +88,14 @@ TEST_F(HeadlessRun, WithoutItsSettingsTheGameDoesNotStart) {
 
 namespace {
 
-// The headless autopilot prints exactly one line on stdout, and says so in its exit code.
-TEST(HeadlessAutopilot, PrintsOneLineOfLevelResultTimeAndHash) {
+// The headless autopilot runs on through the completion to its panel, so the run pays and stores
+// the reward and the unlock as a windowed one does; it prints exactly one line on stdout, with
+// the reward, and says how the level ended in its exit code.
+TEST(HeadlessAutopilot, RunsToTheCompletePanelAndPrintsOneLineWithTheReward) {
   eng::setLogEcho(false);
   const auto dataDir =
       std::filesystem::temp_directory_path() / ("curbline-pilot-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dataDir);
   app::Options o;
   o.headless = true;
   o.autopilot = true;
@@ -107,11 +111,19 @@ TEST(HeadlessAutopilot, PrintsOneLineOfLevelResultTimeAndHash) {
     code = app::runAutopilotHeadless(game, o);
     out = testing::internal::GetCapturedStdout();
   }
+  int total = -1, unlocked = -1;
+  {
+    auto stored = eng::PreferencesStore::open(dataDir);
+    total = stored->getInt(game::keys::kTotalScore);
+    unlocked = stored->getInt(game::keys::unlockedLevel(1));
+  }
   std::filesystem::remove_all(dataDir);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(std::regex_match(
-      out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s hash [0-9a-f]{16}\n")))
+      out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s reward 500 hash [0-9a-f]{16}\n")))
       << out;
+  EXPECT_EQ(total, 500);
+  EXPECT_EQ(unlocked, 1);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--after-seconds", "-inf"}, "--after-seconds"},
         BadArgs{{"--bench-frames", "1000001"}, "1000000"},
         BadArgs{{"--bench-frames", "99999999999"}, "--bench-frames"},
+        BadArgs{{"--bench-fps", "0"}, "from 1 to 1000"}, BadArgs{{"--bench-fps", "1001"}, "1000"},
+        BadArgs{{"--bench-fps", "59.9"}, "--bench-fps"},
         BadArgs{{"--memory-mb", "-1"}, "--memory-mb"},
         BadArgs{{"--memory-mb", "4294967296"}, "--memory-mb"},
         BadArgs{{"--window", "800"}, "WIDTHxHEIGHT"}, BadArgs{{"--window", "800x-600"}, "--window"},
@@ -89,6 +91,8 @@ TEST(CommandLine, EveryOptionIsRead) {
                               "3",
                               "--bench-frames",
                               "100",
+                              "--bench-fps",
+                              "60",
                               "--assets",
                               "/a",
                               "--window",
@@ -117,6 +121,8 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.screenshot, "a.png");
   EXPECT_FLOAT_EQ(o.afterSeconds, 3.f);
   EXPECT_EQ(*o.benchFrames, 100);
+  EXPECT_EQ(*o.benchFps, 60);
+  EXPECT_FALSE(app::parseOptions({}).options.benchFps) << "bench frames go as fast as they can";
   EXPECT_EQ(o.windowWidth, 800);
   EXPECT_EQ(o.windowHeight, 600);
   EXPECT_EQ(o.maxFps, 0);

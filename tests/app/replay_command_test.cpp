@@ -1,5 +1,6 @@
 // `curbline --replay FILE`, as the shipped executable runs it: a run the headless autopilot saved
-// plays back to the autopilot's own line and exit code 0; a file that does not hold that run ends
+// plays back to the autopilot's own line (less its reward: a replay stops where its level ended,
+// before the panel pays) and exit code 0; a file that does not hold that run ends
 // with a mismatch line and exit code 4; a file that is no replay is refused with one line and exit
 // code 2, before the game starts.
 
@@ -33,6 +34,13 @@ std::string lineStarting(const std::string& text, const std::string& prefix) {
   return {};
 }
 
+// The autopilot's line without its " reward N": the replay's line.
+std::string withoutReward(const std::string& line) {
+  const std::size_t at = line.find(" reward ");
+  if (at == std::string::npos) return line;
+  return line.substr(0, at) + line.substr(line.find(' ', at + 8));
+}
+
 class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,8 +62,9 @@ class ReplayCommand : public ::testing::Test {
 TEST_F(ReplayCommand, ASavedRunPlaysBackToTheAutopilotsLine) {
   std::string out;
   ASSERT_EQ(run({"--autopilot", "--level", "9", "--car", "0"}, out), 0) << out;
-  const std::string recorded = lineStarting(out, "level 9 ");
-  ASSERT_FALSE(recorded.empty()) << out;
+  const std::string autopilot = lineStarting(out, "level 9 ");
+  ASSERT_NE(autopilot.find(" reward "), std::string::npos) << out;
+  const std::string recorded = withoutReward(autopilot);
   const fs::path best = root_ / "data" / "replays" / "level-09-car-0-best.replay";
   ASSERT_TRUE(fs::exists(best));
 

@@ -44,10 +44,13 @@ class PlayerRun {
   void frames(int n) {
     for (int i = 0; i < n; ++i) host().frame(kFrame);
   }
+  /// An object by its path from a root of the level's scene or of the persistent one (the ads').
   eng::GameObject* find(const std::string& path) {
-    for (eng::GameObject* root : game_->engine().scene().roots())
-      if (path.rfind(root->name() + "/", 0) == 0)
-        if (eng::GameObject* o = root->findChild(path.substr(root->name().size() + 1))) return o;
+    eng::Engine& e = game_->engine();
+    for (eng::Scene* scene : {&e.scene(), &e.scenes().persistent()})
+      for (eng::GameObject* root : scene->roots())
+        if (path.rfind(root->name() + "/", 0) == 0)
+          if (eng::GameObject* o = root->findChild(path.substr(root->name().size() + 1))) return o;
     return nullptr;
   }
   void press(const std::string& path) {
@@ -55,6 +58,14 @@ class PlayerRun {
     ASSERT_NE(o, nullptr) << path;
     ASSERT_TRUE(eng::uiClick(*o)) << path;
     frames(1);
+  }
+  /// Closes the full-screen ad, as its player does once its close button shows; none: nothing.
+  void closeAd() {
+    for (int i = 0; i < 30 * 60 && find("SandboxAds/FullScreen"); ++i) {
+      eng::GameObject* close = find("SandboxAds/FullScreen/Close");
+      if (close && close->activeInHierarchy()) return press("SandboxAds/FullScreen/Close");
+      frames(1);
+    }
   }
   glm::vec2 centreOf(const std::string& path) {
     const eng::Device& d = game_->engine().device();
@@ -129,6 +140,8 @@ TEST(ReplayRecorder, APlayersRunAndItsRetryAreSavedAndReplayExactly) {
         << "the pedal under the pointer and the steering axis at 0.1 drove together";
 
     run.frames(90);  // the failed panel
+    run.closeAd();   // the failure's interstitial holds the input until it is closed
+    ASSERT_EQ(run.find("SandboxAds/FullScreen"), nullptr);
     run.press("Canvas/Failed/Box/Retry");
     run.frames(1);  // the level loaded at the end of the press's frame starts
     ASSERT_FALSE(run.game().recorder().closed()) << "the retry is a new run";

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
@@ -81,12 +82,19 @@ class WindowDriver {
     }
     SDL_PushEvent(&e);
   }
-  static void finger(Uint32 type, float x, float y) {
+  /// A finger event at (x, y), fractions of the window from the top left, as SDL reports them.
+  static void finger(Uint32 type, float x, float y, SDL_FingerID id = 7) {
     SDL_Event e{};
     e.type = type;
-    e.tfinger.fingerId = 7;
+    e.tfinger.fingerId = id;
     e.tfinger.x = x, e.tfinger.y = y;
     SDL_PushEvent(&e);
+  }
+  /// A finger event at the object's centre.
+  void finger(Uint32 type, eng::GameObject* object, SDL_FingerID id) {
+    EXPECT_NE(object, nullptr);
+    const SDL_Point p = at(object);
+    finger(type, float(p.x) / float(window_->width()), float(p.y) / float(window_->height()), id);
   }
   /// A click as the mouse makes it: over the widget, down in one frame, up in the next.
   void click(eng::GameObject* object) {
@@ -98,6 +106,29 @@ class WindowDriver {
     frames(1);
     mouse(SDL_MOUSEBUTTONUP, p);
     frames(3);
+  }
+  /// A tap as a finger makes it on the widget: down in one frame, up in the next.
+  void tap(eng::GameObject* object) {
+    EXPECT_NE(object, nullptr);
+    const SDL_Point p = at(object);
+    const float x = float(p.x) / float(window_->width()), y = float(p.y) / float(window_->height());
+    finger(SDL_FINGERDOWN, x, y);
+    frames(1);
+    finger(SDL_FINGERUP, x, y);
+    frames(3);
+  }
+  /// A key as the keyboard sends it: down in one frame, up in the next.
+  void type(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+    frames(1);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+    frames(1);
   }
   /// Renders one frame (software GL is slow, so only these frames draw) and, with a folder,
   /// saves it there as `<name>-<width>x<height>.png`.
@@ -115,6 +146,63 @@ class WindowDriver {
  private:
   eng::Engine& engine_;
   std::unique_ptr<render::Window> window_;
+};
+
+/// A gamepad as SDL sees one plugged in: a virtual game controller, which the window opens as it
+/// opens a real one, with buttons the test presses. Make it after the window (SDL's controller
+/// support starts with the window); ok() is false where SDL has no virtual joysticks. The hidden
+/// window never has the focus, so the pad's buttons are let through without it, as the focused
+/// window of a player's game lets them through.
+class VirtualPad {
+ public:
+  /// With `rumbles`, the pad has rumble motors and records what it is asked.
+  explicit VirtualPad(bool rumbles = false) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    if (rumbles) {
+      desc.userdata = this;
+      desc.Rumble = [](void* self, Uint16 low, Uint16 high) {
+        if (low || high) static_cast<VirtualPad*>(self)->rumbled_ = {low, high};
+        return 0;
+      };
+    }
+    index_ = SDL_JoystickAttachVirtualEx(&desc);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~VirtualPad() {
+    if (joystick_) SDL_JoystickClose(joystick_);
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+  }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+
+  bool ok() const { return joystick_ != nullptr; }
+  /// Holds or lets go of a button; the window reads it at its next poll.
+  void set(SDL_GameControllerButton button, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+  }
+  /// Moves an axis (-32768..32767; triggers 0..32767); the window reads it at its next poll.
+  void move(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+  }
+  /// The strongest motor speeds of the last rumble asked of it (0 when none), then forgets it.
+  std::pair<Uint16, Uint16> takeRumble() { return std::exchange(rumbled_, {0, 0}); }
+  /// A press: down for one frame of `driver`, up for the next.
+  void press(WindowDriver& driver, SDL_GameControllerButton button) {
+    set(button, true);
+    driver.frames(1);
+    set(button, false);
+    driver.frames(1);
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+  std::pair<Uint16, Uint16> rumbled_{0, 0};
 };
 
 }  // namespace test

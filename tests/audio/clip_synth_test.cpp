@@ -1,9 +1,17 @@
 // The synthesized clip catalog: every clip is present, in range, seamless where it loops, and as
 // long as documented.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,12 +50,24 @@ float rms(const std::vector<float>& s, std::size_t from, std::size_t count) {
   return float(std::sqrt(sum / double(count)));
 }
 
+const std::filesystem::path kAssets = std::filesystem::path(CL_SOURCE_DIR) / "assets";
+
+const std::vector<eng::ClipSpec>& shippedCatalog() {
+  static const std::vector<eng::ClipSpec> catalog = [] {
+    std::string error;
+    auto c = eng::loadClipCatalog(kAssets, error);
+    EXPECT_TRUE(c) << error;
+    return c.value_or(std::vector<eng::ClipSpec>{});
+  }();
+  return catalog;
+}
+
 class Catalog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     eng::LogCapture log;
     audio_ = new eng::Audio();
-    eng::installClips(*audio_);
+    EXPECT_TRUE(eng::installClips(*audio_, kAssets));
     installLog_ = new std::vector<std::string>(log.lines());
   }
   static void TearDownTestSuite() {
@@ -73,8 +93,8 @@ TEST_F(Catalog, HoldsEveryNamedClipOnce) {
       eng::clip_names::kMusicGarage,    eng::clip_names::kMusicGameplay,
       eng::clip_names::kMusicShowcaseA, eng::clip_names::kMusicShowcaseB};
   std::set<std::string> catalogNames;
-  for (const auto& spec : eng::clipCatalog()) catalogNames.insert(std::string(spec.name));
-  EXPECT_EQ(catalogNames.size(), eng::clipCatalog().size()) << "a name appears twice";
+  for (const auto& spec : shippedCatalog()) catalogNames.insert(std::string(spec.name));
+  EXPECT_EQ(catalogNames.size(), shippedCatalog().size()) << "a name appears twice";
   EXPECT_EQ(catalogNames.size(), std::size(named));
   for (std::string_view n : named) {
     EXPECT_TRUE(catalogNames.count(std::string(n))) << n;
@@ -92,7 +112,7 @@ TEST_F(Catalog, HoldsEveryNamedClipOnce) {
 }
 
 TEST_F(Catalog, EveryClipIsAudibleAndInRange) {
-  for (const auto& spec : eng::clipCatalog()) {
+  for (const auto& spec : shippedCatalog()) {
     AudioClip c = audio_->clip(spec.name);
     ASSERT_TRUE(c) << spec.name;
     EXPECT_EQ(c->sampleRate, eng::kClipSampleRate) << spec.name;
@@ -110,7 +130,7 @@ TEST_F(Catalog, EveryClipIsAudibleAndInRange) {
 }
 
 TEST_F(Catalog, LoopsJoinWithoutAClickAndOneShotsEndAtRest) {
-  for (const auto& spec : eng::clipCatalog()) {
+  for (const auto& spec : shippedCatalog()) {
     const auto& s = audio_->clip(spec.name)->samples;
     if (spec.loops) {
       EXPECT_TRUE(seamless(s)) << spec.name << ": seam jump " << std::fabs(s.front() - s.back())
@@ -161,9 +181,13 @@ TEST_F(Catalog, MusicPiecesHaveTheirDocumentedLengths) {
     AudioClip c = audio_->clip(p.name);
     ASSERT_TRUE(c) << p.name;
     EXPECT_NEAR(c->length(), p.seconds, 1.0 / eng::kClipSampleRate) << p.name;
-    EXPECT_NEAR(eng::synth::musicLength(p.name), p.seconds, 1e-9) << p.name;
+    const auto spec = std::find_if(shippedCatalog().begin(), shippedCatalog().end(),
+                                   [&](const eng::ClipSpec& s) { return s.name == p.name; });
+    ASSERT_NE(spec, shippedCatalog().end()) << p.name;
+    EXPECT_NEAR(spec->composedSeconds, p.seconds, 1e-9) << p.name;
   }
-  EXPECT_EQ(eng::synth::musicLength("click"), 0.0);
+  for (const eng::ClipSpec& spec : shippedCatalog())
+    EXPECT_EQ(spec.composedSeconds > 0, spec.name.starts_with("music_")) << spec.name;
 }
 
 // A headless run leaves the music for its first lookup; the library must still list every piece,
@@ -171,7 +195,7 @@ TEST_F(Catalog, MusicPiecesHaveTheirDocumentedLengths) {
 TEST_F(Catalog, MusicLeftForItsFirstUseIsListedAndTheSame) {
   eng::LogCapture log;
   eng::Audio onDemand;
-  eng::installClips(onDemand, eng::MusicSynthesis::OnFirstUse);
+  eng::installClips(onDemand, kAssets, eng::MusicSynthesis::OnFirstUse);
   EXPECT_EQ(onDemand.clipNames(), audio_->clipNames());
   for (std::string_view name : {eng::clip_names::kMusicMenu, eng::clip_names::kMusicGameplay}) {
     AudioClip late = onDemand.clip(name), early = audio_->clip(name);
@@ -181,12 +205,117 @@ TEST_F(Catalog, MusicLeftForItsFirstUseIsListedAndTheSame) {
   EXPECT_EQ(onDemand.waitForClips(), audio_->clipNames().size()) << "the rest on demand too";
 }
 
+// Every sample of every clip as the catalog composed it: its bits through 64-bit FNV-1a. A change
+// of recipe, score or synthesis shows here; print the new table only after such a change on
+// purpose.
+TEST_F(Catalog, EverySampleIsAsComposed) {
+  const struct {
+    std::string_view name;
+    std::size_t samples;
+    std::uint64_t hash;
+  } expected[] = {
+      {"click", 1103, 0x36bb004b4df86bcdull},
+      {"win", 41895, 0xfa345b393790593full},
+      {"crash", 30870, 0x16d1e98c7df534faull},
+      {"coin", 8379, 0x4bd71c1550492bbcull},
+      {"horn", 15435, 0x895bc1a94096111cull},
+      {"gear_shift", 4410, 0x914900ea5d6c0cf1ull},
+      {"engine_loop", 22050, 0xd0e1b46627b87d66ull},
+      {"engine_idle", 22050, 0xef1ab82069940b87ull},
+      {"engine_start", 35280, 0xc2be84d474f2f82cull},
+      {"skid", 22050, 0x54d9708eedbe343full},
+      {"wind", 88200, 0x6f0a65026823538bull},
+      {"reverse_beep", 22050, 0x374a9bcecb0b55d9ull},
+      {"brake", 19845, 0xbc0146a87861c5a6ull},
+      {"boost", 22050, 0x123265808c1293c5ull},
+      {"turbo", 28665, 0xc28b2e0eca2a8994ull},
+      {"music_menu", 211680, 0x6ec0f93f51cf9241ull},
+      {"music_garage", 235200, 0x35da234aabf6a260ull},
+      {"music_gameplay", 330750, 0xe5fc52a4316ce683ull},
+      {"music_showcase_a", 189000, 0x711067fabd7c5f1dull},
+      {"music_showcase_b", 352800, 0xa8de6d5030f237cdull},
+  };
+  std::string table;
+  for (const auto& spec : shippedCatalog()) {
+    const auto& s = audio_->clip(spec.name)->samples;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (float v : s) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int b = 0; b < 4; ++b) hash = (hash ^ ((bits >> (8 * b)) & 0xff)) * 1099511628211ull;
+    }
+    table += fmt::format("      {{\"{}\", {}, 0x{:016x}ull}},\n", spec.name, s.size(), hash);
+    const auto it = std::find_if(std::begin(expected), std::end(expected),
+                                 [&](const auto& e) { return e.name == spec.name; });
+    EXPECT_TRUE(it != std::end(expected) && it->samples == s.size() && it->hash == hash)
+        << spec.name << ": " << s.size() << " samples, hash " << fmt::format("{:016x}", hash);
+  }
+  EXPECT_EQ(std::size(expected), shippedCatalog().size());
+  if (HasFailure()) ADD_FAILURE() << "the table of these clips:\n" << table;
+}
+
+// The catalog is data: a recipe or score the synthesis cannot use is refused whole, by file and
+// key, and no clip is installed from it.
+TEST(ClipCatalogFiles, ARefusedRecipeOrScoreNamesTheFileAndTheKey) {
+  const auto shipped = [](const char* file) {
+    std::ifstream in(kAssets / "audio" / file);
+    return nlohmann::json::parse(in);
+  };
+  const struct {
+    const char* file;
+    std::function<void(nlohmann::json&)> edit;
+    const char* refusal;  // after the file's path
+  } cases[] = {
+      {"sounds.json", [](auto& d) { d["click"]["toneHzz"] = 1; }, ": click.toneHzz: unknown key"},
+      {"sounds.json", [](auto& d) { d["crash"].erase("partialGain"); },
+       ": crash.partialGain: is required"},
+      {"sounds.json", [](auto& d) { d["horn"]["synth"] = "trumpet"; },
+       ": horn.synth: no synthesis is called \"trumpet\"; they are click, jingle"},
+      {"sounds.json", [](auto& d) { d["wind"]["seconds"] = 0; },
+       ": wind.seconds: 0 is out of range (above 0 up to 60)"},
+      {"sounds.json", [](auto& d) { d["crash"]["partials"][1] = {1187}; },
+       ": crash.partials[1]: expected an array of 2 numbers"},
+      {"music.json", [](auto& d) { d["music_menu"]["lanes"]["kick"][0] = "x.......x.x...."; },
+       ": music_menu.lanes.kick[0]: a bar is 16 steps, got 15"},
+      {"music.json", [](auto& d) { d["music_garage"]["lanes"]["bass"][0] = "1--1--5-8---3---"; },
+       ": music_garage.lanes.bass[0]: step 13 is '3'; this lane's steps are 158-."},
+      {"music.json",
+       [](auto& d) {
+         d["music_gameplay"]["chords"][2]["voice"] = {59, 62, 67};
+       },
+       ": music_gameplay.chords[2].voice: expected an array of 4 items, got 3"},
+  };
+  for (const auto& c : cases) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("curbline-clips-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "audio");
+    for (const char* file : {"sounds.json", "music.json"}) {
+      nlohmann::json doc = shipped(file);
+      if (std::string_view(file) == c.file) c.edit(doc);
+      std::ofstream(dir / "audio" / file) << doc.dump();
+    }
+    eng::LogCapture log;
+    eng::Audio audio;
+    EXPECT_FALSE(eng::installClips(audio, dir)) << c.refusal;
+    EXPECT_TRUE(audio.clipNames().empty()) << c.refusal;
+    ASSERT_EQ(log.lines().size(), 1u) << c.refusal;
+    EXPECT_EQ(log.lines()[0].rfind("AUDIO: " + (dir / "audio" / c.file).string() + c.refusal, 0),
+              0u)
+        << log.lines()[0];
+    std::filesystem::remove_all(dir);
+  }
+}
+
 TEST(ClipSynth, SameClipEveryTime) {
   // installClips renders in parallel; any shared state between renders would show up here.
-  for (auto make : {eng::synth::crash, eng::synth::wind, eng::synth::musicGameplay}) {
-    AudioClip a = make(), b = make();
+  int checked = 0;
+  for (const eng::ClipSpec& spec : shippedCatalog()) {
+    if (spec.name != "crash" && spec.name != "wind" && spec.name != "music_gameplay") continue;
+    AudioClip a = spec.make(), b = spec.make();
     EXPECT_EQ(a->samples, b->samples) << a->name;
+    ++checked;
   }
+  EXPECT_EQ(checked, 3);
 }
 
 }  // namespace

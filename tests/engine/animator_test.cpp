@@ -33,13 +33,14 @@ class Poses : public ::testing::TestWithParam<PoseCase> {};
 TEST_P(Poses, AStateGivesThisPoseAfterThisTime) {
   const PoseCase& c = GetParam();
   test::Harness h;  // 0.02 s frames
-  ASSERT_TRUE(h.loadJson("S", sceneWith(std::string(R"({"defaultState": "S", "states": [)") +
-                                        c.state + "]}")));
+  ASSERT_TRUE(h.loadJson(
+      "S", sceneWith(std::string(R"({"defaultState": "S", "states": [)") + c.state + "]}")));
   h.step(static_cast<int>(c.seconds / 0.02f + 0.5f));
   EXPECT_NEAR(h.object("A")->transform().localPosition().x, c.x, 1e-3f);
 }
 
-#define KEYS_0_TO_10 R"("keys": [{"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [10, 0, 0]}])"
+#define KEYS_0_TO_10 \
+  R"("keys": [{"time": 0, "position": [0, 0, 0]}, {"time": 1, "position": [10, 0, 0]}])"
 
 INSTANTIATE_TEST_SUITE_P(
     Animator, Poses,
@@ -50,25 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"OnceHoldsTheLastKey", R"({"name": "S", )" KEYS_0_TO_10 "}", 1.5f, 10.f},
         PoseCase{"SmoothEasesIn", R"({"name": "S", "ease": "smooth", )" KEYS_0_TO_10 "}", 0.24f,
                  10.f * 0.24f * 0.24f * (3.f - 2.f * 0.24f)},
-        PoseCase{"HeldBeforeTheFirstKey",
-                 R"({"name": "S", "keys": [{"time": 0.5, "position": [2, 0, 0]}, {"time": 1.5, "position": [4, 0, 0]}]})",
-                 0.2f, 2.f},
-        PoseCase{"OneKeyIsAPose", R"({"name": "S", "loop": true, "keys": [{"time": 0.5, "position": [3, 0, 0]}]})",
+        PoseCase{
+            "HeldBeforeTheFirstKey",
+            R"({"name": "S", "keys": [{"time": 0.5, "position": [2, 0, 0]}, {"time": 1.5, "position": [4, 0, 0]}]})",
+            0.2f, 2.f},
+        PoseCase{"OneKeyIsAPose",
+                 R"({"name": "S", "loop": true, "keys": [{"time": 0.5, "position": [3, 0, 0]}]})",
                  1.f, 3.f},
-        PoseCase{"ZeroLengthTakesTheLastKeyAtTimeZero",
-                 R"({"name": "S", "loop": true, "keys": [{"time": 0, "position": [1, 0, 0]}, {"time": 0, "position": [4, 0, 0]}]})",
-                 0.5f, 4.f},
+        PoseCase{
+            "ZeroLengthTakesTheLastKeyAtTimeZero",
+            R"({"name": "S", "loop": true, "keys": [{"time": 0, "position": [1, 0, 0]}, {"time": 0, "position": [4, 0, 0]}]})",
+            0.5f, 4.f},
         PoseCase{"NoKeysLeavesThePose", R"({"name": "S"})", 0.5f, 7.f},
-        PoseCase{"AnUnkeyedChannelKeepsTheObjectsValue",
-                 R"({"name": "S", "keys": [{"time": 0, "rotation": [0, 0, 0]}, {"time": 1, "rotation": [0, 90, 0]}]})",
-                 0.5f, 7.f}),
+        PoseCase{
+            "AnUnkeyedChannelKeepsTheObjectsValue",
+            R"({"name": "S", "keys": [{"time": 0, "rotation": [0, 0, 0]}, {"time": 1, "rotation": [0, 90, 0]}]})",
+            0.5f, 7.f}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class AnimatorTest : public ::testing::Test {
  protected:
   eng::Animator& load(bool enabled = true, const std::string& extra = "") {
-    EXPECT_TRUE(h.loadJson("S", sceneWith(std::string(R"({"states": )") + kOutAndLift + extra + "}",
-                                          enabled)));
+    EXPECT_TRUE(h.loadJson(
+        "S", sceneWith(std::string(R"({"states": )") + kOutAndLift + extra + "}", enabled)));
     return *h.component<eng::Animator>("A");
   }
   glm::vec3 pos() { return h.object("A")->transform().localPosition(); }
@@ -181,6 +186,21 @@ TEST(AnimatorPhysics, EachStepMeetsThePoseOfItsOwnTime) {
   EXPECT_EQ(seen[2], seen[0]);
 }
 
+// Read back, the states are the scene data that made them, with the defaults spelt out.
+TEST(Animator, StatesReadBackAsTheirSceneData) {
+  test::Harness h;
+  const std::string states = R"([
+    {"name": "Wave", "loop": true, "ease": "smooth", "keys": [{"time": 0, "position": [0, 1, 0]}],
+     "parts": {"Body/Arm": [{"time": 0.5, "rotation": [0, 0, 90]}, {"time": 1, "scale": [1, 2, 1]}]}},
+    {"name": "Still", "loop": false, "ease": "linear"}])";
+  ASSERT_TRUE(h.loadJson("S", sceneWith(R"({"states": )" + states + "}")));
+  auto* a = h.component<eng::Animator>("A");
+  ASSERT_NE(a, nullptr);
+  const eng::FieldInfo* field = a->type()->field("states");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->read(*a), nlohmann::json::parse(states)) << field->read(*a).dump();
+}
+
 struct BadCase {
   const char* name;
   const char* fields;
@@ -201,24 +221,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"TimeBackwards",
                 R"({"states": [{"name": "S", "keys": [{"time": 1}, {"time": 0.5}]}]})",
-                "field \"states\": item 0: state \"S\": keys: key 1: time goes backwards"},
+                "field \"states\": [0].keys[1].time: goes backwards"},
         BadCase{"NegativeTime", R"({"states": [{"name": "S", "keys": [{"time": -1}]}]})",
-                "key 0: time must be a finite number of seconds, 0 or more"},
+                "[0].keys[0].time: -1 is out of range (0 or more)"},
         BadCase{"KeyWithoutTime",
                 R"({"states": [{"name": "S", "keys": [{"position": [0, 0, 0]}]}]})",
-                "every key needs a \"time\""},
+                "[0].keys[0].time: is required"},
         BadCase{"UnknownKeyKey",
                 R"({"states": [{"name": "S", "keys": [{"time": 0, "positon": [0, 0, 0]}]}]})",
-                "unknown key \"positon\""},
+                "[0].keys[0].positon: unknown key"},
         BadCase{"ShortVector",
                 R"({"states": [{"name": "S", "keys": [{"time": 0, "scale": [1, 1]}]}]})",
-                "scale: expected an array of 3 finite numbers"},
+                "[0].keys[0].scale: expected an array of 3 numbers"},
         BadCase{"UnknownStateKey", R"({"states": [{"name": "S", "looping": true}]})",
-                "unknown key \"looping\""},
-        BadCase{"NoName", R"({"states": [{"keys": []}]})",
-                "every state needs a non-empty \"name\""},
+                "[0].looping: unknown key"},
+        BadCase{"NoName", R"({"states": [{"keys": []}]})", "[0].name: is required"},
+        BadCase{"EmptyName", R"({"states": [{"name": ""}]})", "[0].name: must not be empty"},
+        BadCase{"PositionBeyondAFloat",
+                R"({"states": [{"name": "S", "keys": [{"time": 0, "position": [0, 1e39, 0]}]}]})",
+                "[0].keys[0].position[1]: 1e+39 is out of range"},
+        BadCase{"OwnObjectAsAPart", R"({"states": [{"name": "S", "parts": {".": []}}]})",
+                "[0].parts[\".\"]: a part is a path below the animator"},
         BadCase{"BadEase", R"({"states": [{"name": "S", "ease": "bounce"}]})",
-                "ease: expected \"linear\" or \"smooth\""},
+                "[0].ease: expected \"linear\" or \"smooth\""},
         BadCase{"TwoStatesOneName", R"({"states": [{"name": "S"}, {"name": "S"}]})",
                 "field states: two states are called \"S\""},
         BadCase{"MissingPart", R"({"states": [{"name": "S", "parts": {"Body/Leg": []}}]})",

@@ -49,6 +49,41 @@ void execSql(const fs::path& file, const char* sql) {
   sqlite3_close(db);
 }
 
+// Each row as stored: its type, SQLite's storage class and the value (a REAL in the shortest
+// text that reads back the same double, so -0.0 shows as -0).
+std::map<std::string, std::string> rowsAsStored(const fs::path& file) {
+  std::map<std::string, std::string> rows;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    const int storage = sqlite3_column_type(stmt, 2);
+    rows[key] =
+        type + (storage == SQLITE_FLOAT ? fmt::format(" real {}", sqlite3_column_double(stmt, 2))
+                : storage == SQLITE_INTEGER
+                    ? fmt::format(" integer {}", sqlite3_column_int64(stmt, 2))
+                    : " other");
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+int layoutOf(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+  const int layout = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return layout;
+}
+
 std::vector<std::string> errorLines(const eng::LogCapture& log) {
   std::vector<std::string> out;
   for (const auto& e : log.entries())
@@ -154,6 +189,72 @@ TEST_F(PreferencesTest, ValuesRoundTripAcrossReopen) {
   auto reopened = PreferencesStore::open(dir_);
   check(*reopened, "after reopen");
   EXPECT_TRUE(errorLines(log).empty());
+}
+
+// --- Floats are SQLite REALs, as the sqlite3 tool shows them; a file of the first layout, which
+// kept their bit patterns in an INTEGER column, is read once and rewritten ---
+
+TEST_F(PreferencesTest, FloatsAreStoredAsRealsAndIntsAsIntegers) {
+  {
+    auto store = PreferencesStore::open(dir_);
+    store->setFloat("Music", 1.0f);
+    store->setFloat("TrainSpeed", 21.9f);
+    store->setFloat("NegativeZero", -0.0f);
+    store->setFloat("NotANumber", std::numeric_limits<float>::quiet_NaN());
+    store->setInt("TotalScore", 2500);
+  }
+  EXPECT_EQ(layoutOf(dbFile()), 1);
+  const std::map<std::string, std::string> expected = {
+      {"Music", "float real 1"},
+      {"TrainSpeed", "float real 21.899999618530273"},
+      {"NegativeZero", "float real -0"},
+      {"NotANumber", fmt::format("float integer {}", std::bit_cast<std::uint32_t>(
+                                                         std::numeric_limits<float>::quiet_NaN()))},
+      {"TotalScore", "int integer 2500"},
+  };
+  EXPECT_EQ(rowsAsStored(dbFile()), expected);
+}
+
+TEST_F(PreferencesTest, AFileOfTheFirstLayoutIsReadOnceAndRewritten) {
+  const std::uint32_t nan = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+  execSql(dbFile(),
+          fmt::format("CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
+                      "value INTEGER NOT NULL) WITHOUT ROWID;"
+                      "INSERT INTO preferences VALUES('Music', 'float', 1065353216), "
+                      "('TrainSpeed', 'float', {}), ('NegativeZero', 'float', 2147483648), "
+                      "('NotANumber', 'float', {}), ('TotalScore', 'int', 2500), "
+                      "('Minus', 'int', -17), ('Zero', 'float', 0)",
+                      std::bit_cast<std::uint32_t>(21.9f), nan)
+              .c_str());
+  ASSERT_EQ(layoutOf(dbFile()), 0);
+  auto check = [&](const PreferencesStore& store) {
+    EXPECT_EQ(store.getFloat("Music"), 1.0f);
+    EXPECT_EQ(store.getFloat("TrainSpeed"), 21.9f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("NegativeZero")), 0x80000000u);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("NotANumber")), nan);
+    EXPECT_EQ(store.getInt("TotalScore"), 2500);
+    EXPECT_EQ(store.getInt("Minus"), -17);
+    EXPECT_TRUE(store.has("Zero"));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.getFloat("Zero")), 0u);
+  };
+  eng::LogCapture log;
+  {
+    auto store = PreferencesStore::open(dir_);
+    ASSERT_TRUE(store->persistent());
+    check(*store);
+    EXPECT_FALSE(store->hasPendingChanges()) << "the rewrite is the open's own business";
+  }
+  EXPECT_EQ(layoutOf(dbFile()), 1);
+  const auto rows = rowsAsStored(dbFile());
+  EXPECT_EQ(rows.at("Music"), "float real 1");
+  EXPECT_EQ(rows.at("NegativeZero"), "float real -0");
+  EXPECT_EQ(rows.at("Minus"), "int integer -17");
+  EXPECT_EQ(rows.at("Zero"), "float real 0");
+  // Read again in the new layout: the same values, nothing rewritten twice.
+  check(*PreferencesStore::open(dir_));
+  EXPECT_EQ(rowsAsStored(dbFile()), rows);
+  EXPECT_TRUE(errorLines(log).empty());
+  EXPECT_TRUE(damagedCopies().empty());
 }
 
 TEST_F(PreferencesTest, ClosingWritesWhatIsStillPending) {
@@ -270,6 +371,21 @@ TEST_F(PreferencesTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
                  "INSERT INTO preferences VALUES('TotalScore', 'text', 'ninety-nine');");
        }},
       {"a folder where the file belongs", [](const fs::path& f) { fs::create_directory(f); }},
+      {"a layout newer than the game's",
+       [](const fs::path& f) {
+         PreferencesStore::open(f.parent_path())->setInt("TotalScore", 99);
+         execSql(f, "PRAGMA user_version = 2");
+       }},
+      {"a float row holding more than a float",
+       [](const fs::path& f) {
+         PreferencesStore::open(f.parent_path())->setFloat("Music", 1.0f);
+         execSql(f, "UPDATE preferences SET value = 0.1 WHERE key = 'Music'");
+       }},
+      {"a float row holding an integer that is no NaN",
+       [](const fs::path& f) {
+         PreferencesStore::open(f.parent_path())->setFloat("Music", 1.0f);
+         execSql(f, "UPDATE preferences SET value = 1065353216 WHERE key = 'Music'");
+       }},
       // SQLite opens these without a word and then fails every write or read.
       {"header write version 3", [](const fs::path& f) { storeWithHeaderByte(f, 18, 3); }},
       {"header read version 3", [](const fs::path& f) { storeWithHeaderByte(f, 19, 3); }},
@@ -424,11 +540,16 @@ struct UnwritableCase {
   std::function<void(const fs::path& file)> make;  ///< the file the child finds; null: none
   int savedScore;                                  ///< what the child reads at start
   bool movedAsideLater;                            ///< damaged: moved once the folder is writable
+  const char* cause;                               ///< what the line names as the cause
   const char* folder = "data";
 };
 void PrintTo(const UnwritableCase& c, std::ostream* os) {
   *os << c.name;
 }
+
+constexpr const char* kFullDisk = "cannot read: disk I/O error (File too large)";
+constexpr const char* kNoPermission =
+    "the folder takes no writes from this user (Permission denied)";
 
 void savedProgress(const fs::path& file) {
   auto store = PreferencesStore::open(file.parent_path());
@@ -491,6 +612,8 @@ TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
   EXPECT_EQ(seen["score"], std::to_string(c.savedScore));
   EXPECT_EQ(seen["errors"], "1");
   EXPECT_EQ(seen["error"].rfind("PREFS: cannot write", 0), 0u) << seen["error"];
+  EXPECT_NE(seen["error"].find(std::string("(") + c.cause + ")"), std::string::npos)
+      << "the real cause: " << seen["error"];
   EXPECT_NE(seen["error"].find("Progress cannot be saved for now"), std::string::npos);
   EXPECT_EQ(seen["leftovers"], "") << "a failed start leaves no journal files";
   EXPECT_EQ(seen["pendingWhileBlocked"], "true");
@@ -513,12 +636,17 @@ TEST_P(UnwritableAtStart, PlaysWithTheSavedValuesAndSavesOnceItCan) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UnwritableAtStart,
     ::testing::Values(
-        UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false},
-        UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false},
-        UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false},
+        UnwritableCase{"FullDisk", Blocked::FullDisk, savedProgress, 1234, false, kFullDisk},
+        UnwritableCase{"ReadOnlyFolder", Blocked::ReadOnlyFolder, savedProgress, 1234, false,
+                       kNoPermission},
+        UnwritableCase{"ReadOnlyFolderWithoutAFile", Blocked::ReadOnlyFolder, nullptr, 0, false,
+                       kNoPermission},
         // The read goes through a file: URI, where these characters mean something.
         UnwritableCase{"ReadOnlyFolderWithUriCharactersInItsName", Blocked::ReadOnlyFolder,
-                       savedProgress, 1234, false, "a%20b#c?d"},
+                       savedProgress, 1234, false, kNoPermission, "a%20b#c?d"},
+        // A volume mounted read-only, as a container's may be: not the file's own mode.
+        UnwritableCase{"ReadOnlyFileSystem", Blocked::ReadOnlyFileSystem, savedProgress, 1234,
+                       false, "the file system is mounted read-only"},
         // Readable, so played with; damage once the folder can take the moved copy.
         UnwritableCase{"ReadOnlyFolderWithAWriteVersion3Header", Blocked::ReadOnlyFolder,
                        [](const fs::path& f) {
@@ -527,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
                          bytes[18] = 3;
                          writeBytes(f, bytes);
                        },
-                       1234, true}),
+                       1234, true, kNoPermission}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- A process killed right after commit() returned keeps that commit, all keys of it or none ---

@@ -59,6 +59,16 @@ std::string sceneJson() {
     {"name": "Log", "components": [{"type": "Text"}]}]}]})";
 }
 
+// What is left of the frame's presses once the UI has acted on them, as a component's update sees
+// it.
+struct PressWatcher : eng::Component {
+  void update() override {
+    for (const char* key : {"return", "escape"})
+      if (engine().input().keyPressed(key)) seen.push_back(key);
+  }
+  std::vector<std::string> seen;
+};
+
 class UiNavigation : public ::testing::Test {
  protected:
   // Each case starts on a fresh scene with the pointer in charge: keyboard use otherwise carries
@@ -167,6 +177,16 @@ TEST_F(UiNavigation, ThePointerTakesOverAndAScreenWithoutPanelsKeepsItsKeys) {
   pressAll({"down", "return", "escape"});
   EXPECT_EQ(focused(), "");
   EXPECT_EQ(log(), "");
+}
+
+// A press that clicks is spent: a key shortcut on the same key must not click something else too.
+TEST_F(UiNavigation, APressThatClicksIsSpentAndOneThatOnlyFocusesIsNot) {
+  auto* watcher = h_.scene().createObject("Watcher")->addComponent<PressWatcher>();
+  press("return");  // brings the focus
+  press("return");  // presses B
+  press("escape");  // presses Quit
+  EXPECT_EQ(log(), "Quit");
+  EXPECT_EQ(watcher->seen, std::vector<std::string>{"return"});
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST_F(Ads, StartBringsTheNetworksUpInOrderWithTheSettingsKeys) {
   EXPECT_EQ(mediation->listener, &ads);
   EXPECT_EQ(display->created, 1) << "the first display interstitial is requested at start";
   EXPECT_EQ(ads.VideoGameID, settings->video.gameId);
+  EXPECT_EQ(video->initializations, std::vector<std::string>{settings->video.gameId + " live"})
+      << "no scene places a video initialiser: the manager starts the video network";
   EXPECT_EQ(ads.topic, settings->pushTopic);
   for (const std::string& secret : {settings->mediation.sdkKey, settings->mediation.bannerId})
     for (const std::string& line : h().log().lines())
@@ -41,6 +43,7 @@ TEST_F(Ads, OnASmallDeviceNothingStarts) {
     h().step(3);
     EXPECT_EQ(mediation->calls.empty(), !c.starts);
     EXPECT_EQ(display->created, c.starts ? 1 : 0);
+    EXPECT_EQ(video->initializations.size(), c.starts ? 1u : 0u);
   }
 }
 
@@ -55,6 +58,7 @@ TEST_F(Ads, TestAdsTakesTheDisplayTestIdsFromCreationOn) {
   EXPECT_EQ(ads.mediumBanner, settings->display.testBannerId);
   h().step();
   EXPECT_EQ(display->ids, std::vector<std::string>{settings->display.testInterstitialId});
+  EXPECT_EQ(video->initializations, std::vector<std::string>{settings->video.gameId + " test"});
 }
 
 TEST_F(Ads, ReplacedIdsGetTheirOwnViewsAndLoad) {
@@ -111,6 +115,53 @@ TEST_F(Ads, FailedLoadsWaitLongerEachTimeUntilOneSucceeds) {
     EXPECT_EQ(ads.*p.attempts, 0);
     (events.*p.failed)("x", "NoFill (204)");
     expectReloadAfter(2.f);
+  }
+}
+
+// The remote fetch replaces the interstitial's id while the first load's chain is still going:
+// its reload waits out the back-off, or the first load has not answered yet. Either way the
+// interstitial keeps one chain of reloads, 2 s and then 4 s apart.
+TEST_F(Ads, AReplacedInterstitialIdJoinsTheReloadChainInsteadOfStartingAnother) {
+  for (bool firstLoadAnswered : {true, false}) {
+    SCOPED_TRACE(firstLoadAnswered ? "while its reload waits" : "while the first load is out");
+    AdsManager& ads = startAds();
+    h().step();
+    eng::MediationListener& events = *mediation->listener;
+    auto loads = [&] {
+      return mediation->count("loadInterstitial first-inter") +
+             mediation->count("loadInterstitial remote-inter");
+    };
+    ASSERT_EQ(loads(), 1);
+    if (firstLoadAnswered) events.onInterstitialLoadFailed("first-inter", "NoFill (204)");
+    remote->active = {{"banner", "first-banner"},
+                      {"medium_banner", "first-mrec"},
+                      {"interestial", "remote-inter"},
+                      {"interestial_admob", ""}};
+    remote->release();
+    h().step();
+    ASSERT_EQ(ads.interstitialID_Mediation, "remote-inter");
+    if (firstLoadAnswered) {
+      EXPECT_EQ(loads(), 1) << "the waiting reload asks for the new id";
+    } else {
+      EXPECT_EQ(loads(), 2) << "nothing waits, so the new id loads at once";
+      events.onInterstitialLoadFailed("first-inter", "NoFill (204)");
+      events.onInterstitialLoadFailed("remote-inter", "NoFill (204)");
+    }
+    const int before = loads();
+    run(1.9f);
+    EXPECT_EQ(loads(), before);
+    run(0.2f);
+    EXPECT_EQ(loads(), before + 1);
+    EXPECT_EQ(mediation->calls.back(), "loadInterstitial remote-inter");
+    run(3.f);
+    EXPECT_EQ(loads(), before + 1) << "no second chain reloads in between";
+    EXPECT_EQ(ads.retryAttempt_Interstitial_Mediation, 1);
+    events.onInterstitialLoadFailed("remote-inter", "NoFill (204)");
+    run(3.9f);
+    EXPECT_EQ(loads(), before + 1);
+    run(0.2f);
+    EXPECT_EQ(loads(), before + 2) << "4 s after the second failure";
+    EXPECT_EQ(ads.retryAttempt_Interstitial_Mediation, 2);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/preferences.h"
+#include "platform/render.h"
 
 namespace {
 
@@ -209,6 +210,32 @@ TEST_F(CameraRigs, TheVehicleRigRidesOnTheChosenCarAndFallsBackToTheFirst) {
   load(scene);
   EXPECT_EQ(get<VehicleRig>("Seat")->target(), h().object("CarA"));
   EXPECT_TRUE(h().log().contains("outside cars (2 entries); following entry 0"));
+}
+
+// The driven car's glass goes while the cabin view is active and comes back with each switch
+// away; a part already switched off by someone else is left off.
+TEST_F(CameraRigs, TheCabinViewHidesTheChosenCarsGlassOnlyWhileItIsActive) {
+  h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
+  load(
+      R"({"name": "CarA", "children": [{"name": "Glass", "components": [{"type": "MeshRenderer"}]}]},
+          {"name": "CarB", "children": [{"name": "Glass", "components": [{"type": "MeshRenderer"}]},
+            {"name": "Tint", "components": [{"type": "MeshRenderer"}]}]},
+          {"name": "Inside", "active": false, "components": [
+            {"type": "VehicleRig", "fields": {"cars": ["CarA", "CarB"]}},
+            {"type": "CabinView", "fields": {"outsideOnly": ["Glass", "Tint", "Missing"]}}]})");
+  auto drawn = [&](const char* path) { return get<eng::MeshRenderer>(path)->enabled(); };
+  get<eng::MeshRenderer>("CarB/Tint")->setEnabled(false);
+  eng::GameObject* inside = h().object("Inside");
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    inside->setActive(true);  // before its first frame: the rig has not started yet
+    EXPECT_FALSE(drawn("CarB/Glass"));
+    EXPECT_TRUE(drawn("CarA/Glass")) << "not the car driven";
+    h().step();
+    inside->setActive(false);
+    EXPECT_TRUE(drawn("CarB/Glass"));
+    EXPECT_FALSE(drawn("CarB/Tint"));
+  }
 }
 
 TEST_F(CameraRigs, MountEaseGlidesOntoTheMountAndSnapsWithoutSharpness) {

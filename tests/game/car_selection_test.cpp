@@ -433,22 +433,25 @@ TEST_F(Garage, TheWatchAdButtonShowsTheFirstAvailableAdAndOnlyTheVideoPays) {
   }
 }
 
-TEST_F(Garage, TheRewardClaimPaysOnceForAFinishedVideoAndNeverPastTheTop) {
+TEST_F(Garage, TheRewardClaimPaysOnceForAVideoFinishedHereAndNeverPastTheTop) {
   struct Case {
     const char* name;
     int coins;
-    bool finished;
+    bool finishedBefore;  // a video finished before the garage opened (the menu's free coins)
+    bool finishedHere;
     int after;
   };
-  const Case cases[] = {{"finished", 100, true, 2600},
-                        {"not finished", 100, false, 100},
-                        {"near the top", INT_MAX - 10, true, INT_MAX}};
+  const Case cases[] = {{"finished here", 100, false, true, 2600},
+                        {"not finished", 100, false, false, 100},
+                        {"finished before the garage opened", 100, true, false, 100},
+                        {"near the top", INT_MAX - 10, false, true, INT_MAX}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start();
     harnessStarted_ = true;
+    game::ensureAdsManager(h().engine()).isRewardedFinished = c.finishedBefore;
     open(c.coins);
-    AdsManager::Instance()->isRewardedFinished = c.finished;
+    if (c.finishedHere) AdsManager::Instance()->isRewardedFinished = true;
     op("GiveReward");
     EXPECT_EQ(h().prefs().getInt(keys::kTotalScore), c.after);
     EXPECT_FALSE(AdsManager::Instance()->isRewardedFinished);

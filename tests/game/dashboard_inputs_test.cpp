@@ -358,12 +358,18 @@ TEST_F(Dashboard, TheDisplayShowsTheGearSpeedLampsAndNeedleBeads) {
     vehiclekit::DashboardReadout r;
     const char* label;
   };
-  vehiclekit::DashboardReadout reverse, changing, third;
+  // The label agrees with the gear buttons, which know P, R and D only: a change under way shows
+  // the lever's side of it, leaving reverse for drive shows first.
+  vehiclekit::DashboardReadout reverse, changing, leavingReverse, third, park;
   reverse.Gear = -1;
   reverse.direction = -1;
   changing.NGear = true;
+  leavingReverse.Gear = -1;
+  leavingReverse.NGear = true;
   third.Gear = 2;
-  for (const Case& c : {Case{reverse, "R"}, Case{changing, "N"}, Case{third, "3"}})
+  park.parkGear = true;
+  for (const Case& c : {Case{reverse, "R"}, Case{changing, "1"}, Case{leavingReverse, "1"},
+                        Case{third, "3"}, Case{park, "P"}})
     EXPECT_EQ(vehiclekit::DashboardDisplay::gearLabel(c.r), c.label);
 }
 

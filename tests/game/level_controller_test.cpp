@@ -44,7 +44,7 @@ TEST_F(LevelController, ParkingOnThePadAndSelectingParkPaysTheReward) {
   loadGameplay();
   h().step(2);
   parkAllWheels(2);
-  h().step();  // the pad sees the wheels, the gear button sees the pad
+  run(CheckCompletion::kSettleSeconds);  // the pad trusts the wheels, the gear button the pad
   ASSERT_TRUE(CheckCompletion::parked);
 
   ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));

@@ -6,6 +6,8 @@
 
 #include <glm/geometric.hpp>
 
+#include <functional>
+
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
@@ -50,6 +52,14 @@ class LevelTriggers : public test::GameTest {
   void moveTo(eng::GameObject* o, glm::vec3 at) {
     o->transform().setPosition(at);
     h().step(2);
+  }
+  /// The fixture played with the garage's second car, past its first frame: that car's wheels.
+  std::vector<vehiclekit::VehicleWheel*> playCar1() {
+    start();
+    h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
+    loadGameplay();
+    h().step();
+    return wheelsOf("Cars/Car1");
   }
   void passThrough(eng::GameObject* o, glm::vec3 zoneAt) {
     moveTo(o, zoneAt);
@@ -294,18 +304,67 @@ TEST_F(LevelTriggers, TheFinishPadTable) {
                            {"none parked", {false, false, false, false}, false, false}};
   for (const PadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    start();
-    h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
-    loadGameplay();
-    h().step();
-    auto wheels = wheelsOf("Cars/Car1");
+    const auto wheels = playCar1();
     ASSERT_EQ(wheels.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) wheels[i]->isParked = c.wheels[i];
-    h().step();
+    run(CheckCompletion::kSettleSeconds);
     EXPECT_EQ(CheckCompletion::parked, c.parked);
     EXPECT_EQ(get<eng::MeshRenderer>("Pad")->material().color,
               c.green ? eng::Color::green() : eng::Color::yellow());
   }
+}
+
+// Parked means that park would win now. A car rolling through the bay is never parked, however its
+// wheels lie; at rest the wheels must agree for a moment before the pad changes either way, so a
+// wheel whose contact wavers between the base and the road (on the bay's edge) makes nothing
+// blink; and moving off clears it at once.
+TEST_F(LevelTriggers, ThePadIsGreenOnlyForACarAtRestAndAWaveringWheelMakesNothingBlink) {
+  const auto wheels = playCar1();
+  ASSERT_EQ(wheels.size(), 4u);
+  auto* body = get<eng::Rigidbody>("Cars/Car1");
+  const glm::vec3 forward = h().object("Cars/Car1")->transform().forward();
+  const auto green = [&] {
+    return get<eng::MeshRenderer>("Pad")->material().color == eng::Color::green();
+  };
+  // Frames, over `seconds` of game time, in which the pad's state differed from `expected`.
+  const auto framesOtherThan = [&](bool expected, float seconds,
+                                   const std::function<void(int)>& each) {
+    int other = 0;
+    for (int i = 0; i < static_cast<int>(seconds * 60.f); ++i) {
+      if (each) each(i);
+      h().step();
+      other += CheckCompletion::parked != expected || green() != expected ||
+               get<UIDashboardButton>("Gear")->isParked != expected;
+    }
+    return other;
+  };
+
+  for (auto* w : wheels) w->isParked = true;
+  for (float kmh : {18.f, 41.f}) {
+    body->setVelocity(forward * (kmh / 3.6f));
+    EXPECT_EQ(framesOtherThan(false, 1.f, {}), 0) << kmh << " km/h through the bay";
+  }
+  body->setVelocity(glm::vec3(0.f));
+  h().step();
+  EXPECT_FALSE(CheckCompletion::parked) << "at rest for one frame only";
+  run(CheckCompletion::kSettleSeconds);
+  ASSERT_TRUE(CheckCompletion::parked);
+
+  const auto waver = [&](int frame) { wheels[3]->isParked = frame % 3 != 0; };
+  EXPECT_EQ(framesOtherThan(true, 1.f, waver), 0) << "a wavering wheel keeps a parked car parked";
+  wheels[3]->isParked = false;
+  run(CheckCompletion::kSettleSeconds);
+  EXPECT_FALSE(CheckCompletion::parked) << "a wheel that stays off the base";
+  const auto waverOff = [&](int frame) { wheels[3]->isParked = frame % 3 == 0; };
+  EXPECT_EQ(framesOtherThan(false, 1.f, waverOff), 0) << "and one that wavers does not park it";
+
+  wheels[3]->isParked = true;
+  run(CheckCompletion::kSettleSeconds);
+  ASSERT_TRUE(CheckCompletion::parked);
+  body->setVelocity(forward * (1.f / 3.6f));  // 1 km/h
+  h().step();
+  EXPECT_FALSE(CheckCompletion::parked) << "moving off";
+  EXPECT_FALSE(green());
 }
 
 // The pad stops at the first wheel that is not parked, so a gone wheel first or last in the list
@@ -313,21 +372,16 @@ TEST_F(LevelTriggers, TheFinishPadTable) {
 TEST_F(LevelTriggers, ADestroyedWheelCountsAsNotParked) {
   for (std::size_t gone : {std::size_t{0}, std::size_t{3}}) {
     SCOPED_TRACE(gone);
-    start();
-    h().prefs().setInt(game::keys::kPlayerCarSelected, 1);
-    loadGameplay();
-    h().step();
-    auto wheels = wheelsOf("Cars/Car1");
+    const auto wheels = playCar1();
     ASSERT_EQ(wheels.size(), 4u);
     for (auto* w : wheels) w->isParked = true;
-    h().step();
+    run(CheckCompletion::kSettleSeconds);
     ASSERT_TRUE(CheckCompletion::parked);
     h().scene().destroy(&wheels[gone]->gameObject());
-    h().step(3);
+    EXPECT_TRUE(h().stepUntil([] { return !CheckCompletion::parked; }, 60));
     const auto after = wheelsOf("Cars/Car1");
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(after[gone], nullptr);
-    EXPECT_FALSE(CheckCompletion::parked);
     EXPECT_EQ(get<eng::MeshRenderer>("Pad")->material().color, eng::Color::yellow());
   }
 }
@@ -346,7 +400,7 @@ TEST_F(LevelTriggers, ThreeWheelsOnTheBaseDoNotLetParkCompleteTheLevel) {
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 0);
 
   wheels[3]->isParked = true;
-  h().step();
+  run(CheckCompletion::kSettleSeconds);
   ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2));
   ASSERT_TRUE(h().call("Gear", "UIDashboardButton", "GearDir", 2)) << "pressed twice";
   run(1.5f);
@@ -377,7 +431,7 @@ TEST_F(LevelTriggers, TheParkedFlagOutlivesTheSceneUntilAPadChecksAgain) {
   auto wheels = wheelsOf("Cars/Car0");
   ASSERT_EQ(wheels.size(), 4u);
   for (auto* w : wheels) w->isParked = true;
-  h().step();
+  run(CheckCompletion::kSettleSeconds);
   ASSERT_TRUE(CheckCompletion::parked);
   ASSERT_TRUE(h().loadJson("GamePlay", test::gameplaySceneJson(noPad)));
   h().step(2);

@@ -1,49 +1,19 @@
-// The splash: the quality table by memory, the 6 s road to the menu, and the splash interstitial
-// that the splash's own fetch and its remote flag switch.
+// The splash: the 6 s road to the menu, and the splash interstitial that the splash's own fetch
+// and its remote flag switch (its quality rows: tests/app/startup_quality_test.cpp).
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "game/ads/ads_manager.h"
-#include "game/menus/device_spec.h"
 #include "game/menus/preloader.h"
 #include "game/shared/scene_names.h"
 #include "game/support/game_fixture.h"
 #include "platform/engine.h"
-#include "platform/quality.h"
 
 namespace {
 
 using eng::TaskStatus;
-
-using DeviceSpec = test::GameTest;
-
-TEST_F(DeviceSpec, LowersTheQualityByMemory) {
-  const struct {
-    int memoryMB;
-    int textureLimit;  // level 0 gives 1
-    int pixelLights;
-    bool shadows;
-  } cases[] = {{512, 3, 0, false},  {1100, 3, 0, false}, {1199, 3, 0, false},
-               {1200, 3, 0, false},  // between the written rows: with the small devices
-               {1201, 2, 0, false}, {2048, 2, 0, false}, {2049, 1, 0, false},
-               {16384, 1, 0, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.memoryMB);
-    start(c.memoryMB);
-    h().engine().quality().setLevel(5);
-    ASSERT_TRUE(h().loadJson("Boot", R"({"objects": [{"name": "Spec", "components": [
-                                          {"type": "Device_Spec"}]}]})"));
-    const eng::QualitySettings& q = h().engine().quality();
-    EXPECT_EQ(q.level, 0);
-    EXPECT_EQ(q.textureLimit, c.textureLimit);
-    EXPECT_EQ(q.pixelLights, c.pixelLights);
-    EXPECT_EQ(q.shadows, c.shadows);
-  }
-  EXPECT_EQ(Device_Spec::textureLimitFor(0), std::optional<int>(3)) << "no memory reported";
-}
 
 class Splash : public test::GameTest {
  protected:

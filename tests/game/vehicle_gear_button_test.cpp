@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/vec3.hpp>
 #include <string>
 
 #include "game/gameplay/game_manager.h"
@@ -16,6 +17,7 @@
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/engine.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
@@ -42,7 +44,7 @@ std::string extraObjects(const std::string& cars, const std::string& gearFields)
     {"name": "Dash", "components": [{"type": "Canvas"}], "children": [)" +
          dashButton("Gear", Type::Gear, gearFields) + R"(,
       {"name": "D"}, {"name": "R", "active": false}, {"name": "P", "active": false},
-      {"name": "Hint", "active": false},
+      {"name": "Hint", "active": false}, {"name": "Stop", "active": false},
       {"name": "Controls", "components": [{"type": "MobileButtons"}]},)" +
          dashButton("Start", Type::Start) + "," + dashButton("ABS", Type::ABS) + "," +
          dashButton("ESP", Type::ESP) + "," + dashButton("TCS", Type::TCS) + "," +
@@ -53,7 +55,8 @@ std::string extraObjects(const std::string& cars, const std::string& gearFields)
 }
 
 const char* kGearWiring = R"(, "gearImages": ["Dash/D", "Dash/R", "Dash/P"],
-    "mobileButtons": "Dash/Controls", "animImage": "Dash/Hint", "gameManager": "Level")";
+    "mobileButtons": "Dash/Controls", "animImage": "Dash/Hint", "stopHint": "Dash/Stop",
+    "gameManager": "Level")";
 
 constexpr eng::Color kWhite{1, 1, 1, 1};
 constexpr eng::Color kGrey{0.25f, 0.25f, 0.25f, 1};
@@ -117,10 +120,11 @@ TEST_F(GearButton, ParkOutsideTheSpotOnlyShiftsTheVehiclesToFirst) {
   gear().GearDir(2);
   EXPECT_EQ(gear().gearDirection, 2);
   EXPECT_FALSE(gm().levelEnded());
-  EXPECT_EQ(images(), "R") << "no image change";
+  EXPECT_EQ(images(), "D") << "the car is in first: drive is lit, as the dashboard says";
   EXPECT_EQ(view(), before) << "no camera change";
   EXPECT_TRUE(car().semiAutomatic());
   EXPECT_TRUE(settlesIn(car(), 0));
+  EXPECT_EQ(images(), "D");
 }
 
 // Park engages the first forward gear whatever gear the car is in; drive keeps a forward gear.
@@ -162,6 +166,44 @@ TEST_F(GearButton, ParkInTheSpotCompletesTheLevelOnceShowsParkAndHidesTheHint) {
   EXPECT_EQ(h().prefs().getInt(game::keys::kTotalScore), 500);
   EXPECT_EQ(h().log().count("total score is: 500"), 1);
   EXPECT_TRUE(gear().isParked) << "the next frame arms it again while parked";
+}
+
+// As an automatic's parking lock, park does not engage while the car moves, even where the pad
+// says parked: the gear, the lit image and the speed stay, the level goes on, and a hint to stop
+// first shows for its time.
+TEST_F(GearButton, ParkWhileMovingIsRefusedWithAHintAndTheGearStays) {
+  startWith();
+  CheckCompletion::parked = true;
+  auto* body = h().component<eng::Rigidbody>("P1");
+  const glm::vec3 forward = h().object("P1")->transform().forward();
+  const struct {
+    int gear;
+    float sign;
+    const char* lit;
+  } cases[] = {{UIDashboardButton::kDrive, 1.f, "D"}, {UIDashboardButton::kReverse, -1.f, "R"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lit);
+    gear().GearDir(c.gear);
+    ASSERT_TRUE(settlesIn(car(), c.gear == UIDashboardButton::kReverse ? -1 : 0));
+    body->setVelocity(forward * (c.sign * 41.f / 3.6f));
+    h().step();
+    gear().GearDir(UIDashboardButton::kPark);
+    EXPECT_FALSE(gm().levelEnded());
+    EXPECT_EQ(gear().gearDirection, c.gear);
+    EXPECT_EQ(images(), c.lit);
+    EXPECT_FALSE(car().changingGear());
+    EXPECT_TRUE(active("Dash/Stop"));
+    h().step();
+    EXPECT_GT(car().speedKmh(), 35.f) << "a refused park does not stop the car";
+    run(gear().stopHintSeconds);
+    EXPECT_FALSE(active("Dash/Stop"));
+    body->setVelocity(glm::vec3(0.f));
+    h().step();
+  }
+  gear().GearDir(UIDashboardButton::kPark);
+  EXPECT_TRUE(gm().levelEnded()) << "at rest the same press wins";
+  EXPECT_EQ(images(), "P");
+  EXPECT_FALSE(active("Dash/Stop"));
 }
 
 TEST_F(GearButton, TheParkedFlagStepShowsAndHidesTheHintEveryFrame) {
@@ -352,7 +394,7 @@ TEST_F(GearButton, ParkWithoutALevelControllerIsReportedNotACrash) {
   EXPECT_TRUE(h().log().contains("has no gameManager"));
   EXPECT_EQ(images(), "P");
   gear().GearDir(1);  // no mobile buttons either: reverse still shows and shifts
-  EXPECT_EQ(images(), "RP") << "reverse swaps drive for reverse and leaves the park image";
+  EXPECT_EQ(images(), "R") << "the car has left park for reverse";
   EXPECT_TRUE(settlesIn(car(), -1));
 }
 

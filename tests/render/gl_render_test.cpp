@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <glm/geometric.hpp>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/host/log_capture.h"
@@ -15,6 +16,8 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/text_metrics.h"
+#include "render/frame_data.h"
+#include "render/shaders.h"
 #include "render/window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -182,26 +185,30 @@ TEST_F(GlRenderTest, ALowSunsLongShadowShowsAlongItsWholeLength) {
   EXPECT_GT(window_->renderer().stats().planeRegions, 1) << "the ground is drawn by regions";
 }
 
-TEST_F(GlRenderTest, MoreThanFourPointLightsAllLight) {
+// Each light count has a program with exactly that many slots (a software rasteriser pays for
+// every slot on every pixel, lit or black), and every one of those lights shows.
+TEST_F(GlRenderTest, EveryPointLightCountUpToEightLightsEachLamp) {
   auto* cam = camera({0.f, 12.f, -0.01f}, {0.f, 0.f, 0.f}, {0.f, 0.f, 1.f});
   add("Ground", eng::Primitive::Plane, {0.f, 0.f, 0.f}, {30.f, 1.f, 30.f}, Color::white());
-  const float xs[] = {-6.f, -3.6f, -1.2f, 1.2f, 3.6f, 6.f};
-  for (float x : xs) {
+  engine_->quality().pixelLights = 8;
+  std::vector<float> xs;
+  for (int n = 1; n <= render::kMaxPointLights; ++n) {
+    EXPECT_EQ(render::shaders::SceneVariant::forFrame(n, 4, false, false).pointLights, n);
+    const float x = -6.3f + 1.8f * float(n - 1);
+    xs.push_back(x);
     GameObject* lamp = scene().createObject("Lamp");
     lamp->transform().setPosition({x, 0.5f, 0.f});
     auto* l = lamp->addComponent<eng::Light>();
     l->type = eng::LightType::Point;
     l->color = {1.f, 0.f, 0.f, 1.f};
     l->intensity = 2.f;
-    l->range = 1.5f;
-  }
-  engine_->quality().pixelLights = 8;
-  render::Image img = frame();
-  EXPECT_EQ(window_->renderer().stats().pointLights, 6);
-  Rgb between = atWorld(img, *cam, {0.f, 0.f, 3.f});
-  for (float x : xs) {
-    Rgb under = atWorld(img, *cam, {x, 0.f, 0.f});
-    EXPECT_GT(under.r, between.r + 0.2f) << "lamp at x " << x;
+    l->range = 1.2f;
+    render::Image img = frame();
+    ASSERT_EQ(window_->renderer().stats().pointLights, n);
+    Rgb between = atWorld(img, *cam, {0.f, 0.f, 3.f});
+    for (float lit : xs)
+      EXPECT_GT(atWorld(img, *cam, {lit, 0.f, 0.f}).r, between.r + 0.2f)
+          << "lamp at x " << lit << " of " << n;
   }
 }
 

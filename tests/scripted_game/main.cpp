@@ -1,8 +1,8 @@
 // scripted_game: the game played by a script, for the durability tests. It starts the app as main()
 // does (headless, in the given data folder) on the gameplay fixture scene, and completes level
-// after level the way a player does: park every wheel on the pad, select park, wait for the
-// complete panel, press next. After every frame it reports on stdout what the preferences file
-// holds by then:
+// after level the way a player does: park every wheel on the pad, select park once the hint shows,
+// wait for the complete panel, press next. After every frame it reports on stdout what the
+// preferences file holds by then:
 //   start <level> <coins> <unlocked>   once, as loaded at start
 //   frame <n> <level> <coins> <unlocked> | frame <n> pending
 // where <unlocked> counts the levels 1..14 marked unlocked, and "pending" means the frame's
@@ -72,13 +72,10 @@ class Player {
     eng::GameObject* car = gm->car.get();
     auto* controller = car ? car->getComponent<vehiclekit::VehicleController>() : nullptr;
     if (!controller || controller->wheels().empty()) return;
-    bool parked = true;
-    for (auto* wheel : controller->wheels()) {
-      parked = parked && wheel->isParked;
-      wheel->isParked = true;  // the car rolls onto the bay
-    }
+    for (auto* wheel : controller->wheels()) wheel->isParked = true;  // the car rolls onto the bay
+    // Park once the hint shows, which is when park counts.
     auto* gear = engine_.findObjectOfType<UIDashboardButton>();
-    if (parked && gear && gear->gearDirection != 2) gear->GearDir(2);
+    if (gear && gear->isParked && gear->gearDirection != 2) gear->GearDir(2);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "services/remote_config_client.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,10 +12,52 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/file_write.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
+
+// fsync and rename stand in for the C library's in this test program and record, while asked to,
+// what they were called on; they then do what the C library does.
+namespace {
+
+std::mutex syncMutex;
+bool syncRecording = false;
+std::vector<std::string> syncEvents;
+
+void recordSync(const std::string& event) {
+  std::lock_guard lock(syncMutex);
+  if (syncRecording) syncEvents.push_back(event);
+}
+
+std::string pathOfFd(int fd) {
+  char buf[4096];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "?";
+}
+
+template <class Fn>
+Fn real(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto next = real<int (*)(int)>("fsync");
+  recordSync("fsync " + pathOfFd(fd));
+  return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  static const auto next = real<int (*)(const char*, const char*)>("rename");
+  recordSync(std::string("rename ") + from + " " + to);
+  return next(from, to);
+}
 
 namespace {
 
@@ -151,6 +194,10 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return slowEntered_;
   }
+  int requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
 
  private:
   void acceptLoop() {
@@ -209,6 +256,7 @@ class LoopbackServer {
       return {302, "", url("/hop/" + std::to_string(left - 1)), false};
     }
     std::unique_lock lock(mutex_);
+    ++requests_;
     if (path == "/slow") {
       slowEntered_ = true;
       wake_.wait(lock, [this] { return stop_; });
@@ -224,6 +272,7 @@ class LoopbackServer {
   std::condition_variable wake_;
   bool stop_ = false;
   bool slowEntered_ = false;
+  int requests_ = 0;  // every request routed, redirect hops included
   std::function<Reply()> handler_ = [] { return Reply{500, "", "", false}; };
   std::thread acceptor_;
   std::vector<std::thread> connections_;  // only the acceptor thread adds; joined after it ends
@@ -262,6 +311,34 @@ TEST_F(RemoteConfigTest, FetchedValuesBecomeActiveOnlyOnActivateAndSurviveAResta
   EXPECT_EQ(restarted.getText("banner"), "unit-7") << "a failed fetch must not clear active values";
 }
 
+// A power loss right after activation keeps the values it saved: the file's data reaches the disk
+// before it is renamed into place, and the rename before the save is done.
+TEST_F(RemoteConfigTest, TheActiveValuesAreSavedDurably) {
+  writeFile(dir_ / "doc.json", R"({"banner": "unit-9"})");
+  RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
+  ASSERT_EQ(fetch(client).status, TaskStatus::Completed);
+  {
+    std::lock_guard lock(syncMutex);
+    syncRecording = true;
+  }
+  ASSERT_EQ(activate(client).status, TaskStatus::Completed);
+  std::vector<std::string> events;
+  {
+    std::lock_guard lock(syncMutex);
+    syncRecording = false;
+    events.swap(syncEvents);
+  }
+  const std::string file = fs::canonical(dataDir()).string() + "/remote-config-active.json";
+  const std::vector<std::string> durable = {"fsync " + file + ".tmp",
+                                            "rename " + dataDir().string() +
+                                                "/remote-config-active.json.tmp " +
+                                                dataDir().string() + "/remote-config-active.json",
+                                            "fsync " + fs::canonical(dataDir()).string()};
+  EXPECT_EQ(events, durable);
+  EXPECT_NE(readFile(dataDir() / "remote-config-active.json").find("unit-9"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dataDir() / "remote-config-active.json.tmp"));
+}
+
 TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {
   writeFile(dir_ / "doc.json", R"({"a":"1"})");
   RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
@@ -276,7 +353,7 @@ TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {
   EXPECT_TRUE(called);
 }
 
-// The ads object and the scene's controller both fetch at scene start; each gets its own answer.
+// The ads object and the scene's controller both fetch at scene start; each hears the answer.
 TEST_F(RemoteConfigTest, OutstandingRequestsEachCompleteInOrder) {
   writeFile(dir_ / "doc.json", R"({"a":"1"})");
   RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
@@ -290,6 +367,50 @@ TEST_F(RemoteConfigTest, OutstandingRequestsEachCompleteInOrder) {
   client.activateAsync();  // no completion wanted
   ASSERT_TRUE(drainUntil(queue_, [&] { return order.size() == 3; }));
   EXPECT_EQ(order, (std::vector<std::string>{"fetch1 ", "fetch2 ", "activate "}));
+}
+
+// Callers that fetch while a request is under way share it: a server that never answers costs
+// them one timeout together, and one line. Once they have heard, the next fetch asks again.
+TEST_F(RemoteConfigTest, FetchesInFlightShareOneRequestAndOneTimeout) {
+  LoopbackServer server;
+  eng::LogCapture log;
+  RemoteConfigClient::Limits limits;
+  limits.timeout = 300ms;
+  RemoteConfigClient client(server.url("/slow"), dataDir(), queue_, limits);
+  std::vector<TaskResult> results;
+  auto fetch = [&] { client.fetchAsync(0, [&](const TaskResult& r) { results.push_back(r); }); };
+  fetch();
+  fetch();
+  ASSERT_TRUE(drainUntil(queue_, [&] { return server.slowEntered(); }));
+  fetch();  // joins the request under way
+  ASSERT_TRUE(drainUntil(queue_, [&] { return !results.empty(); }));
+  EXPECT_EQ(results.size(), 3u) << "one timeout answers every caller";
+  for (const TaskResult& r : results) {
+    EXPECT_EQ(r.status, TaskStatus::Faulted);
+    EXPECT_NE(r.error.find("no answer within 300 ms"), std::string::npos) << r.error;
+  }
+  EXPECT_EQ(server.requests(), 1);
+  EXPECT_EQ(remoteErrors(log), 1);
+
+  fetch();
+  EXPECT_TRUE(drainUntil(queue_, [&] { return results.size() == 4 && server.requests() == 2; }));
+}
+
+TEST_F(RemoteConfigTest, ARefusedFetchNamesItsSourceWithoutItsCredentials) {
+  LoopbackServer server;
+  server.answer(404, "");
+  eng::LogCapture log;
+  std::string url = server.url("/doc?token=T0K3N");
+  url.insert(url.find("127.0.0.1"), "app:s3cret@");
+  RemoteConfigClient client(url, dataDir(), queue_);
+  const TaskResult r = fetch(client);
+  EXPECT_EQ(r.status, TaskStatus::Faulted);
+  EXPECT_NE(r.error.find("HTTP status 404"), std::string::npos) << r.error;
+  ASSERT_EQ(remoteErrors(log), 1);
+  for (const std::string& line : log.lines()) {
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("T0K3N"), std::string::npos) << line;
+  }
 }
 
 struct HttpFailure {

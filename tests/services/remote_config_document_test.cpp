@@ -128,4 +128,36 @@ TEST(RemoteConfigDocument, DefaultAssetHoldsTheThirteenKeys) {
   }
 }
 
+// The document holds ad unit ids: a refusal says where and why the parser stopped, never what it
+// read there.
+TEST(RemoteConfigDocument, ABrokenDocumentIsRefusedWithoutQuotingIt) {
+  for (const char* text :
+       {R"({"banner": "sandbox-mediation-banner)", R"({"banner": "sandbox-mediation-banner\q"})",
+        "{\"banner\": \"sandbox-mediation-banner\x01\"}"}) {
+    SCOPED_TRACE(text);
+    const auto doc = parseDocument(text, RemoteConfigLimits{});
+    EXPECT_FALSE(doc.ok);
+    EXPECT_NE(doc.error.find("not valid JSON: parse error at line 1, column"), std::string::npos)
+        << doc.error;
+    EXPECT_EQ(doc.error.find("sandbox-mediation"), std::string::npos) << doc.error;
+  }
+}
+
+// A remote-config address may carry a credential; the log names the source without it.
+TEST(RemoteConfigDocument, TheLogNamesASourceWithoutItsCredentials) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://cfg.example.org/doc.json", "https://cfg.example.org/doc.json"},
+      {"https://app:s3cret@cfg.example.org/doc.json", "https://***@cfg.example.org/doc.json"},
+      {"https://cfg.example.org/doc.json?key=s3cret", "https://cfg.example.org/doc.json?***"},
+      {"http://cfg.example.org?key=s3cret#top", "http://cfg.example.org?***"},
+      {"https://cfg.example.org/doc#s3cret", "https://cfg.example.org/doc#***"},
+      {"file:///etc/remote.json", "file:///etc/remote.json"},
+      {"/data/remote.json", "/data/remote.json"},
+      // Control characters are the log's to escape, as for every line.
+      {"/data/odd\nname.json", "/data/odd\nname.json"},
+  };
+  for (const auto& [source, logged] : cases)
+    EXPECT_EQ(eng::remote_config::loggedSource(source), logged) << source;
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
@@ -164,6 +167,101 @@ TEST_F(ServicesCore, InboxMessagesWaitForAHandlerAndEndUpDeliveredOrRejected) {
   unit->deliverTestMessage();
   ASSERT_TRUE(waitFor([&] { return received.size() == 2; }));
   EXPECT_EQ(received[1].notification->title, "Test message");
+}
+
+// What lies outside the data folder, file by file, to show that the inbox left it alone.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    std::string& entry = out[e.path().lexically_relative(folder).string()];
+    if (e.is_directory()) {
+      entry = "(folder)";
+      continue;
+    }
+    std::ifstream in(e.path(), std::ios::binary);
+    entry = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+TEST_F(ServicesCore, TheInboxFollowsNoLinkAndMovesNothingOutsideTheDataFolder) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& inbox, const fs::path& outside)> plant;
+    const char* line;  // the one line that refuses it
+  };
+  const Case cases[] = {
+      {"a message linked to a file outside",
+       [](const fs::path& inbox, const fs::path& outside) {
+         fs::create_directories(inbox);
+         fs::create_symlink(outside / "message.json", inbox / "x.json");
+       },
+       "inbox file \"x.json\" is not a push message (a symbolic link, not a file); moved to "
+       "inbox/rejected"},
+      {"a message linked to a secret",
+       [](const fs::path& inbox, const fs::path& outside) {
+         fs::create_directories(inbox);
+         fs::create_symlink(outside / "shadow", inbox / "y.json");
+       },
+       "inbox file \"y.json\" is not a push message (a symbolic link, not a file)"},
+      {"the inbox linked to a folder outside",
+       [](const fs::path& inbox, const fs::path& outside) { fs::create_symlink(outside, inbox); },
+       "inbox is a symbolic link, not a folder inside the data folder; its messages are not read"},
+      {"delivered linked to a folder outside",
+       [](const fs::path& inbox, const fs::path& outside) {
+         fs::create_directories(inbox);
+         fs::copy_file(outside / "message.json", inbox / "good.json");
+         fs::create_symlink(outside, inbox / "delivered");
+       },
+       "inbox/delivered is a symbolic link, not a folder inside the data folder; inbox files stay "
+       "where they are"},
+      {"rejected linked to a folder outside",
+       [](const fs::path& inbox, const fs::path& outside) {
+         fs::create_directories(inbox);
+         std::ofstream(inbox / "bad.json") << "not a message";
+         fs::create_symlink(outside, inbox / "rejected");
+       },
+       "inbox/rejected is a symbolic link, not a folder inside the data folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    begin([](eng::Settings& s) { s.sandbox.services.inboxPollSeconds = 0.05; });
+    const fs::path outside = dataDir().parent_path() / (dataDir().filename().string() + "-outside");
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "message.json") << R"({"notification": {"title": "outside text"}})";
+    std::ofstream(outside / "shadow") << "root:$6$secret:19000:0:99999:7:::";
+    const auto before = contents(outside);
+    c.plant(messaging().inbox(), outside);
+
+    std::vector<eng::PushMessage> received;
+    messaging().addMessageHandler([&](const eng::PushMessage& m) { received.push_back(m); });
+    EXPECT_TRUE(waitFor([&] { return h().log().contains(c.line); })) << c.line;
+    // Later polls find the same and say nothing more.
+    messaging().readInbox();
+    messaging().readInbox();
+    h().step(3);
+    EXPECT_TRUE(received.empty()) << received.front().notification->title;
+    EXPECT_EQ(contents(outside), before) << "nothing outside was moved or changed";
+    int lines = 0;
+    for (const std::string& line : h().log().lines()) {
+      lines += line.find(c.line) != std::string::npos;
+      EXPECT_EQ(line.find("last read"), std::string::npos) << "a byte of the target: " << line;
+      EXPECT_EQ(line.find("outside text"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 1);
+    fs::remove_all(outside);
+  }
+  // Nor does the sandbox's own drop write through a linked inbox.
+  begin();
+  const fs::path outside = dataDir().parent_path() / (dataDir().filename().string() + "-outside");
+  fs::create_directories(outside);
+  fs::create_symlink(outside, messaging().inbox());
+  eng::PushMessage message;
+  message.from = "sandbox";
+  EXPECT_FALSE(messaging().drop(message));
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
 }
 
 TEST_F(ServicesCore, TheTokenFollowsItsSwitchWhichOutlivesTheRun) {

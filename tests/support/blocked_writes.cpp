@@ -1,8 +1,11 @@
 #include "support/blocked_writes.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +19,29 @@ namespace {
 constexpr int kCannotDropRoot = 77;
 constexpr int kCannotBlock = 78;
 constexpr int kCannotReport = 79;
+constexpr int kCannotMount = 80;
+
+bool writeProcFile(const char* path, const std::string& text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return ok;
+}
+
+// A mount namespace of this process's own, entered as root or, for anyone else, inside a user
+// namespace that maps the caller to itself.
+bool ownMountNamespace() {
+  if (unshare(CLONE_NEWNS) == 0) return true;
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+         writeProcFile("/proc/self/setgroups", "deny") &&
+         writeProcFile("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+         writeProcFile("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
 
 // "nobody", or the traditional id of that user where the account database lacks it.
 void unprivilegedUser(uid_t& uid, gid_t& gid) {
@@ -37,6 +63,13 @@ void unprivilegedUser(uid_t& uid, gid_t& gid) {
       _exit(kCannotDropRoot);
     if (chmod(folder.c_str(), 0555) != 0) _exit(kCannotBlock);
     unblock = [folder] { chmod(folder.c_str(), 0755); };
+  } else if (how == Blocked::ReadOnlyFileSystem) {
+    const char* dir = folder.c_str();
+    if (!ownMountNamespace() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      _exit(kCannotMount);
+    unblock = [folder] { mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr); };
   } else {
     signal(SIGXFSZ, SIG_IGN);
     rlimit before{};
@@ -91,6 +124,8 @@ BlockedRun runBlocked(Blocked how, const fs::path& folder,
     return run.skipReason =
                "running as root and cannot become an unprivileged user, so no read-only folder",
            run;
+  if (run.exitCode == kCannotMount)
+    return run.skipReason = "cannot bind-mount the folder read-only (no mount namespace here)", run;
   run.ran = true;
   return run;
 }

@@ -11,7 +11,9 @@ namespace test {
 
 /// FullDisk: a file-size limit of 0 with SIGXFSZ ignored, so every write that grows a file fails.
 /// ReadOnlyFolder: mode 0555, in a child that is not root (root writes through modes).
-enum class Blocked { FullDisk, ReadOnlyFolder };
+/// ReadOnlyFileSystem: the folder bind-mounted read-only on itself in a mount namespace of the
+/// child's own (EROFS, whoever writes), as a read-only volume of a container is.
+enum class Blocked { FullDisk, ReadOnlyFolder, ReadOnlyFileSystem };
 
 struct BlockedRun {
   bool ran = false;  ///< false: `skipReason` says why the child could not be set up

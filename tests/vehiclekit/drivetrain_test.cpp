@@ -139,6 +139,32 @@ TEST(GearboxTest, AutoShiftUsesTheShiftPointsWithHysteresis) {
   EXPECT_EQ(g.targetGear(), -1);
 }
 
+TEST(GearboxTest, ParkEngagesAtOnceDrivesNothingAndAnyChangeLeavesIt) {
+  VehicleTuning t = sedanTuning();
+  t.shiftTime = 0.3f;
+  Gearbox g(t);
+  EXPECT_EQ(g.selector(), GearSelector::Drive);
+  g.changeGear(-1);
+  EXPECT_EQ(g.selector(), GearSelector::Reverse) << "the lever, not the clutch";
+  g.engagePark();  // during the change
+  EXPECT_FALSE(g.isChangingGear());
+  EXPECT_EQ(g.selector(), GearSelector::Park);
+  EXPECT_EQ(g.ratio(), 0);
+  g.autoShift(t.upshiftRpm * 2);
+  EXPECT_EQ(g.selector(), GearSelector::Park) << "park does not shift by itself";
+
+  g.changeGear(0);  // first is selected beneath park: drive is immediate
+  EXPECT_EQ(g.selector(), GearSelector::Drive);
+  EXPECT_FALSE(g.isChangingGear());
+  EXPECT_GT(g.ratio(), 0);
+  g.engagePark();
+  g.changeGear(-1);
+  EXPECT_EQ(g.selector(), GearSelector::Reverse);
+  EXPECT_TRUE(g.isChangingGear());
+  g.step(1);
+  EXPECT_LT(g.ratio(), 0);
+}
+
 TEST(DrivetrainTest, StartStopToggleWithAStartingState) {
   VehicleTuning t = hatchbackTuning();
   t.startDuration = 0.5f;

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "platform/asset_file.h"
 #include "platform/object.h"
@@ -160,6 +163,47 @@ TEST(VehicleGears, DriveFromAForwardGearKeepsItAndFromReverseEngagesFirst) {
   EXPECT_EQ(d.c->currentGear(), 0);
 }
 
+// Park is an automatic's parking lock: refused while the car moves, engaged at rest, where the car
+// is held and the throttle does nothing, and left by drive or reverse.
+TEST(VehicleGears, ParkEngagesOnlyAtRestHoldsTheCarAndDriveOrReverseLeaveIt) {
+  Drive d({ground(), car("sedan", "Car")});
+  ASSERT_TRUE(d.loaded);
+  d.h.stepSeconds(1);
+  d.c->setSemiAutomatic(true);
+  d.c->setInput(0.5f, 0, 0, 0);
+  d.h.stepUntil([&] { return d.c->speedKmh() > 10.f; }, 500);
+  EXPECT_FALSE(d.c->canEngagePark());
+  EXPECT_FALSE(d.c->shiftToPark());
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Drive);
+  EXPECT_GT(d.c->speedKmh(), 10.f) << "a refused park does not brake";
+
+  d.c->setInput(0, 1, 0, 0);
+  ASSERT_TRUE(d.h.stepUntil([&] { return d.c->speedKmh() < 0.1f; }, 500));
+  ASSERT_TRUE(d.c->canEngagePark());
+  EXPECT_TRUE(d.c->shiftToPark());
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Park);
+  const glm::vec3 parkedAt = d.position();
+  d.c->setInput(1, 0, 0, 0);
+  d.h.stepSeconds(1);
+  EXPECT_LT(glm::distance(d.position(), parkedAt), 0.1f) << "full throttle in park";
+  EXPECT_LT(d.c->speedKmh(), 0.1f);
+  EXPECT_EQ(d.c->gearSelector(), GearSelector::Park);
+
+  for (const auto& [shift, selector, sign] :
+       {std::tuple{+[](VehicleController& c) { c.startGearChange(-1); }, GearSelector::Reverse,
+                   -1.f},
+        std::tuple{+[](VehicleController& c) { c.startDrive(); }, GearSelector::Drive, 1.f}}) {
+    d.c->setInput(0, 1, 0, 0);
+    ASSERT_TRUE(d.h.stepUntil([&] { return d.c->speedKmh() < 0.1f; }, 500));
+    ASSERT_TRUE(d.c->shiftToPark());
+    shift(*d.c);
+    EXPECT_EQ(d.c->gearSelector(), selector);
+    d.c->setInput(0.5f, 0, 0, 0);
+    d.h.stepSeconds(1.5f);
+    EXPECT_GT(d.c->forwardSpeed() * sign, 1.f);
+  }
+}
+
 TEST(VehicleEngine, ToggleStopsStartsAndIgnoresAStartUnderWay) {
   Drive d({ground(), car("hatchback", "Car")});
   ASSERT_TRUE(d.loaded);
@@ -223,6 +267,50 @@ TEST(VehicleKinematic, SwitchingTheBodyKinematicStopsTheCarWhereItIs) {
   d.h.stepSeconds(2);
   EXPECT_TRUE(std::isfinite(d.position().x + d.position().y + d.position().z));
   EXPECT_GT(d.c->speedKmh(), 5.f);
+}
+
+// A driver plans with the car's figures, so they must be the ones it drives with: at full lock and
+// a crawl every car, and one whose scene caps its lock, turns on the circle its figure gives.
+TEST(VehicleFigures, TheSteeringLockIsTheOneTheCarTurnsOn) {
+  struct Case {
+    std::string prefab, fields;
+  };
+  std::vector<Case> cases;
+  for (const std::string& p : testing::prefabNames()) cases.push_back({p, ""});
+  cases.push_back({"sedan", R"("maxSteerDeg": 20)"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.prefab + " " + k.fields);
+    Drive d({ground(), car(k.prefab, "Car", 0, 0.8f, 0, k.fields)});
+    ASSERT_TRUE(d.loaded);
+    d.h.stepSeconds(1);
+    if (!k.fields.empty()) {
+      EXPECT_FLOAT_EQ(d.c->steerLockDeg(0), 20.f);
+    }
+    float front = 0, rear = 0;
+    for (VehicleWheel* w : d.c->wheels()) (w->steered() ? front : rear) += w->restPosition().z / 2;
+    const auto heading = [&] {
+      const glm::vec3 f = d.c->transform().forward();
+      return std::atan2(f.x, f.z);
+    };
+    // Settle into the circle at about 2 m/s, then measure a metre and a half of it.
+    const auto crawl = [&] {
+      d.c->setInput(d.c->forwardSpeed() < 2.f ? 0.3f : 0.f, 0, 0, 1);
+      d.h.step();
+    };
+    for (int i = 0; i < 150; ++i) crawl();
+    const glm::vec3 start = d.position();
+    const float from = heading();
+    float travelled = 0;
+    for (glm::vec3 last = start; travelled < 1.5f; last = d.position()) {
+      crawl();
+      travelled += glm::length(d.position() - last);
+    }
+    const float curvature = (heading() - from) / travelled;
+    const float lock = d.c->steerLockDeg(d.c->forwardSpeed());
+    const float expected = std::tan(glm::radians(lock)) / (front - rear);
+    // The tyres slip a little at full lock, so the circle is a little wider.
+    EXPECT_NEAR(curvature, expected, 0.15f * expected) << lock << " degrees";
+  }
 }
 
 TEST(VehicleLifecycle, ARigidbodySwitchedOffAndOnIsDrivenAgain) {
@@ -640,27 +728,35 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
   static const std::string tooLarge =
       R"({"controllerType": "keyboard"})" + std::string(eng::kMaxAssetFileBytes, ' ');
   const struct {
-    const char* text;  // null: no file
-    bool ok;
+    const char* text;     // null: no file
+    const char* refusal;  // null: read; else the end of the one line after the file's path
     ControllerType controller;
     InterfaceType ui;
     bool tilt;
   } cases[] = {
-      {R"({"controllerType": "keyboard", "interfaceType": "none", "tiltSteering": true})", true,
+      {R"({"controllerType": "keyboard", "interfaceType": "none", "tiltSteering": true})", nullptr,
        ControllerType::Keyboard, InterfaceType::None, true},
-      {R"({"controllerType": "mobile"})", true, ControllerType::Mobile, InterfaceType::Dashboard,
+      {R"({"controllerType": "mobile"})", nullptr, ControllerType::Mobile, InterfaceType::Dashboard,
        false},
-      {R"({"controllerType": "joystick"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
-       false},
-      {R"({"tiltSteering": "yes"})", false, ControllerType::Mobile, InterfaceType::Dashboard,
-       false},
-      {R"({"steering": true})", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"controllerType": "joystick"})", ": controllerType: expected \"mobile\" or \"keyboard\"",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"interfaceType": true})", ": interfaceType: expected \"none\" or \"dashboard\"",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"tiltSteering": "yes"})", ": tiltSteering: expected true or false",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"steering": true})", ": steering: unknown key", ControllerType::Mobile,
+       InterfaceType::Dashboard, false},
       // Found by fuzz_vehicle_settings: beyond the float range it became an infinite sensitivity.
-      {R"({"tiltSensitivity": 1e300})", false, ControllerType::Mobile, InterfaceType::Dashboard,
+      {R"({"tiltSensitivity": 1e300})", ": tiltSensitivity: 1e+300 is out of range (above 0)",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"tiltSensitivity": 1e309})",
+       ": tiltSensitivity: 1e309 is beyond the range of a number (a double)",
+       ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {R"({"controllerType": )", ": not JSON", ControllerType::Mobile, InterfaceType::Dashboard,
        false},
-      {R"({"controllerType": )", false, ControllerType::Mobile, InterfaceType::Dashboard, false},
-      {tooLarge.c_str(), false, ControllerType::Mobile, InterfaceType::Dashboard, false},
-      {nullptr, false, ControllerType::Mobile, InterfaceType::Dashboard, false},
+      {tooLarge.c_str(), ": larger than 4 MiB", ControllerType::Mobile, InterfaceType::Dashboard,
+       false},
+      {nullptr, ": no such file", ControllerType::Mobile, InterfaceType::Dashboard, false},
   };
   for (const auto& k : cases) {
     TempDir tmp;
@@ -675,9 +771,14 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
     EXPECT_EQ(s.controllerType, k.controller) << what;
     EXPECT_EQ(s.interfaceType, k.ui) << what;
     EXPECT_EQ(s.tiltSteering, k.tilt) << what;
-    int lines = 0;
-    for (const auto& l : log.lines()) lines += l.rfind("VEHICLE: ", 0) == 0;
-    EXPECT_EQ(lines, k.ok ? 0 : 1) << what;
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines())
+      if (l.rfind("VEHICLE: ", 0) == 0) lines.push_back(l);
+    ASSERT_EQ(lines.size(), k.refusal ? 1u : 0u) << what;
+    if (k.refusal) {
+      const std::string start = "VEHICLE: " + (tmp.dir / "vehicle-settings.json").string();
+      EXPECT_EQ(lines[0].rfind(start + k.refusal, 0), 0u) << lines[0];
+    }
     // Held for the run: a change sticks and the file is not read again.
     s.wheelSteering = true;
     EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering);
@@ -754,7 +855,19 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
       {"bad_negative_suspension", edit([&](auto& p) {
          component(child(p, "WheelRL"), "VehicleWheel")["fields"]["suspensionLength"] = -0.2;
        }),
-       "field suspensionLength"},
+       "field \"suspensionLength\": a wheel's geometry is its tuning's"},
+      // A car's mass and wheels have one home, the tuning file: a prefab that still repeats
+      // them, even with the tuning's own figures, is refused, saying where they live.
+      {"still_weighs", edit([&](auto& p) { component(p, "Rigidbody")["fields"]["mass"] = 1450; }),
+       "field mass: a vehicle weighs its tuning's massKg (assets/vehicles/sedan.json)"},
+      {"still_sizes_a_wheel", edit([&](auto& p) {
+         component(child(p, "WheelFL"), "VehicleWheel")["fields"]["radius"] = 0.32;
+       }),
+       "field \"radius\": a wheel's geometry is its tuning's"},
+      {"still_places_a_wheel", edit([&](auto& p) {
+         child(p, "WheelRL")["position"] = {-0.78, -0.35, -1.484};
+       }),
+       "wheel \"WheelRL\" stands where its tuning's wheels[2].connection puts it"},
       {"bad_tuning",
        edit([&](auto& p) { component(p, "VehicleController")["fields"]["tuning"] = "tank"; }),
        "field tuning"},
@@ -798,21 +911,26 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
     std::string text;
     const char* error;  // after "<file>: "
   } cases[] = {
-      {with("massKg", 0), "field massKg: 0 is out of range (from 1 to 1e+06)"},
-      {with("springRate", -5), "field springRate: -5 is out of range (above 0 up to 1e+07)"},
-      {with("peakSlip", 1), "field peakSlip: 1 is out of range"},
-      {with("gripLocked", 1e300), "field gripLocked: 1e+300 is out of range"},
-      {with("hasTurbo", "yes"), "field hasTurbo: expected true or false"},
-      {with("halfExtents", {1, 1}), "field halfExtents: expected an array of 3 numbers"},
-      {with("forwardRatios", {3.6, "x"}), "field forwardRatios: gear 1: expected a number"},
+      {with("massKg", 0), "massKg: 0 is out of range (from 1 to 1e+06)"},
+      {with("springRate", -5), "springRate: -5 is out of range (above 0 up to 1e+07)"},
+      {with("peakSlip", 1), "peakSlip: 1 is out of range"},
+      {with("gripLocked", 1e300), "gripLocked: 1e+300 is out of range"},
+      {with("hasTurbo", "yes"), "hasTurbo: expected true or false"},
+      {with("halfExtents", {1, 1}), "halfExtents: expected an array of 3 numbers"},
+      {with("forwardRatios", {3.6, "x"}), "forwardRatios[1]: expected a number"},
       {with("torqueCurve", {{750, 150}, {2000}}),
-       "field torqueCurve: point 1: expected [rpm, torque N m]"},
-      {with("masKg", 1450), "field masKg: no such field"},
-      {wheel0("radius", 0), "field wheels: wheel 0: radius: 0 is out of range"},
-      {wheel0("tyre", 1), "field wheels: wheel 0: tyre: no such field"},
+       "torqueCurve[1]: expected an array of 2 items, got 1"},
+      {with("masKg", 1450), "masKg: unknown key"},
+      {wheel0("radius", 0), "wheels[0].radius: 0 is out of range"},
+      {wheel0("tyre", 1), "wheels[0].tyre: unknown key"},
       {with("downshiftRpm", 7000), "VEHICLE: tuning 'sedan': upshiftRpm must exceed downshiftRpm"},
-      {"[1, 2]", "a tuning is an object of fields"},
-      {"{\"massKg\": ", "malformed JSON"},
+      {with("absLevels", {0.9, 0.5}), "absLevels must start at 1 (full pressure)"},
+      {with("tcsLevels", {1, 0.5, 0.5}), "tcsLevels must fall step by step"},
+      {with("tcsLevels", {1, 1.2}), "tcsLevels[1]: 1.2 is out of range (from 0 to 1)"},
+      {with("coastStopDecel", -1), "coastStopDecel: -1 is out of range (from 0 to 20)"},
+      {"[1, 2]", "expected an object"},
+      {"{\"massKg\": ", "not JSON"},
+      {"{\"massKg\": 1e309}", "massKg: 1e309 is beyond the range of a number (a double)"},
   };
   for (const auto& c : cases) {
     TempDir tmp;
@@ -836,8 +954,8 @@ TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
   o.assetsDir = tmp.dir;
   test::Harness h(o);
   EXPECT_FALSE(h.loadJson("Bad", scene({ground(), car("sedan", "Car")})));
-  EXPECT_TRUE(h.log().contains((tmp.dir / "vehicles/sedan.json").string() +
-                               ": field maxRpm: expected a number"))
+  EXPECT_TRUE(
+      h.log().contains((tmp.dir / "vehicles/sedan.json").string() + ": maxRpm: expected a number"))
       << ::testing::PrintToString(h.log().lines());
   VehicleTuning t;
   std::string error;
@@ -853,10 +971,9 @@ TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
   ASSERT_TRUE(h.loadJson("Check", scene({ground(), car("sedan", "Car")})));
   const eng::TypeInfo* controller = h.engine().registry().find("VehicleController");
   const eng::TypeInfo* wheel = h.engine().registry().find("VehicleWheel");
-  ASSERT_TRUE(controller && controller->validate && wheel && wheel->validate);
+  ASSERT_TRUE(controller && controller->validate && wheel);
   std::string error;
   EXPECT_TRUE(controller->validate(*h.component<VehicleController>("Car"), error)) << error;
-  EXPECT_TRUE(wheel->validate(*h.component<VehicleWheel>("Car/WheelFL"), error)) << error;
 
   // Values as a scene file would set them, past the components' own setters.
   struct NoContext : eng::ResolveContext {
@@ -864,14 +981,15 @@ TEST(VehiclePrefabData, TheTypeChecksNameTheField) {
     eng::AudioClip findClip(std::string_view) override { return nullptr; }
     const eng::TypeInfo* findType(std::string_view) override { return nullptr; }
   } ctx;
-  const eng::TypeInfo* body = h.engine().registry().find("Rigidbody");
-  ASSERT_TRUE(body->field("mass")->apply(*h.component<eng::Rigidbody>("Car"), 0, ctx, error));
-  EXPECT_FALSE(controller->validate(*h.component<VehicleController>("Car"), error));
-  EXPECT_EQ(error.rfind("field mass:", 0), 0u) << error;
+  auto& car = *h.component<VehicleController>("Car");
+  ASSERT_TRUE(controller->field("torqueScale")->apply(car, 0, ctx, error));
+  EXPECT_FALSE(controller->validate(car, error));
+  EXPECT_EQ(error.rfind("field torqueScale:", 0), 0u) << error;
+  // A wheel's geometry is no field of the wheel: a value for it is refused as it is applied.
   auto* rl = h.component<VehicleWheel>("Car/WheelRL");
-  ASSERT_TRUE(wheel->field("suspensionLength")->apply(*rl, -0.2, ctx, error));
-  EXPECT_FALSE(wheel->validate(*rl, error));
-  EXPECT_EQ(error.rfind("field suspensionLength:", 0), 0u) << error;
+  EXPECT_FALSE(wheel->field("suspensionLength")->apply(*rl, 0.3, ctx, error));
+  EXPECT_NE(error.find("wheels[i] of assets/vehicles/<tuning>.json"), std::string::npos) << error;
+  EXPECT_EQ(rl->suspensionLength(), 0.3f) << "the sedan's rest length, from its tuning";
 }
 
 }  // namespace

@@ -237,6 +237,45 @@ TEST_P(StockTuning, TractionControlLimitsWheelspin) {
   }
 }
 
+// The assists' ladders and the coast stop are tuning data, and the physics follows them.
+TEST(VehicleAssistFields, TheLaddersAndTheCoastStopComeFromTheTuning) {
+  VehicleTuning fullOnly = sedanTuning();
+  fullOnly.absLevels = {1};
+  const BrakeRun locked = brakeFrom50(fullOnly, true);
+  EXPECT_GT(locked.lockedWheelSteps, locked.wheelSteps / 2)
+      << "a ladder of full pressure alone cannot ease the brake";
+
+  const auto launchSlip = [](const VehicleTuning& t) {
+    Settled s(t);
+    s.v->setInput({.throttle = 1});
+    float peak = 0;
+    for (int step = 0; step < 100; ++step) {
+      s.world.step();
+      for (int i = 0; i < s.v->wheelCount(); ++i)
+        if (t.wheels[i].driven) peak = std::max(peak, s.v->wheel(i).slipRatio);
+    }
+    return peak;
+  };
+  VehicleTuning noCut = sportsCarTuning();
+  noCut.tcsLevels = {1};
+  ASSERT_GT(launchSlip(noCut), sportsCarTuning().peakSlip * 2) << "TCS without a lower share";
+  EXPECT_LE(launchSlip(sportsCarTuning()), sportsCarTuning().peakSlip * 1.6f);
+
+  const auto rollAfterRelease = [](const VehicleTuning& t) {
+    Settled s(t);
+    s.v->setInput({.throttle = 0.1f});
+    s.world.stepSeconds(2);
+    const btVector3 released = position(*s.v);
+    s.v->setInput({});
+    s.world.stepSeconds(2);
+    return static_cast<float>((position(*s.v) - released).length());
+  };
+  VehicleTuning noCoastStop = sedanTuning();
+  noCoastStop.coastStopDecel = 0;
+  EXPECT_LT(rollAfterRelease(sedanTuning()), 0.1f);
+  EXPECT_GT(rollAfterRelease(noCoastStop), 0.3f);
+}
+
 TEST(VehicleRollover, LowRollCentreAndAntiRollBarsKeepATopHeavyBodyUpright) {
   // The same full-lock manoeuvre must be able to tip a car over, or the upright check proves
   // nothing: a body raised a metre, side forces at the contact patch, no anti-roll bars.

@@ -55,6 +55,45 @@ TEST_P(Prefab, LoadsAsADrivableVehicleStandingOnItsWheels) {
   EXPECT_EQ(s.h.component<VehicleSounds>("Car")->skidCount(), 4);
 }
 
+// The tuning file is the one home of a car's mass and wheels: the prefab gives none, and the
+// vehicle is made from the file's figures.
+TEST_P(Prefab, TakesItsMassAndItsWheelsFromItsTuningFile) {
+  test::Harness h(vehicleOptions());
+  ASSERT_TRUE(h.loadJson("Drive", scene({ground(), car(GetParam(), "Car", 3, 0.8f, -4)})));
+  VehicleTuning file;
+  std::string error;
+  ASSERT_TRUE(loadStockTuning(h.engine().assetsDir(), GetParam(), file, error)) << error;
+  auto* c = h.component<VehicleController>("Car");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->rigidbody()->mass(), file.massKg);
+  ASSERT_EQ(c->wheels().size(), file.wheels.size());
+  for (std::size_t i = 0; i < file.wheels.size(); ++i) {
+    const WheelDef& d = file.wheels[i];
+    const VehicleWheel& w = *c->wheels()[i];
+    SCOPED_TRACE(w.gameObject().name());
+    const float spring = d.suspensionLength > 0 ? d.suspensionLength : file.suspensionRestLength;
+    EXPECT_EQ(w.transform().localPosition(),
+              glm::vec3(d.connection.x, d.connection.y - spring, d.connection.z))
+        << "placed at rest before the first step";
+    EXPECT_EQ(w.radius(), d.radius);
+    EXPECT_EQ(w.width(), d.width);
+    EXPECT_EQ(w.suspensionLength(), spring);
+    EXPECT_EQ(w.steered(), d.steered);
+    EXPECT_EQ(w.driven(), d.driven);
+    EXPECT_EQ(w.handbrake(), d.handbrake);
+  }
+  h.step();
+  ASSERT_TRUE(c->valid()) << c->problem();
+  for (std::size_t i = 0; i < file.wheels.size(); ++i) {
+    const WheelDef &d = file.wheels[i], &driven = c->physics()->tuning().wheels[i];
+    EXPECT_NEAR(driven.connection.x, d.connection.x, 1e-5f) << i;
+    EXPECT_NEAR(driven.connection.y, d.connection.y, 1e-5f) << i;
+    EXPECT_NEAR(driven.connection.z, d.connection.z, 1e-5f) << i;
+    EXPECT_EQ(driven.inertia, d.inertia) << i;
+  }
+  EXPECT_EQ(c->physics()->tuning().massKg, file.massKg);
+}
+
 TEST_P(Prefab, AcceleratesAndBrakesWithinItsTuningBands) {
   Loaded s(GetParam());
   ASSERT_TRUE(s.c && s.c->valid());

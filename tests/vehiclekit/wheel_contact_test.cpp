@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "vehiclekit/test_world.h"
 
 namespace vehiclekit {
@@ -75,6 +78,37 @@ TEST(WheelContact, WheelsRollThroughTriggers) {
   VehiclePhysics* v = w.addVehicle(t);
   w.stepSeconds(1);
   EXPECT_EQ(v->wheel(3).contactObject, w.ground());
+}
+
+// The parking bay's slab stands 4 cm proud of the road, and a car entering a bay from the side
+// (parallel parking) crosses its long edge at a slant. Each wheel must roll up onto it; a wheel
+// whose ray grazes the step's side must not be held against it and steered along it.
+TEST(WheelContact, WheelsRollUpALowStepCrossedAtASlant) {
+  for (const VehicleTuning& t : stockTunings()) {
+    for (float slantDeg : {15.f, 30.f}) {
+      SCOPED_TRACE(t.name + " at " + std::to_string(int(slantDeg)) + " degrees");
+      TestWorld w;
+      // The step's edge runs along z at x = 1.5; its top is 4 cm above the road.
+      btRigidBody* slab = w.addStaticBox(btVector3(5, 0.15f, 30), btVector3(6.5f, -0.11f, 0));
+      VehiclePhysics* v = w.addVehicle(t);
+      ASSERT_NE(v, nullptr);
+      w.stepSeconds(0.5f);
+      btTransform slanted = v->chassis().getWorldTransform();
+      slanted.setRotation(btQuaternion(btVector3(0, 1, 0), slantDeg * SIMD_PI / 180));
+      v->reset(slanted);
+      // Walking pace, straight on, until the car is well past the edge.
+      for (int i = 0; i < 1500 && v->chassis().getWorldTransform().getOrigin().x() < 3.5f; ++i) {
+        v->setInput({.throttle = v->forwardSpeed() < 1.5f ? 0.4f : 0.f});
+        w.step();
+      }
+      const btTransform& end = v->chassis().getWorldTransform();
+      EXPECT_GE(end.getOrigin().x(), 3.5f) << "the car did not get across";
+      // It kept its heading: the step did not turn it along the edge.
+      const btVector3 ahead = end.getBasis().getColumn(2);
+      EXPECT_NEAR(std::atan2(ahead.x(), ahead.z()) * 180 / SIMD_PI, slantDeg, 3);
+      for (int i = 0; i < v->wheelCount(); ++i) EXPECT_EQ(v->wheel(i).contactObject, slab) << i;
+    }
+  }
 }
 
 TEST(WheelRaycasterTest, NumbersRaysPerStepAndIgnoresItsOwnBody) {

@@ -81,6 +81,9 @@ void AdsManager::start() {
   InitializeBannerAds_Mediation();
   InitializeInterstitialAds_Mediation();
   InitializeMRecAds_Mediation();
+  // No scene places a video initialiser: the rewarded videos of the menu and the garage and the
+  // video interstitial at the end of every fallback chain need the network started here.
+  InitializeVideoAds();
 }
 
 void AdsManager::onDestroy() {
@@ -152,14 +155,36 @@ void AdsManager::FetchComplete(const eng::TaskResult& result) {
   if (!started_) return;
   if (bannerID_Mediation != banner) InitializeBannerAds_Mediation();
   if (medRecID_Mediation != mrec) InitializeMRecAds_Mediation();
-  if (interstitialID_Mediation != interstitial) LoadInterstitial();
+  // A reload waiting out its back-off asks for the new id when it runs.
+  if (interstitialID_Mediation != interstitial && interstitialRetryAt_ < 0) LoadInterstitial();
   // A display interstitial requested for the old id is asked for again with the new one, once;
   // one that fails with its own id stays failed, as the network's rule is.
   if (interstitial_id_display != display && !Test_Ads && !IsDisplayInterstitialLoaded())
     RequestDisplayInterstitial();
 }
 
+void AdsManager::holdStandby(eng::Engine& engine, eng::GameObject& object) {
+  standby_ = &object;
+  // The first frame's queue runs after the first scene has loaded, before anything starts.
+  engine.mainThread().post([standby = eng::Ref<eng::GameObject>(&object)] {
+    eng::GameObject* o = standby.get();
+    if (!o || o->activeSelf()) return;  // a controller's call switched it on already
+    standby_ = nullptr;
+    if (AdsCalls::Instance())
+      o->scene().destroy(o);  // the first scene brought its own
+    else
+      o->setActive(true);
+  });
+}
+
 namespace game {
+
+void prepareFallbackAdsManager(eng::Engine& engine) {
+  eng::GameObject* object = engine.scenes().persistent().createObject("AdsManager");
+  object->setActive(false);
+  object->addComponent<AdsManager>();
+  AdsManager::holdStandby(engine, *object);
+}
 
 AdsManager& ensureAdsManager(eng::Engine& engine) {
   if (AdsManager* registered = AdsManager::Instance()) return *registered;

@@ -31,7 +31,7 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   AdsManager() = default;
   static void reflect(eng::TypeBuilder<AdsManager>& t);
 
-  /// The registered instance; null when none is registered (see game::ensureAdsManager).
+  /// The registered instance; null when none is registered (see game::prepareFallbackAdsManager).
   static AdsManager* Instance() { return dynamic_cast<AdsManager*>(AdsCalls::Instance()); }
 
   // The call surface of the scene controllers (game::AdsCalls).
@@ -101,9 +101,9 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   int retryAttempt_Rewarded_Mediation = 0;
   std::unique_ptr<eng::DisplayInterstitial> sp_interstitial;
 
-  /// True for an object that lost registration to an earlier one; it does nothing and is gone at
-  /// the end of the frame.
-  bool isDuplicate() const { return duplicate_; }
+  /// Holds `object` (inactive, carrying an AdsManager) as the standby of AdsCalls, and drops it or
+  /// switches it on at the first frame, as game::prepareFallbackAdsManager says.
+  static void holdStandby(eng::Engine& engine, eng::GameObject& object);
 
  protected:
   void awake() override;
@@ -136,7 +136,8 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   void IntializeMediationSdk();
   void LoadInterstitial();
   void LoadRewardedAd();
-  /// Counts a failed load and schedules `reload` after the back-off, in scaled time.
+  /// Counts a failed load and schedules `reload` after the back-off, in scaled time, unless a
+  /// reload is scheduled already.
   void retryLater(int& attempts, double& retryAt, void (AdsManager::*reload)());
   /// Shows a video placement with `handler` for its result if the network has it ready; else
   /// logs `notReadyLine`. Nothing on a small device.
@@ -159,13 +160,18 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   std::shared_ptr<std::atomic<eng::DependencyStatus>> dependencyStatus_ =
       std::make_shared<std::atomic<eng::DependencyStatus>>(eng::DependencyStatus::UnavailableOther);
   double interstitialRetryAt_ = -1.0, rewardedRetryAt_ = -1.0;  ///< scaled time; -1: none
-  bool duplicate_ = false;
-  bool started_ = false;  ///< the networks were brought up (never on a small device)
+  bool duplicate_ = false;  ///< lost registration to an earlier manager: idle, gone at frame end
+  bool started_ = false;    ///< the networks were brought up (never on a small device)
 };
 
 namespace game {
+/// Readies the run's fallback before its first scene loads: an inactive object "AdsManager" in the
+/// scene that survives loads. A manager placed in the first scene registers as that scene loads,
+/// with its editor values, and the fallback is dropped at the first frame; when the scene carries
+/// none, the fallback registers at the first controller call (AdsCalls::InstanceOrStandby) or at
+/// the first frame, whichever comes first.
+void prepareFallbackAdsManager(eng::Engine& engine);
 /// The registered AdsManager, creating one on an object "AdsManager" in the scene that survives
-/// loads when none is registered. Call after the first scene has loaded, so that a manager placed
-/// in that scene (with its editor values) wins.
+/// loads when none is registered: for tests that set up a scene without one.
 AdsManager& ensureAdsManager(eng::Engine& engine);
 }  // namespace game

@@ -110,6 +110,9 @@ void AdsManager::ShowRewarded_Mediation() {
 }
 
 void AdsManager::retryLater(int& attempts, double& retryAt, void (AdsManager::*reload)()) {
+  // One chain of reloads per placement: a failure while a reload waits (a load for a replaced id
+  // that was under way beside it) is that chain's, and neither counts nor schedules another.
+  if (retryAt >= 0) return;
   if (attempts < INT_MAX) ++attempts;
   const float delay = std::ldexp(1.f, std::min(kLongestBackOffPower, attempts));
   retryAt = engine().time().time() + delay;

@@ -9,11 +9,11 @@
 
 namespace {
 
-// Push messages are outside input: every part is escaped and cut before it reaches the log.
+// Push messages are outside input: every part is cut before it reaches the log, which escapes it.
 constexpr std::size_t kMessagePartBytes = 200;
 
 std::string part(const std::string& text) {
-  return eng::logText(text, kMessagePartBytes);
+  return eng::clipText(text, kMessagePartBytes);
 }
 
 // The errors of a failed task, nested groups flattened, in order.
@@ -88,7 +88,7 @@ bool AdsManager::LogTaskCompletion(const eng::ServiceTask& task, const std::stri
         std::string prefix;
         if (e->messagingError)
           prefix = "Error." + std::string(eng::messagingErrorName(*e->messagingError)) + ": ";
-        eng::Log::info(prefix + eng::logText(e->text));
+        eng::Log::info(prefix + e->text);
       }
       return false;
     }
@@ -136,7 +136,7 @@ void AdsManager::LogEvent(std::string name) {
   if (!core) return;
   try {
     core->analytics().logEvent(name);
-    if (isDebugLog) eng::Log::info("Logging an Event: " + eng::logText(name));
+    if (isDebugLog) eng::Log::info("Logging an Event: " + name);
   } catch (const std::exception& e) {
     if (isDebugLog) eng::Log::info(std::string("Exception Generated") + e.what());
   }

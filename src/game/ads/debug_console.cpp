@@ -140,7 +140,7 @@ void DebugConsole::refresh() {
   out.clear();
   for (const eng::LogEntry& e : eng::Log::recent(kLogLines)) {
     static constexpr const char* kLevels[] = {"", "E ", "X "};
-    out.push_back(kLevels[static_cast<int>(e.level)] + eng::logText(e.text, 110));
+    out.push_back(kLevels[static_cast<int>(e.level)] + eng::clipText(e.text, 110));
   }
   if (eng::Text* t = logText_.get()) t->setText(lines(out));
 

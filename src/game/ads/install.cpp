@@ -19,8 +19,8 @@ void registerComponents(eng::Registry& registry) {
 
 void install(eng::Engine& engine) {
   registerComponents(engine.registry());
-  // Every scene controller reaches the ads object at once, so it exists before the first scene.
-  ensureAdsManager(engine);
+  // The first scene's own manager wins; the fallback serves runs that start without one.
+  prepareFallbackAdsManager(engine);
   installDebugConsole(engine);
 }
 

@@ -1,13 +1,18 @@
 /// Autopilot: drives the player's car along the active level's reference route (LevelData) with
 /// the same inputs a player has: the pedals and steering of the on-screen controls, and the scene's
-/// gear button for drive, reverse and park. It shifts into park once the finish pad reports the car
-/// parked. It owns no state beyond its scene; a test may give it another route. Main thread.
+/// gear button for drive, reverse and park. It steers by feedback on where the car really is,
+/// with the car's own size, steering lock and brakes (AutopilotPath says how the route becomes a
+/// track for the rear axle), brings the car to rest on the bay and shifts into park once the
+/// finish pad reports it parked. It owns no state beyond its scene; a test may give it another
+/// route. Main thread.
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/gameplay/autopilot_path.h"
 #include "game/gameplay/level_data.h"
 #include "platform/component.h"
 #include "platform/handle.h"
@@ -30,6 +35,9 @@ class Autopilot : public eng::Component {
   static void reflect(eng::TypeBuilder<Autopilot>& t);
   static const char* resultName(Result r);
 
+  /// Below this the car counts as at rest, with room under the half km/h a park needs.
+  static constexpr float kRestKmh = 0.2f;
+
   /// Drives this route (world positions) instead of the level's; call before its first frame.
   void setRoute(std::vector<RouteStep> route) { route_ = std::move(route), ownRoute_ = true; }
   Result result() const { return result_; }
@@ -37,6 +45,12 @@ class Autopilot : public eng::Component {
   float seconds() const { return seconds_; }
   /// The route step being driven.
   std::size_t step() const { return index_; }
+  /// The car's speed in km/h as P was pressed; -1 before.
+  float parkSpeedKmh() const { return parkSpeedKmh_; }
+  /// The ending has run to its panel (a completion has paid its reward), or the pilot gave up.
+  bool settled() const;
+  /// Coins "TotalScore" has grown by since the pilot started.
+  int paid() const;
 
   float giveUpAfter = 240.f;  ///< game seconds
 
@@ -47,11 +61,11 @@ class Autopilot : public eng::Component {
  private:
   void finish(Result r);
   void advance();
-  void drive(vehiclekit::VehicleController& car, const RouteStep& step);
+  void drive(vehiclekit::VehicleController& car, int direction, float dt);
+  void park(vehiclekit::VehicleController& car, Managers::GameManager& gm, float dt);
   bool shiftTo(vehiclekit::VehicleController& car, int direction);
-  /// Along the run of steps of one direction from index_: the point `ahead` metres on from the
-  /// car's projection, and the distance left to the run's end.
-  void lookAhead(glm::vec3 from, float ahead, glm::vec3& target, float& toEnd, bool& passed) const;
+  /// The track of the run of steps of `direction` that starts at index_, from the car's pose.
+  AutopilotPath trackFromHere(const vehiclekit::VehicleController& car, int direction) const;
   std::size_t runEnd() const;
 
   eng::Ref<Managers::GameManager> gameManager_;
@@ -60,10 +74,14 @@ class Autopilot : public eng::Component {
   std::vector<RouteStep> route_;
   bool ownRoute_ = false;
   std::size_t index_ = 0;
-  glm::vec3 segmentStart_{0.f};
+  std::optional<AutopilotPath> track_;
+  std::size_t trackHint_ = 0;
   float rearAxle_ = 0.f, wheelbase_ = 2.5f;
-  float stepTime_ = 0.f;
-  bool parkPressed_ = false;
+  float fullBrake_ = 7.f;  ///< m/s^2 of the car's full brake
+  float push_ = 0.f;       ///< throttle added while the car is held back
+  float stepTime_ = 0.f, restTime_ = 0.f;
+  float parkSpeedKmh_ = -1.f;
+  int startScore_ = 0;
   Result result_ = Result::Driving;
   float seconds_ = 0.f;
 };

@@ -75,6 +75,7 @@ void DashboardInputs::update() {
   direction = v->direction();
   Gear = static_cast<float>(v->currentGear());
   NGear = v->changingGear();
+  parkGear = v->gearSelector() == vehiclekit::GearSelector::Park;
 
   const float throttle = v->throttleInput();
   if (throttle >= 0.f) fuel += engine().time().deltaTime() * ((throttle + 0.1f) * -8.f) * 0.4f;
@@ -118,6 +119,7 @@ vehiclekit::DashboardReadout DashboardInputs::dashboardReadout() const {
   r.direction = direction;
   r.Gear = Gear;
   r.NGear = NGear;
+  r.parkGear = parkGear;
   r.ABS = ABS;
   r.ESP = ESP;
   r.Park = Park;

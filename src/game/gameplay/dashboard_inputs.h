@@ -40,6 +40,7 @@ class DashboardInputs : public game::VehicleDashboard, public vehiclekit::Dashbo
   int direction = 1;
   float Gear = 0.f;
   bool NGear = false;
+  bool parkGear = false;  ///< the gearbox is in park
   bool ABS = false, ESP = false;
   bool Park = false;
   bool Headlights = false;

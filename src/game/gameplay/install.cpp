@@ -2,10 +2,13 @@
 
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/gameplay/driving_lesson.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_briefing.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
+#include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
@@ -24,14 +27,19 @@ void registerComponents(eng::Registry& registry) {
   registry.add<CheckCompletion>("CheckCompletion");
   registry.add<Failed>("Failed");
   registry.add<Orlu::EventHandler>("Orlu::EventHandler");
+  registry.add<Obstacle>("Obstacle");
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
   registry.add<LevelData>("LevelData");
+  registry.add<LevelTally>("LevelTally");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");
+  registry.add<FailSummary>("FailSummary");
+  registry.add<LevelBriefing>("LevelBriefing");
+  registry.add<DrivingLesson>("DrivingLesson");
 }
 
 void install(eng::Engine& engine) {
@@ -59,7 +67,7 @@ bool playedLevel(eng::Engine& engine, int& level, int& car, std::string& result,
   if (!gm || !data) return false;
   level = gm->currentLevel;
   car = engine.prefs().getInt(keys::kPlayerCarSelected);
-  result = !gm->levelEnded() ? "" : gm->levelCompleted() ? "completed" : "failed";
+  result = !gm->levelEnded() ? "" : gm->levelWon() ? "completed" : "failed";
   seconds = data->elapsed();
   eng::GameObject* carObject = gm->car.get();
   vehicle = carObject ? carObject->getComponent<vehiclekit::VehicleController>() : nullptr;
@@ -73,17 +81,22 @@ bool requestGear(eng::Engine& engine, int gear) {
   return true;
 }
 
-std::function<void(std::string&, float&)> startAutopilot(eng::Engine& engine) {
+std::function<PilotReading()> startAutopilot(eng::Engine& engine) {
   eng::Ref<Autopilot> pilot = ::startAutopilot(engine);
-  return [pilot](std::string& result, float& seconds) {
+  return [pilot] {
+    PilotReading r;
     const Autopilot* a = pilot.get();
     if (!a) {
-      result = Autopilot::resultName(Autopilot::Result::Stuck);
-      return;
+      r.result = Autopilot::resultName(Autopilot::Result::Stuck);
+      r.settled = true;
+      return r;
     }
-    if (a->result() == Autopilot::Result::Driving) return;
-    result = Autopilot::resultName(a->result());
-    seconds = a->seconds();
+    if (a->result() == Autopilot::Result::Driving) return r;
+    r.result = Autopilot::resultName(a->result());
+    r.seconds = a->seconds();
+    r.settled = a->settled();
+    r.reward = a->paid();
+    return r;
   };
 }
 

@@ -34,8 +34,16 @@ bool playedLevel(eng::Engine& engine, int& level, int& car, std::string& result,
 /// false when the scene has none.
 bool requestGear(eng::Engine& engine, int gear);
 
-/// Puts an Autopilot on the loaded gameplay level. The returned function leaves `result` empty
-/// while it drives, then sets "completed", "failed" or "stuck" and the level's game seconds.
-std::function<void(std::string& result, float& seconds)> startAutopilot(eng::Engine& engine);
+/// How an Autopilot's run stands: `result` is empty while it drives, then "completed", "failed"
+/// or "stuck", with the level's game seconds; `settled` once the ending has reached its panel,
+/// and `reward`, the coins the run added to "TotalScore".
+struct PilotReading {
+  std::string result;
+  float seconds = 0.f;
+  bool settled = false;
+  int reward = 0;
+};
+/// Puts an Autopilot on the loaded gameplay level; the returned function reads it.
+std::function<PilotReading()> startAutopilot(eng::Engine& engine);
 
 }  // namespace game::gameplay

@@ -1,12 +1,14 @@
 #include "game/gameplay/level_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/trigonometric.hpp>
 #include <map>
 
 #include "game/gameplay/level_pieces.h"
+#include "game/gameplay/medals.h"
 #include "platform/asset_file.h"
-#include "platform/json_format.h"
+#include "platform/json_read.h"
 
 namespace game::levels {
 
@@ -16,22 +18,18 @@ namespace {
 
 constexpr float kWorld = 2000.f;  // metres from the level's origin a position may lie
 constexpr int kMaxCopies = 500;   // per repeated piece
+// All pieces of a level, each copy of a repeated one counted: a shipped level has under 100, and
+// every frame pays for each.
+constexpr std::size_t kMaxPieces = 1000;
 constexpr int kMaxRouteSteps = 200;
+constexpr float kMinTimeLimit = 1.f;  // seconds; 0 means no countdown
 constexpr int kMaxNesting = 64;  // JSON depth, checked before parsing
 
 /// Reads and parses a level or scene file; `error` names the file.
 bool readFile(const std::filesystem::path& file, json& doc, std::string& error) {
   auto text = eng::readAssetText(file, error);
-  if (!text) return false;
-  const std::string where = file.string() + ": ";
-  if (!eng::jsonNestingWithin(*text, kMaxNesting))
-    return error = where + "nested deeper than " + std::to_string(kMaxNesting), false;
-  try {
-    doc = json::parse(*text);
-  } catch (const json::parse_error& e) {
-    return error = where + "not valid JSON: " + e.what(), false;
-  }
-  if (!doc.is_object()) return error = where + "expected a JSON object", false;
+  if (!text || !eng::parseJsonDocument(*text, file.string(), kMaxNesting, doc, error)) return false;
+  if (!doc.is_object()) return error = file.string() + ": expected a JSON object", false;
   return true;
 }
 
@@ -73,6 +71,35 @@ bool readRoute(const json& steps, json& kinds, json& points, json& values, std::
     points.push_back(vec3(at));
     values.push_back(value);
   }
+  return true;
+}
+
+// The autopilot drives the route and wins by parking, so the route must drive somewhere and end
+// in park; a park before the end would leave the rest undriven.
+bool routeWins(const json& kinds, std::string& error) {
+  if (kinds.empty() || kinds.back() != "park")
+    return error = "key \"route\": must end with {\"park\": true}", false;
+  if (std::none_of(kinds.begin(), kinds.end(),
+                   [](const json& k) { return k == "drive" || k == "reverse"; }))
+    return error = "key \"route\": needs a drive or reverse step before it parks", false;
+  for (std::size_t i = 0; i + 1 < kinds.size(); ++i)
+    if (kinds[i] == "park")
+      return error = "route step " + std::to_string(i) + ": park ends the route; it comes last",
+             false;
+  return true;
+}
+
+// What the medals ask for: a time, how close to the bay's centre and its heading the car stands
+// as park is pressed, and how many touches of obstacles the run may take.
+bool readPar(const json& p, medals::Par& out, std::string& error) {
+  if (!p.is_object())
+    return error = "key \"par\": expected {\"time\", \"offset\", \"angle\", \"touches\"}", false;
+  KeyReader r(p);
+  if (!r.number("time", out.time, 1.f, 3600.f, true) ||
+      !r.number("offset", out.offset, 0.01f, 10.f, true) ||
+      !r.number("angle", out.angle, 0.1f, 90.f, true) ||
+      !r.whole("touches", out.touches, 0, 1000, true) || !r.finish())
+    return error = "par: " + r.error(), false;
   return true;
 }
 
@@ -131,11 +158,14 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
   float heading = 0.f, timeLimit = 0.f, startYaw = 0.f;
   int reward = 0;
   glm::vec3 start{0.f};
-  json par = json::array();
   if (!top.text("title", title, true) || !top.number("heading", heading, -720.f, 720.f) ||
       !top.whole("reward", reward, 0, 1000000000, true) ||
       !top.number("timeLimit", timeLimit, 0.f, 3600.f))
     return error = where + top.error(), false;
+  // Read from the document: a float turns a tiny limit such as 1e-300 into 0, no countdown at all.
+  if (doc.contains("timeLimit") && doc["timeLimit"] != 0 && doc["timeLimit"] < kMinTimeLimit)
+    return error = where + "key \"timeLimit\": 0 for no countdown, else from 1 to 3600 seconds",
+           false;
   top.skip("start");
   top.skip("par");
   top.skip("route");
@@ -149,17 +179,8 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
       !s.finish())
     return error = where + "start: " + s.error(), false;
 
-  if (doc.contains("par")) {
-    const json& p = doc["par"];
-    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
-        !(p[0].get<double>() > 0.0) || !(p[1].get<double>() >= p[0].get<double>()) ||
-        p[1].get<double>() > 3600.0)
-      return error = where +
-                     "key \"par\": expected [three-star seconds, two-star seconds], rising, "
-                     "above 0",
-             false;
-    par = p;
-  }
+  medals::Par par;
+  if (doc.contains("par") && !readPar(doc["par"], par, why)) return error = where + why, false;
 
   json kinds = json::array(), points = json::array(), values = json::array();
   if (doc.contains("route") && !readRoute(doc["route"], kinds, points, values, why))
@@ -174,15 +195,24 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
                                         {"startYaw", startYaw},
                                         {"reward", reward},
                                         {"timeLimit", timeLimit},
-                                        {"par", par},
+                                        {"parTime", par.time},
+                                        {"parOffset", par.offset},
+                                        {"parAngle", par.angle},
+                                        {"parTouches", par.touches},
                                         {"routeKinds", kinds},
                                         {"routePoints", points},
-                                        {"routeValues", values}}}}});
+                                        {"routeValues", values}}}},
+                                     {{"type", "LevelTally"}}});
 
   if (!doc.contains("pieces") || !doc["pieces"].is_array())
     return error = where + "key \"pieces\": expected a list of pieces", false;
   std::map<std::string, int> counters;
   const json& pieces = doc["pieces"];
+  const std::string tooMany = where + "key \"pieces\": more than " + std::to_string(kMaxPieces) +
+                              " pieces (each copy of a repeated piece counts)";
+  if (pieces.size() > kMaxPieces) return error = tooMany, false;
+  std::size_t placed = 0;
+  int bays = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const json& piece = pieces[i];
     std::string kind = "?";
@@ -199,6 +229,8 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
       return error = at + r.error(), false;
     std::vector<std::pair<glm::vec3, float>> copies;
     if (!placements(r, pos, yaw, copies, why)) return error = at + why, false;
+    if ((placed += copies.size()) > kMaxPieces) return error = tooMany, false;
+    bays += kind == "bay";
     for (std::size_t c = 0; c < copies.size(); ++c) {
       PieceContext context;
       context.name = pieceName.empty()    ? kind + std::to_string(counters[kind]++)
@@ -214,6 +246,16 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
     }
     if (!r.finish()) return error = at + r.error(), false;
   }
+  // What the level is won by, checked last so that a broken piece or step is named first.
+  if (!doc.contains("route"))
+    return error = where + "key \"route\": is required: the steps that drive to the bay and park",
+           false;
+  if (!routeWins(kinds, why)) return error = where + why, false;
+  if (!doc.contains("par"))
+    return error = where + "key \"par\": is required: the figures the medals ask for", false;
+  if (bays == 0)
+    return error = where + "key \"pieces\": no \"bay\" piece; a level is won by parking in one",
+           false;
   return true;
 }
 

@@ -21,7 +21,9 @@ class KeyReader {
   bool has(const char* key) const { return object_.contains(key); }
   bool number(const char* key, float& out, float min, float max, bool required = false);
   bool whole(const char* key, int& out, int min, int max, bool required = false);
+  /// At most kMaxTextBytes: a title or a sign is read at a glance, and every frame draws it.
   bool text(const char* key, std::string& out, bool required = false);
+  static constexpr std::size_t kMaxTextBytes = 80;
   bool flag(const char* key, bool& out);
   /// [x, y] or [x, y, z] as asked; each component within [min, max].
   bool vec(const char* key, int n, glm::vec3& out, float min, float max, bool required = false);

@@ -91,6 +91,9 @@ void CarSelection::awake() {
 
   auto& prefs = engine().prefs();
   prefs.setInt(game::keys::carUnlocked(0), 1);
+  // The reward claim is for a video watched here, from the not-enough-coins panel. One that
+  // finished before (the menu's free coins) was paid its 1000 when it ended and earns no claim.
+  if (game::AdsCalls* ads = game::AdsCalls::Instance()) ads->isRewardedFinished = false;
 
   if (auto* m = backGroundMusic.get()) {
     m->play();

@@ -24,7 +24,8 @@ class CarSelection : public eng::Component {
   static constexpr int kLastVehicle = kVehicleCount - 1;
   /// Price of each vehicle in coins; vehicle 0 is free and always owned.
   static constexpr std::array<int, kVehicleCount> kCosts = {0, 2500, 5000, 7500, 10000};
-  /// Coins the scene's reward claim pays for a finished rewarded video.
+  /// Coins the scene's reward claim pays for a rewarded video finished in this garage (the video
+  /// itself pays its own 1000 when it ends).
   static constexpr int kAdReward = 2500;
   /// Degrees the turntable turns for a drag across the whole screen width.
   static constexpr float kDegreesPerScreenWidth = 350.f;

@@ -2,7 +2,9 @@
 
 #include "game/presentation/animated_props.h"
 #include "game/presentation/audio_manager.h"
+#include "game/presentation/cabin_view.h"
 #include "game/presentation/cam_manager.h"
+#include "game/presentation/control_scheme_mark.h"
 #include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
@@ -22,11 +24,13 @@ void registerComponents(eng::Registry& r) {
   r.add<Cam2Follow>("Cam2Follow");
   r.add<VehicleRig>("VehicleRig");
   r.add<MountEase>("MountEase");
+  r.add<CabinView>("CabinView");
   r.add<SimpleRotator>("SimpleRotator");
   r.add<scrollTexture>("scrollTexture");
   r.add<Blob>("Blob");
   r.add<AudioManager>("AudioManager");
   r.add<KeyShortcut>("KeyShortcut");
+  r.add<ControlSchemeMark>("ControlSchemeMark");
 }
 
 void install(eng::Engine& engine) {

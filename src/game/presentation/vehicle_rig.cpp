@@ -17,17 +17,19 @@ void VehicleRig::reflect(eng::TypeBuilder<VehicleRig>& t) {
       .field("yawOnly", &VehicleRig::yawOnly);
 }
 
+eng::GameObject* VehicleRig::chosenCar() const {
+  const int index = engine().prefs().getInt(game::keys::kPlayerCarSelected);
+  if (index >= 0 && index < static_cast<int>(cars.size())) return cars[index].get();
+  return cars.empty() ? nullptr : cars[0].get();
+}
+
 void VehicleRig::start() {
   const int index = engine().prefs().getInt(game::keys::kPlayerCarSelected);
-  eng::GameObject* car = nullptr;
-  if (index >= 0 && index < static_cast<int>(cars.size())) {
-    car = cars[index].get();
-  } else {
+  if (index < 0 || index >= static_cast<int>(cars.size()))
     eng::Log::error("GAME: VehicleRig: \"" + gameObject().path() + "\": \"PlayerCarSelected\" is " +
                     std::to_string(index) + ", outside cars (" + std::to_string(cars.size()) +
                     " entries); following entry 0");
-    if (!cars.empty()) car = cars[0].get();
-  }
+  eng::GameObject* car = chosenCar();
   eng::GameObject* spot = car && !anchor.empty() ? car->findChild(anchor) : nullptr;
   target_ = spot ? spot : car;
 }

@@ -21,6 +21,9 @@ class VehicleRig : public eng::Component {
   static void reflect(eng::TypeBuilder<VehicleRig>& t);
 
   eng::GameObject* target() const { return target_.get(); }
+  /// The chosen vehicle of `cars` (entry 0 for an index outside them); null when cars is empty.
+  /// Answers before start too.
+  eng::GameObject* chosenCar() const;
 
   std::vector<eng::Ref<eng::GameObject>> cars;
   /// A child of the car to ride on instead of the car itself ("Seat"), for spots that differ

@@ -3,11 +3,23 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/object.h"
 
 namespace game {
 
+AdsCalls* AdsCalls::InstanceOrStandby() {
+  if (!registered_) {
+    // A controller of a first scene without an ads object asks before the first frame does.
+    if (eng::GameObject* standby = standby_.get()) {
+      standby_ = nullptr;
+      standby->setActive(true);
+    }
+  }
+  return Instance();
+}
+
 AdsCalls* adsFor(const char* op) {
-  AdsCalls* ads = AdsCalls::Instance();
+  AdsCalls* ads = AdsCalls::InstanceOrStandby();
   if (!ads)
     eng::Log::error(std::string("GAME: no AdsManager is registered; ") + op +
                     " skipped (game::install creates one)");

@@ -6,12 +6,18 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 
+namespace eng {
+class GameObject;
+}
+
 namespace game {
 
 class AdsCalls : public eng::Component {
  public:
   /// The registered ads object; null while none is registered.
   static AdsCalls* Instance() { return registered_.get(); }
+  /// Instance(), after switching on the standby object when none is registered and one is held.
+  static AdsCalls* InstanceOrStandby();
 
   virtual void ShowBanner_Mediation() = 0;
   virtual void HideBanner_Mediation() = 0;
@@ -33,9 +39,12 @@ class AdsCalls : public eng::Component {
  protected:
   /// Written by the implementation when it registers and when it goes.
   static inline eng::Ref<AdsCalls> registered_;
+  /// An inactive object whose ads object registers when it is switched on: for runs whose first
+  /// scene carries none. Held by the implementation until the first scene has loaded.
+  static inline eng::Ref<eng::GameObject> standby_;
 };
 
-/// Instance(), or null with an error line naming the skipped operation `op`: the scene
+/// InstanceOrStandby(), or null with an error line naming the skipped operation `op`: the scene
 /// controllers count on an ads object having been registered, and carry on without one.
 AdsCalls* adsFor(const char* op);
 

@@ -1,5 +1,7 @@
 #include "game/vehicle/ui_dashboard_button.h"
 
+#include <algorithm>
+
 #include "game/shared/run_events.h"
 #include "platform/color.h"
 #include "platform/engine.h"
@@ -26,6 +28,8 @@ void UIDashboardButton::reflect(eng::TypeBuilder<UIDashboardButton>& t) {
       .field("gearImages", &UIDashboardButton::gearImages)
       .field("mobileButtons", &UIDashboardButton::mobileButtons)
       .field("animImage", &UIDashboardButton::animImage)
+      .field("stopHint", &UIDashboardButton::stopHint)
+      .field("stopHintSeconds", &UIDashboardButton::stopHintSeconds)
       .field("gameManager", &UIDashboardButton::gameManager)
       .op("OnClicked", &UIDashboardButton::OnClicked)
       .op("Check", &UIDashboardButton::Check)
@@ -61,7 +65,13 @@ void UIDashboardButton::onEnable() {
 
 void UIDashboardButton::update() {
   isParked = game::FinishPad::parked;
-  setActive(animImage, isParked);
+  // Once in park the level is won: "shift to P" has nothing left to ask for.
+  const VehicleController* v = playerVehicle();
+  setActive(animImage, isParked && !(v && leverOf(*v) == kPark));
+  if (_buttonType != ButtonType::Gear) return;
+  stopHintLeft_ = std::max(0.f, stopHintLeft_ - engine().time().deltaTime());
+  setActive(stopHint, stopHintLeft_ > 0.f && !isParked);
+  showLever();
 }
 
 void UIDashboardButton::onDisable() {
@@ -182,8 +192,51 @@ void UIDashboardButton::setGearImage(int index, bool shown) {
   if (index < static_cast<int>(gearImages.size())) setActive(gearImages[index], shown);
 }
 
+VehicleController* UIDashboardButton::playerVehicle() const {
+  for (auto& ref : carControllers)
+    if (VehicleController* v = ref.get(); v && isPlayerVehicle(*v)) return v;
+  return nullptr;
+}
+
+int UIDashboardButton::leverOf(const VehicleController& v) {
+  switch (v.gearSelector()) {
+    case vehiclekit::GearSelector::Park:
+      return kPark;
+    case vehiclekit::GearSelector::Reverse:
+      return kReverse;
+    default:
+      return kDrive;
+  }
+}
+
+// The lit image is the lever of the vehicle itself, so that it says what the dashboard says however
+// the gear was chosen (the automatic's brake at rest selects reverse); without a vehicle it stays
+// as the last selection left it.
+void UIDashboardButton::showLever() {
+  const VehicleController* v = playerVehicle();
+  if (!v) return;
+  const int lever = leverOf(*v);
+  for (int image : {kDrive, kReverse, kPark}) setGearImage(image, image == lever);
+}
+
+// As an automatic's parking lock does, park does not engage while the car moves: nothing changes
+// but a hint to stop first, and the selection goes back to the gear the car is in.
+bool UIDashboardButton::refusesPark() {
+  bool moving = false;
+  for (auto& ref : carControllers)
+    if (VehicleController* v = ref.get(); v && isPlayerVehicle(*v) && !v->canEngagePark())
+      moving = true;
+  if (!moving) return false;
+  stopHintLeft_ = stopHintSeconds;
+  setActive(stopHint, true);
+  if (const VehicleController* v = playerVehicle()) gearDirection = leverOf(*v);
+  return true;
+}
+
 void UIDashboardButton::ChangeGear() {
+  if (gearDirection == kPark && refusesPark()) return;
   game::LevelController* gm = gameManager.get();
+  const bool completes = isParked && gearDirection == kPark;
   if (gearDirection == kDrive) {
     setGearImage(kReverse, false);
     setGearImage(kDrive, true);
@@ -195,7 +248,7 @@ void UIDashboardButton::ChangeGear() {
     if (!(gm && gm->isResume))
       if (auto* controls = mobileButtons.get()) controls->ChangeCamera();
   }
-  if (isParked && gearDirection == kPark) {
+  if (completes) {
     isParked = false;
     setActive(animImage, false);
     if (gm)
@@ -211,12 +264,16 @@ void UIDashboardButton::ChangeGear() {
     VehicleController* v = ref.get();
     if (!v || !isPlayerVehicle(*v)) continue;
     v->setSemiAutomatic(true);
-    // Park always engages the first forward gear; drive keeps a forward gear it is already in.
+    // Park engages only where it wins the level (and stays engaged once it is); elsewhere it
+    // engages the first forward gear. Drive keeps a forward gear it is already in.
     if (gearDirection == kReverse)
       v->startGearChange(-1);
+    else if (gearDirection == kPark && (completes || leverOf(*v) == kPark))
+      v->shiftToPark();
     else if (gearDirection == kPark)
       v->startGearChange(0);
     else
       v->startDrive();
   }
+  showLever();
 }

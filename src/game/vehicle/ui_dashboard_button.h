@@ -1,7 +1,9 @@
 /// UIDashboardButton, one dashboard button of the gameplay interface: engine start, assists,
 /// lights, indicators, graphics quality, and the gear selector whose park gear completes the level
-/// while the vehicle stands in the parking spot. Vehicles are searched again at each refresh and
-/// held by Ref, so a vehicle that has gone is skipped. Main thread only.
+/// while the vehicle stands in the parking spot. The selector's lit image is the player vehicle's
+/// own lever (GearSelector); park is refused, with a hint, while the vehicle moves. Vehicles are
+/// searched again at each refresh and held by Ref, so a vehicle that has gone is skipped. Main
+/// thread only.
 #pragma once
 
 #include <vector>
@@ -38,7 +40,8 @@ class UIDashboardButton : public game::DashboardButton {
   void Check() override;
   /// 0 drive, 1 reverse, 2 park: records the gear, then ChangeGear().
   void GearDir(int gear) override;
-  /// Applies gearDirection to the gear images, the chase camera, the level and the vehicles.
+  /// Applies gearDirection to the gear images, the chase camera, the level and the vehicles; park
+  /// while a player vehicle moves is refused instead (stopHint shows, the gear stays).
   void ChangeGear();
 
   /// A vehicle the buttons act on: controllable and not driven by the AI.
@@ -53,6 +56,8 @@ class UIDashboardButton : public game::DashboardButton {
   eng::Ref<eng::GameObject> animImage;
   bool isParked = false;
   eng::Ref<game::LevelController> gameManager;
+  eng::Ref<eng::GameObject> stopHint;  ///< shown a while after park was refused: stop first
+  float stopHintSeconds = 2.f;         ///< game time
 
  protected:
   void start() override;
@@ -64,6 +69,14 @@ class UIDashboardButton : public game::DashboardButton {
   void refreshControllers();
   void setGearImage(int index, bool shown);
   void cycleHeadlights();
+  vehiclekit::VehicleController* playerVehicle() const;
+  /// The vehicle's lever as a gear number: kDrive, kReverse or kPark.
+  static int leverOf(const vehiclekit::VehicleController& v);
+  void showLever();
+  /// True, with the hint shown, when a player vehicle moves too fast for park.
+  bool refusesPark();
+
+  float stopHintLeft_ = 0.f;
 };
 
 template <>

@@ -3,6 +3,7 @@
 /// returned belong to the caller, who hands them to EngineHost::setAudioOutput.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/host/audio_output.h"
@@ -28,9 +29,11 @@ std::unique_ptr<AudioOutput> makeNullOutput();
 /// never play one: synthesizing all of them costs more CPU than minutes of headless play).
 enum class MusicSynthesis { Background, OnFirstUse };
 
-/// Synthesizes the sound effects of the clip catalog (in parallel where threads are available)
-/// and adds them to the clip library; the music follows as `music` says. Logs one line with the
-/// time it took.
-void installClips(Audio& audio, MusicSynthesis music = MusicSynthesis::Background);
+/// Reads the clip catalog of `assetsDir` (audio/sounds.json and audio/music.json), synthesizes its
+/// sound effects (in parallel where threads are available) and adds them to the clip library; the
+/// music follows as `music` says. Logs one line with the time it took. A refused catalog adds no
+/// clip and logs one "AUDIO:" line naming the file and the key: false.
+bool installClips(Audio& audio, const std::filesystem::path& assetsDir,
+                  MusicSynthesis music = MusicSynthesis::Background);
 
 }  // namespace eng

@@ -56,8 +56,17 @@ class Window : public eng::RenderOutput {
 
 /// Opens the window, keeping engine.device()'s screen size current. Null when there is no
 /// display (one log line says so, and the caller runs headless) or no usable GL context.
-/// Unless LP_NUM_THREADS is set, Mesa's software rasteriser is held to kSoftwareRasterThreads.
+/// Unless LP_NUM_THREADS is set, Mesa's software rasteriser gets softwareRasterThreads().
 inline constexpr int kSoftwareRasterThreads = 4;
+/// Rasteriser threads for a software GL driver: one per core the calling thread may run on (its
+/// CPU affinity, which a pinned process inherits, not the machine's core count), at most
+/// kSoftwareRasterThreads; 0, rasterising on the calling thread, when that is a single core.
+int softwareRasterThreads();
 std::unique_ptr<Window> makeWindow(eng::Engine& engine, const WindowOptions& options = {});
+/// Starts loading Mesa's GL driver on a worker thread, where a display is named, so that the
+/// window's context finds it linked already (with its LLVM, about a tenth of a second of start-up
+/// on one core). Call it early, before the work that comes ahead of makeWindow, which waits for
+/// it to finish; without Mesa nothing is loaded.
+void preloadGlDriver();
 
 }  // namespace render

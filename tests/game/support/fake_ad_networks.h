@@ -50,9 +50,13 @@ class RecordingVideo final : public eng::VideoNetwork {
  public:
   std::set<std::string> ready;
   std::vector<std::string> shows, loads;
+  std::vector<std::string> initializations;  ///< "<game id> test|live"
   bool throwOnShow = false;
 
-  void initialize(const std::string&, bool, bool, eng::VideoInitListener*) override {}
+  void initialize(const std::string& gameId, bool testMode, bool,
+                  eng::VideoInitListener*) override {
+    initializations.push_back(gameId + (testMode ? " test" : " live"));
+  }
   bool isReady(const std::string& placement) const override { return ready.count(placement) > 0; }
   void show(const std::string& placement,
             std::function<void(eng::VideoShowResult)> onResult) override;

@@ -50,6 +50,7 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
                                              {"startYaw", yaws[i]},
                                              {"reward", 500 + 200 * i},
                                              {"timeLimit", limits[i]}}));
+      data.push_back(component("LevelTally"));
     }
     levels.push_back(object("L" + std::to_string(i), data, json::array(), false));
     levelRefs.push_back("Levels/L" + std::to_string(i));
@@ -58,22 +59,21 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
   for (int c = 0; c < 5; ++c) {
     std::string car = "Cars/Car" + std::to_string(c);
     json wheels = json::array(), wheelRefs = json::array();
+    // Front left, front right, rear left, rear right, as the package lists them; each takes its
+    // place and geometry from the sedan's tuning.
     for (int w = 0; options.vehicles && w < 4; ++w) {
       std::string name = "W" + std::to_string(w);
       wheelRefs.push_back(car + "/" + name);
-      // Front left, front right, rear left, rear right, as the package lists them.
-      const bool front = w < 2;
-      json wheel = object(
-          name, json::array({component("VehicleWheel", {{"steered", front}, {"driven", !front}})}));
-      wheel["position"] = {w % 2 == 0 ? -0.8f : 0.8f, -0.3f, front ? 1.35f : -1.35f};
-      wheels.push_back(wheel);
+      wheels.push_back(object(name, json::array({component("VehicleWheel")})));
     }
+    json body = options.packageCars ? json::object() : json{{"useGravity", false}};
+    if (!options.vehicles) body["mass"] = 1200;  // a vehicle weighs its tuning's mass
     json parts =
         options.packageCars
             ? json::array(
-                  {component("Rigidbody", {{"mass", 1200}}),
+                  {component("Rigidbody", body),
                    component("BoxCollider", {{"size", {1.8, 0.8, 4.4}}, {"center", {0, 0.2, 0}}})})
-            : json::array({component("Rigidbody", {{"mass", 1200}, {"useGravity", false}})});
+            : json::array({component("Rigidbody", body)});
     if (options.vehicles) parts.push_back(component("VehicleController", {{"wheels", wheelRefs}}));
     json entry = object("Car" + std::to_string(c), parts, wheels, false);
     entry["tag"] = "Player";
