@@ -70,10 +70,12 @@ void CheckCompletion::start() {
   _thisObjMat = getComponent<eng::MeshRenderer>();
 }
 
-void CheckCompletion::update() {
+// In the fixed steps: the autopilot's park, and a player's press replayed, read `parked` in a
+// step, so it changes at the same step at any frame rate.
+void CheckCompletion::fixedUpdate() {
   eng::GameObject* car = vehicle.get();
   if (!car) return;
-  // The controller is looked up once per vehicle, not every frame: the search walks every part.
+  // The controller is looked up once per vehicle, not every step: the search walks every part.
   if (controller_.isNull() || watched_ != vehicle) {
     watched_ = vehicle;
     controller_ = car->getComponentInChildren<vehiclekit::VehicleController>(true);
@@ -88,7 +90,13 @@ void CheckCompletion::update() {
       onBase = false;
       break;
     }
-  settle(onBase, controller->canEngagePark(), engine().time().deltaTime());
+  settle(onBase, controller->canEngagePark(), engine().time().fixedDeltaTime());
+}
+
+// A pad that watches no car with wheels leaves its colour as it was, as it leaves `parked`.
+void CheckCompletion::update() {
+  const vehiclekit::VehicleController* controller = controller_.get();
+  if (!vehicle.get() || !controller || controller->wheels().empty()) return;
   if (eng::MeshRenderer* pad = _thisObjMat.get())
     pad->material().color = parked ? eng::Color::green() : eng::Color::yellow();
 }

@@ -26,10 +26,11 @@ class VehicleController;
 class FailedEvent : public eng::Event {};
 class MEvent : public eng::Event {};
 
-/// Finish pad: every frame, green and parked while the player vehicle stands at rest (slow enough
-/// for park) with every wheel on the parking base, yellow and not parked otherwise. Moving clears
-/// it at once; otherwise the wheels must agree for kSettleSeconds of game time before it changes
-/// either way, so a car coming to rest, or with a wheel on the base's edge, does not blink.
+/// Finish pad: parked, and green, while the player vehicle stands at rest (slow enough for park)
+/// with every wheel on the parking base, yellow and not parked otherwise; decided in each fixed
+/// step, so it changes at the same step at any frame rate. Moving clears it at once; otherwise the
+/// wheels must agree for kSettleSeconds of game time before it changes either way, so a car coming
+/// to rest, or with a wheel on the base's edge, does not blink.
 class CheckCompletion : public game::FinishPad {
  public:
   static constexpr float kSettleSeconds = 0.25f;
@@ -42,6 +43,7 @@ class CheckCompletion : public game::FinishPad {
  protected:
   void awake() override;
   void start() override;
+  void fixedUpdate() override;
   void update() override;
 
  private:
