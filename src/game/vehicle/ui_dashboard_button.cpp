@@ -5,6 +5,7 @@
 #include "game/shared/run_events.h"
 #include "platform/color.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 
