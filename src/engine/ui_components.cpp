@@ -66,7 +66,8 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
 }
 
 void Canvas::reflect(TypeBuilder<Canvas>& b) {
-  b.field("referenceResolution", &Canvas::referenceResolution_)
+  b.notSimulationState()
+      .field("referenceResolution", &Canvas::referenceResolution_)
       .field("matchWidthOrHeight", &Canvas::match_)
       .field("sortOrder", &Canvas::sortOrder_)
       .field("scaleWithScreenSize", &Canvas::scaleWithScreen_);
@@ -75,7 +76,8 @@ void Canvas::reflect(TypeBuilder<Canvas>& b) {
 // ---- RectTransform ----------------------------------------------------------------------------
 
 void RectTransform::reflect(TypeBuilder<RectTransform>& b) {
-  b.field("anchorMin", &RectTransform::anchorMin_)
+  b.notSimulationState()
+      .field("anchorMin", &RectTransform::anchorMin_)
       .field("anchorMax", &RectTransform::anchorMax_)
       .field("pivot", &RectTransform::pivot_)
       .field("anchoredPosition", &RectTransform::anchoredPosition_)

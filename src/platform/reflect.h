@@ -73,6 +73,8 @@ struct TypeInfo {
   /// Optional check of a component's data once every field of its file is applied: false with
   /// `error` ("field <name>: <problem>") refuses the file. Empty: no check.
   std::function<bool(const Component&, std::string& error)> validate;
+  /// Objects carrying the type are not simulation state (see TypeBuilder::notSimulationState).
+  bool notSimulationState = false;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -116,6 +118,15 @@ class TypeBuilder {
     info_.validate = [check](const Component& c, std::string& err) {
       return check(static_cast<const C&>(c), err);
     };
+    return *this;
+  }
+
+  /// The type's object, and what hangs below it, is not simulation state: the type poses it for
+  /// the picture (from frame time, smoothed, or after the fixed steps: cameras, widgets, spinning
+  /// props, the visual wheels), or the object only carries a driver (the autopilot). The
+  /// transform hash that pins a run leaves such objects out.
+  TypeBuilder& notSimulationState() {
+    info_.notSimulationState = true;
     return *this;
   }
 

@@ -4,6 +4,7 @@
 /// main thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
@@ -63,6 +64,23 @@ struct VehicleHooks {
 void installVehicleHooks(eng::Engine& engine, VehicleHooks hooks);
 /// The engine's hooks, or null when none were installed.
 const VehicleHooks* vehicleHooks(const eng::Engine& engine);
+/// The driver's controls as one physics step of a vehicle takes them. The package reads pedals in
+/// 255ths of their travel and steering in 127ths of full lock, so a recorded run can hold exactly
+/// what each step read.
+struct DriverInput {
+  std::uint8_t throttle = 0, brake = 0, handbrake = 0;
+  std::int8_t steer = 0;  ///< -127 full left .. +127 full right
+  bool boost = false;
+  bool operator==(const DriverInput&) const = default;
+};
+
+/// Sees, and may change, the DriverInput of each physics step of every vehicle that takes a
+/// driver's input (controllable, not AI-driven, not isMainMenu), just before the step uses it: a
+/// run recorder listens, a replay puts back what was recorded. One per engine, kept in its
+/// services; an empty function removes it.
+using DriverInputTap = std::function<void(VehicleController&, DriverInput&)>;
+void setDriverInputTap(eng::Engine& engine, DriverInputTap tap);
+
 /// `volume` through the engine's sound gate (unchanged without one).
 float gateVolume(const eng::Engine& engine, float volume);
 

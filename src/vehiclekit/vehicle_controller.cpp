@@ -30,7 +30,26 @@ float clamp01(float v) {
   return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f;
 }
 
+// The engine's DriverInputTap, kept in its services.
+struct TapSlot {
+  DriverInputTap tap;
+};
+
+std::uint8_t pedalSteps(float v) {
+  return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f));
+}
+
+std::int8_t steerSteps(float v) {
+  return static_cast<std::int8_t>(
+      std::lround((std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f) * 127.f));
+}
+
 }  // namespace
+
+void setDriverInputTap(eng::Engine& engine, DriverInputTap tap) {
+  engine.services().provide<TapSlot>(tap ? std::make_shared<TapSlot>(TapSlot{std::move(tap)})
+                                         : nullptr);
+}
 
 VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() = default;
@@ -306,12 +325,20 @@ void VehicleController::fixedUpdate() {
   if (!physics_) return;
   float kt, kb, kh, ks;
   readKeyboard(kt, kb, kh, ks);
+  DriverInput driver;
+  driver.throttle = pedalSteps(std::max(throttle_, kt));
+  driver.brake = pedalSteps(std::max(brake_, kb));
+  driver.handbrake = pedalSteps(std::max(handbrake_, kh));
+  driver.steer = steerSteps(steer_ + ks);
+  driver.boost = boost_;
+  if (canControl_ && !aiDriven_ && !isMainMenu)
+    if (TapSlot* slot = engine().services().get<TapSlot>()) slot->tap(*this, driver);
   VehicleInput in;
-  in.throttle = std::max(throttle_, kt);
-  in.brake = std::max(brake_, kb);
-  in.handbrake = std::max(handbrake_, kh);
-  in.steer = std::clamp(steer_ + ks, -1.f, 1.f);
-  in.boost = boost_;
+  in.throttle = driver.throttle / 255.f;
+  in.brake = driver.brake / 255.f;
+  in.handbrake = driver.handbrake / 255.f;
+  in.steer = std::clamp(driver.steer / 127.f, -1.f, 1.f);
+  in.boost = driver.boost;
   physics_->setInput(in);
 }
 

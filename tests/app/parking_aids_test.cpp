@@ -290,6 +290,8 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
     for (const Case& k : cases) {
       const std::string what = std::string(kCars[c].name) + " steer " + std::to_string(k.steer) +
                                (k.gear < 0 ? " reverse" : " drive");
+      // The car takes its steering in 127 steps a side.
+      const float taken = std::round(k.steer * 127.f) / 127.f;
       v.teleport(home, heading);
       v.setSemiAutomatic(true);
       v.startGearChange(k.gear);
@@ -297,7 +299,7 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
       ASSERT_TRUE(run().until(
           [&] {
             v.setInput(0.f, 1.f, 0.f, k.steer);  // held as a player holds it
-            return std::fabs(v.steerAngleDeg() - k.steer * v.steerLockDeg(0.f)) < 0.05f &&
+            return std::fabs(v.steerAngleDeg() - taken * v.steerLockDeg(0.f)) < 0.05f &&
                    !v.changingGear() && v.speedKmh() < 0.1f;
           },
           3.f))

@@ -82,6 +82,39 @@ TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
   }
 }
 
+// What a step reads of the driver is a DriverInput: the tap sees each step's, at the package's
+// resolution, for the vehicles a driver drives only; and what it puts back is what drives.
+TEST(VehicleDriving, EachStepTakesTheDriversInputThroughTheTapAtItsResolution) {
+  const struct {
+    const char* fields;
+    bool tapped;
+  } cases[] = {{"", true},
+               {R"("keyboardInput": false)", true},
+               {R"("aiDriven": true)", false},
+               {R"("isMainMenu": true)", false},
+               {R"("canControl": false)", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.fields);
+    Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
+    ASSERT_TRUE(d.loaded);
+    d.h.stepSeconds(0.5f);
+    std::vector<DriverInput> seen;
+    setDriverInputTap(d.h.engine(), [&](VehicleController& v, DriverInput& in) {
+      EXPECT_EQ(&v, d.c);
+      seen.push_back(in);
+      in = DriverInput{};  // the tap's word is the last: nothing drives
+    });
+    d.c->setInput(0.5f, 0.1f, 0.f, -0.3f);
+    d.h.step(20);
+    setDriverInputTap(d.h.engine(), {});
+    EXPECT_EQ(seen.size(), k.tapped ? 20u : 0u);
+    if (k.tapped) {
+      EXPECT_TRUE((seen.back() == DriverInput{128, 26, 0, -38, false}));
+      EXPECT_LT(d.c->speedKmh(), 0.5f) << "the input the tap put back drove";
+    }
+  }
+}
+
 TEST(VehicleDriving, ReverseGearBacksAlongMinusZ) {
   Drive d({ground(), car("sedan", "Car")});
   ASSERT_TRUE(d.loaded);

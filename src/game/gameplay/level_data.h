@@ -31,7 +31,7 @@ class LevelData : public eng::Component {
   float worldStartYaw() const;
   /// The route with its waypoints in the world.
   std::vector<RouteStep> worldRoute() const;
-  /// Scaled seconds since the level's first frame: the time the player has driven.
+  /// Seconds of fixed steps since the level's first frame: the time the player has driven.
   float elapsed() const;
   medals::Par par() const { return {parTime, parOffset, parAngle, parTouches}; }
 
