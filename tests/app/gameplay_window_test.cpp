@@ -185,7 +185,7 @@ class ParkAtSpeed : public GameplayWindow {
   }
 };
 
-// Coasting through the bay at 41 km/h, P on every path a player has: the keyboard, the pad's RB,
+// Coasting through the bay from 50 km/h, P on every path a player has: the keyboard, the pad's RB,
 // the on-screen P button clicked and tapped. The shift is refused with a hint to stop first; the
 // car rolls on in drive and the level goes on. Passing through at 18 km/h shows no park hint.
 TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrough) {
@@ -207,10 +207,11 @@ TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrou
                  {"finger", [&] { window().tap(parkButton); }}};
     for (const auto& path : paths) {
       SCOPED_TRACE(path.name);
-      const Pass p = roll(41.f, path.press);
+      const Pass p = roll(50.f, path.press);
       ASSERT_TRUE(p.pressedOnBay) << "the car never had every wheel on the base";
       EXPECT_GT(p.kmhAtPress, 30.f);
-      EXPECT_GT(p.kmhAfter, 25.f) << "park stopped the car";
+      // Two frames of engine braking take off well under 1 km/h; a park would stop the car.
+      EXPECT_GT(p.kmhAfter, p.kmhAtPress - 2.f) << "park stopped the car";
       EXPECT_FALSE(p.ended) << "park at speed took the level";
       EXPECT_TRUE(p.stopHint);
       EXPECT_TRUE(!p.gear.empty() && std::isdigit(static_cast<unsigned char>(p.gear[0])))
