@@ -102,6 +102,38 @@ bool FieldCodec<std::vector<AnimationState>>::decode(const FieldValue& v,
   return read;
 }
 
+namespace {
+
+FieldValue encodeState(const AnimationState& state) {
+  FieldValue out = {{"name", state.name},
+                    {"loop", state.loop},
+                    {"ease", state.ease == AnimationEase::Smooth ? "smooth" : "linear"}};
+  for (const AnimationTrack& track : state.tracks) {
+    FieldValue keys = FieldValue::array();
+    for (const AnimationKey& key : track.keys) {
+      FieldValue k = {{"time", key.time}};
+      if (key.position) k["position"] = encodeField(*key.position);
+      if (key.rotation) k["rotation"] = encodeField(*key.rotation);
+      if (key.scale) k["scale"] = encodeField(*key.scale);
+      keys.push_back(std::move(k));
+    }
+    if (track.path.empty())
+      out["keys"] = std::move(keys);
+    else
+      out["parts"][track.path] = std::move(keys);
+  }
+  return out;
+}
+
+}  // namespace
+
+FieldValue FieldCodec<std::vector<AnimationState>>::encode(
+    const std::vector<AnimationState>& states) {
+  FieldValue out = FieldValue::array();
+  for (const AnimationState& state : states) out.push_back(encodeState(state));
+  return out;
+}
+
 void Animator::reflect(TypeBuilder<Animator>& t) {
   t.field("states", &Animator::states_)
       .field("defaultState", &Animator::defaultState_)

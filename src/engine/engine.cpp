@@ -25,6 +25,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
   lastAssetsDir() = config_.assetsDir;
   if (config_.dataDir.empty()) config_.dataDir = PreferencesStore::defaultDataDir();
   prefs_ = PreferencesStore::open(config_.dataDir);
+  input_.bindings_.load(config_.assetsDir / "input-bindings.json", *prefs_);
   audio_ = std::make_unique<Audio>();
   registerBuiltinComponents(registry_);
   scenes_ = std::make_unique<SceneManager>(*this);

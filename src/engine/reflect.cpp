@@ -1,6 +1,8 @@
 #include "platform/reflect.h"
 
 #include <cassert>
+#include <type_traits>
+#include <variant>
 
 #include "platform/log.h"
 #include "platform/object.h"
@@ -130,6 +132,29 @@ bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::st
   }
   event = std::move(decoded);
   return true;
+}
+
+FieldValue encodeWired(const Event& event) {
+  FieldValue listeners = FieldValue::array();
+  for (const Event::Wired& w : event.wired()) {
+    const Component* target = w.target.get();
+    FieldValue l = {{"target", target ? FieldValue(target->gameObject().path()) : FieldValue()},
+                    {"component", target ? target->type()->name : std::string()},
+                    {"op", w.op ? w.op->name : std::string()}};
+    std::visit(
+        [&l](const auto& arg) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(arg)>, std::monostate>)
+            l["arg"] = arg;
+        },
+        w.arg);
+    listeners.push_back(std::move(l));
+  }
+  return listeners;
+}
+
+std::string objectPathOf(const Object& target) {
+  if (auto* object = dynamic_cast<const GameObject*>(&target)) return object->path();
+  return dynamic_cast<const Component&>(target).gameObject().path();
 }
 
 }  // namespace detail

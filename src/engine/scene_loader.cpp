@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -51,6 +52,9 @@ class Builder : public ResolveContext {
  private:
   bool addComponents(const json& list, GameObject* object, GameObject* prefabRoot,
                      const std::string& origin, std::string& error);
+  /// Applies an entry's "overrides" to the objects its prefab built (docs/scene-format.md).
+  bool applyOverrides(const json& overrides, GameObject* instance, GameObject* pathRoot,
+                      const std::string& origin, std::string& error);
 
   Engine& engine_;
   Scene& scene_;
@@ -58,6 +62,7 @@ class Builder : public ResolveContext {
   std::vector<PendingFields> pending_;
   std::vector<PendingFields> components_;  // every component built, with its file, for validate()
   std::vector<std::unique_ptr<json>> prefabDocs_;  // keeps prefab field values alive until applied
+  std::deque<json> overrideFields_;                // the same for fields named by overrides
   std::vector<std::string> prefabStack_;           // prefabs being expanded, to refuse cycles
   GameObject* currentPrefabRoot_ = nullptr;
   std::optional<json> theme_;  // read at the first theme name of this build
@@ -77,6 +82,29 @@ bool readVec3(const json& entry, const char* key, glm::vec3& out, std::string& e
     return false;
   }
   out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  return true;
+}
+
+// The keys an entry and an override share: tag, active and the local pose.
+bool readObjectKeys(const json& keys, GameObject& object, std::string& err) {
+  if (keys.contains("tag")) {
+    if (!keys["tag"].is_string()) return err = "field \"tag\": expected text", false;
+    object.setTag(keys["tag"].get<std::string>());
+  }
+  if (keys.contains("active")) {
+    if (!keys["active"].is_boolean())
+      return err = "field \"active\": expected true or false", false;
+    object.setActive(keys["active"].get<bool>());
+  }
+  glm::vec3 position = object.transform().localPosition();
+  glm::vec3 euler = object.transform().localEulerAngles();
+  glm::vec3 scale = object.transform().localScale();
+  if (!readVec3(keys, "position", position, err) || !readVec3(keys, "rotation", euler, err) ||
+      !readVec3(keys, "scale", scale, err))
+    return false;
+  object.transform().setLocalPosition(position);
+  if (keys.contains("rotation")) object.transform().setLocalEulerAngles(euler);
+  object.transform().setLocalScale(scale);
   return true;
 }
 
@@ -100,8 +128,10 @@ std::string checkTheme(json& doc) {
   return {};
 }
 
-const char* const kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation",
-                                   "scale", "components", "children", "prefab",   "surviveLoad"};
+const char* const kObjectKeys[] = {"name",     "tag",         "active",     "position",
+                                   "rotation", "scale",       "components", "children",
+                                   "prefab",   "surviveLoad", "overrides"};
+const char* const kOverrideObjectKeys[] = {"active", "tag", "position", "rotation", "scale"};
 
 GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObject* pathRoot,
                                  const std::string& origin, std::string& error, bool* survive,
@@ -121,7 +151,7 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
              nullptr;
   } else if (entry.contains("prefab")) {
     // The prefab's own paths resolve from its root; this entry's overlays resolve like its
-    // container.
+    // container (or, where this entry is a variant's root, from that root).
     if (!entry["prefab"].is_string()) return error = where + ": \"prefab\" must be a name", nullptr;
     std::string prefabName = entry["prefab"].get<std::string>();
     if (std::find(prefabStack_.begin(), prefabStack_.end(), prefabName) != prefabStack_.end()) {
@@ -141,8 +171,8 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = where + ": prefab \"" + prefabName + "\": " + readError, nullptr;
     const json* prefabEntry = doc.get();
     prefabDocs_.push_back(std::move(doc));
-    if (prefabEntry->contains("prefab"))
-      return error = prefabPath + ": a prefab's root cannot itself be a prefab", nullptr;
+    // A prefab whose root places another prefab is a variant of it; the cycle check above
+    // covers variants too.
     prefabStack_.push_back(prefabName);
     object = buildObject(*prefabEntry, parent, nullptr, prefabPath, error, nullptr, true);
     prefabStack_.pop_back();
@@ -152,23 +182,17 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = where + ": every object needs a \"name\" text", nullptr;
     object = scene_.createObject(entry["name"].get<std::string>(), parent);
     created_.push_back(object);
-    if (anchorsPaths) pathRoot = object;
   }
+  // A prefab's root, a variant's included: its own paths resolve from itself.
+  if (anchorsPaths) pathRoot = object;
 
   if (entry.contains("name")) {
     if (!entry["name"].is_string()) return error = where + ": \"name\" must be text", nullptr;
     object->setName(entry["name"].get<std::string>());
   }
   std::string here = objectContext(origin, object);
-  if (entry.contains("tag")) {
-    if (!entry["tag"].is_string()) return error = here + ": field \"tag\": expected text", nullptr;
-    object->setTag(entry["tag"].get<std::string>());
-  }
-  if (entry.contains("active")) {
-    if (!entry["active"].is_boolean())
-      return error = here + ": field \"active\": expected true or false", nullptr;
-    object->setActive(entry["active"].get<bool>());
-  }
+  if (std::string err; !readObjectKeys(entry, *object, err))
+    return error = here + ": " + err, nullptr;
   if (entry.contains("surviveLoad")) {
     // Only a whole tree can move to the surviving scene; a mark anywhere else would be lost.
     if (!survive)
@@ -180,17 +204,6 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
       return error = here + ": field \"surviveLoad\": expected true or false", nullptr;
     *survive = entry["surviveLoad"].get<bool>();
   }
-  glm::vec3 position = object->transform().localPosition();
-  glm::vec3 euler = object->transform().localEulerAngles();
-  glm::vec3 scale = object->transform().localScale();
-  std::string err;
-  if (!readVec3(entry, "position", position, err) || !readVec3(entry, "rotation", euler, err) ||
-      !readVec3(entry, "scale", scale, err))
-    return error = here + ": " + err, nullptr;
-  object->transform().setLocalPosition(position);
-  if (entry.contains("rotation")) object->transform().setLocalEulerAngles(euler);
-  object->transform().setLocalScale(scale);
-
   if (entry.contains("components") &&
       !addComponents(entry["components"], object, pathRoot, origin, error))
     return nullptr;
@@ -209,7 +222,58 @@ GameObject* Builder::buildObject(const json& entry, GameObject* parent, GameObje
         return nullptr;
     }
   }
+  if (entry.contains("overrides")) {
+    if (!entry.contains("prefab"))
+      return error = here + ": \"overrides\" change what a prefab built; this entry places none",
+             nullptr;
+    if (!applyOverrides(entry["overrides"], object, pathRoot, origin, error)) return nullptr;
+  }
   return object;
+}
+
+bool Builder::applyOverrides(const json& overrides, GameObject* instance, GameObject* pathRoot,
+                             const std::string& origin, std::string& error) {
+  const std::string here = objectContext(origin, instance);
+  if (!overrides.is_object())
+    return error = here + ": \"overrides\" must be an object of paths below this object", false;
+  for (auto& [path, keys] : overrides.items()) {
+    const std::string at = here + ": override \"" + path + "\"";
+    GameObject* target = path == "." ? instance : instance->findChild(path);
+    if (!target)
+      return error = at + ": no object at this path below it (\".\" is the object itself)", false;
+    if (!keys.is_object())
+      return error = at + ": expected an object of \"<Component>.<field>\" and object keys", false;
+    json objectKeys = json::object();
+    for (auto& [key, value] : keys.items()) {
+      if (std::find(std::begin(kOverrideObjectKeys), std::end(kOverrideObjectKeys), key) !=
+          std::end(kOverrideObjectKeys)) {
+        objectKeys[key] = value;
+        continue;
+      }
+      const std::size_t dot = key.rfind('.');
+      if (dot == std::string::npos || dot == 0 || dot + 1 == key.size())
+        return error = at + ": \"" + key +
+                       "\" names no field; write \"<Component>.<field>\" or one of active, "
+                       "tag, position, rotation, scale",
+               false;
+      const std::string typeName = key.substr(0, dot), fieldName = key.substr(dot + 1);
+      const TypeInfo* type = engine_.registry().find(typeName);
+      if (!type) return error = at + ": \"" + key + "\": unknown component type", false;
+      if (!type->field(fieldName))
+        return error =
+                   at + ": \"" + key + "\": " + typeName + " has no field \"" + fieldName + "\"",
+               false;
+      Component* component = detail::findComponentByType(*target, *type);
+      if (!component) return error = at + ": \"" + key + "\": the object has no " + typeName, false;
+      // Applied with the fields, after the entry's own: an override has the last word.
+      pending_.push_back({target, component,
+                          &overrideFields_.emplace_back(json{{fieldName, value}}), pathRoot,
+                          origin});
+    }
+    if (std::string err; !objectKeys.empty() && !readObjectKeys(objectKeys, *target, err))
+      return error = at + ": " + err, false;
+  }
+  return true;
 }
 
 bool Builder::addComponents(const json& list, GameObject* object, GameObject* prefabRoot,

@@ -2,8 +2,10 @@
 
 #include "engine/ui_input.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <map>
 
 #include "engine/ui_layout.h"
 #include "engine/ui_navigation.h"
@@ -13,17 +15,18 @@
 namespace eng {
 namespace {
 
-// What the pointer is doing to the UI across frames. Refs, so a widget destroyed mid-press is
-// simply gone rather than dangling; one engine runs at a time, so one state serves.
+// What one pointer is doing to the UI across frames. Refs, so a widget destroyed mid-press is
+// simply gone rather than dangling.
 struct PointerState {
   Ref<Selectable> pressed;
   Ref<Selectable> dragging;
   glm::vec2 grabOffset{0.f};
 };
 
-PointerState& pointerState() {
-  static PointerState state;
-  return state;
+// Per pointer id; one engine runs at a time, so one table serves.
+std::map<PointerId, PointerState>& pointerStates() {
+  static std::map<PointerId, PointerState> states;
+  return states;
 }
 
 std::array<Scene*, 2> uiScenes(Engine& engine) {
@@ -108,16 +111,28 @@ void beginDrag(Selectable& widget, glm::vec2 p, const UiLayout& layout, PointerS
   dragTo(widget, p, state.grabOffset, layout);
 }
 
-void updateStates(const UiLayout& layout, Selectable* over, Selectable* pressed, bool held) {
+// Where one pointer is this frame and what it holds down.
+struct PointerAt {
+  Selectable* over;
+  Selectable* pressed;
+  bool held;
+};
+
+// A widget shows pressed while any pointer holds it down, and highlighted while one is over it
+// that holds nothing else down.
+void updateStates(const UiLayout& layout, const std::vector<PointerAt>& pointers) {
   for (const UiNode& node : layout.nodes)
     for (auto& c : node.object->components()) {
       auto* s = dynamic_cast<Selectable*>(c.get());
       if (!s || !s->isActiveAndEnabled()) continue;  // a click may have closed its panel
       Selectable::State state = Selectable::State::Normal;
-      if (s == pressed && held)
-        state = Selectable::State::Pressed;
-      else if (s == over && (!held || s == pressed))
-        state = Selectable::State::Highlighted;
+      for (const PointerAt& p : pointers) {
+        if (p.pressed == s && p.held) {
+          state = Selectable::State::Pressed;
+          break;
+        }
+        if (p.over == s && (!p.held || p.pressed == s)) state = Selectable::State::Highlighted;
+      }
       s->setPointerState(state);
     }
 }
@@ -142,12 +157,11 @@ void uiFireClick(Selectable& widget) {
 
 namespace {
 
-void pointerStep(Engine& engine, const UiLayout& layout) {
-  const Input::Pointer in = engine.input().uiPointer();
-  glm::vec2 p = in.position;
+// One pointer's press, drag and release; what it is over and holds, for the widget states.
+PointerAt pointerStep(const Pointer& in, const UiLayout& layout, PointerState& state) {
+  const glm::vec2 p = in.position;
   const UiNode* hit = layout.hitTest(p);
   Selectable* over = hit ? uiHandlerFor(hit->object) : nullptr;
-  PointerState& state = pointerState();
 
   if (in.pressed) {
     state.pressed = nullptr;
@@ -171,15 +185,33 @@ void pointerStep(Engine& engine, const UiLayout& layout) {
     if (pressed && pressed == over && pressed->interactable() && pressed->isActiveAndEnabled())
       uiFireClick(*pressed);
   }
+  return {over, state.pressed.get(), in.held};
+}
 
+// Each pointer works the UI on its own, so two fingers press two buttons at once. Returns the
+// pointers that went down on a graphic.
+std::vector<PointerId> pointersStep(const Input& input, const UiLayout& layout) {
+  auto& states = pointerStates();
+  std::vector<PointerAt> at;
+  std::vector<PointerId> pressedOnUi;
+  for (const Pointer& pointer : input.uiPointers()) {
+    if (pointer.pressed && layout.hitTest(pointer.position)) pressedOnUi.push_back(pointer.id);
+    at.push_back(pointerStep(pointer, layout, states[pointer.id]));
+  }
+  std::erase_if(states, [&](const auto& entry) {
+    const auto& all = input.uiPointers();
+    return std::none_of(all.begin(), all.end(),
+                        [&](const Pointer& p) { return p.id == entry.first && p.held; });
+  });
   // A click may have switched things off or on; the states follow the next frame's layout.
-  updateStates(layout, over, state.pressed.get(), in.held);
+  updateStates(layout, at);
+  return pressedOnUi;
 }
 
 }  // namespace
 
 void uiProcessInput(Engine& engine) {
-  const Input& in = engine.input();
+  Input& in = engine.input();
   // With no pointer and no navigation there is nothing to hover, press, drag or focus, and every
   // widget is still in the state it started in, so the layout need not be solved at all (most
   // headless frames).
@@ -187,7 +219,9 @@ void uiProcessInput(Engine& engine) {
   if (!pointer && !uiNavigationPending(in)) return;
   auto scenes = uiScenes(engine);
   UiLayout layout = solveUiLayout(scenes, screenOf(engine));
-  if (pointer) pointerStep(engine, layout);
+  // A pointer that goes down on a graphic belongs to the UI until it lifts (Pointer::onUi).
+  if (pointer)
+    for (PointerId id : pointersStep(in, layout)) in.setOnUi(id);
   uiNavigate(engine, layout);
 }
 

@@ -90,6 +90,7 @@ struct FieldCodec<std::vector<AnimationState>> {
   static const char* kind() { return "list of animation states"; }
   static bool decode(const FieldValue& v, std::vector<AnimationState>& out, ResolveContext&,
                      std::string& err);
+  static FieldValue encode(const std::vector<AnimationState>& states);
 };
 
 }  // namespace eng

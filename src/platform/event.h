@@ -34,6 +34,8 @@ class Event {
     wired_.clear();
   }
   std::size_t listenerCount() const { return callbacks_.size() + wired_.size(); }
+  /// The listeners wired from scene data, in their order.
+  const std::vector<Wired>& wired() const { return wired_; }
   void invoke() const;
 
  private:

@@ -1,6 +1,8 @@
-/// Decoding of reflected field values from scene data. Each supported field type has a
-/// FieldCodec<T> with kind() and decode(); decode reports a readable error and leaves the field
-/// untouched on failure. References resolve through a ResolveContext given by the scene loader.
+/// Decoding of reflected field values from scene data, and encoding them back. Each supported
+/// field type has a FieldCodec<T> with kind(), decode() and encode(); decode reports a readable
+/// error and leaves the field untouched on failure. References resolve through a ResolveContext
+/// given by the scene loader, and encode as the path of the object they reach. An enum whose
+/// codec has no encode() encodes as its integer value.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +24,7 @@ namespace eng {
 
 class Component;
 class GameObject;
+class Object;
 struct TypeInfo;
 
 using FieldValue = nlohmann::json;
@@ -46,12 +49,20 @@ class ResolveContext {
 namespace detail {
 Component* findComponentByType(GameObject& object, const TypeInfo& type);
 bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::string& err);
+FieldValue encodeWired(const Event& event);
+/// The path of the object `target` is, or is a component of.
+std::string objectPathOf(const Object& target);
 template <class T>
 T* componentOn(GameObject& object);
 }  // namespace detail
 
 template <class T, class Enable = void>
 struct FieldCodec;
+
+/// A field's value in scene-data form: FieldCodec<T>::encode, or the integer value of an enum
+/// whose codec has no encode().
+template <class T>
+FieldValue encodeField(const T& value);
 
 template <>
 struct FieldCodec<bool> {
@@ -61,6 +72,7 @@ struct FieldCodec<bool> {
     out = v.get<bool>();
     return true;
   }
+  static FieldValue encode(bool v) { return v; }
 };
 
 template <>
@@ -79,6 +91,7 @@ struct FieldCodec<int> {
     out = static_cast<int>(n);
     return true;
   }
+  static FieldValue encode(int v) { return v; }
 };
 
 template <>
@@ -89,6 +102,7 @@ struct FieldCodec<float> {
     out = v.get<float>();
     return true;
   }
+  static FieldValue encode(float v) { return v; }
 };
 
 template <>
@@ -99,6 +113,7 @@ struct FieldCodec<std::string> {
     out = v.get<std::string>();
     return true;
   }
+  static FieldValue encode(const std::string& v) { return v; }
 };
 
 namespace detail {
@@ -124,6 +139,7 @@ struct FieldCodec<glm::vec2> {
     out = {f[0], f[1]};
     return true;
   }
+  static FieldValue encode(const glm::vec2& v) { return FieldValue::array({v.x, v.y}); }
 };
 
 template <>
@@ -135,6 +151,7 @@ struct FieldCodec<glm::vec3> {
     out = {f[0], f[1], f[2]};
     return true;
   }
+  static FieldValue encode(const glm::vec3& v) { return FieldValue::array({v.x, v.y, v.z}); }
 };
 
 template <>
@@ -149,6 +166,7 @@ struct FieldCodec<Color> {
     out = {f[0], f[1], f[2], f[3]};
     return true;
   }
+  static FieldValue encode(const Color& v) { return FieldValue::array({v.r, v.g, v.b, v.a}); }
 };
 
 template <>
@@ -162,6 +180,7 @@ struct FieldCodec<AudioClip> {
     out = std::move(clip);
     return true;
   }
+  static FieldValue encode(const AudioClip& v) { return v ? FieldValue(v->name) : FieldValue(); }
 };
 
 /// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
@@ -196,6 +215,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     out = static_cast<E>(n);
     return true;
   }
+  static FieldValue encode(E v) { return static_cast<int>(v); }
 };
 
 template <class T>
@@ -211,6 +231,10 @@ struct FieldCodec<Ref<T>> {
     if (!target) return err = "object \"" + path + "\" has no component of the field's type", false;
     out = target;
     return true;
+  }
+  static FieldValue encode(const Ref<T>& v) {
+    const T* target = v.get();
+    return target ? FieldValue(detail::objectPathOf(*target)) : FieldValue();
   }
 };
 
@@ -230,6 +254,11 @@ struct FieldCodec<std::vector<T>> {
     out = std::move(items);
     return true;
   }
+  static FieldValue encode(const std::vector<T>& v) {
+    FieldValue items = FieldValue::array();
+    for (const T& item : v) items.push_back(encodeField(item));
+    return items;
+  }
 };
 
 template <class E>
@@ -238,6 +267,17 @@ struct FieldCodec<E, std::enable_if_t<std::is_base_of_v<Event, E>>> {
   static bool decode(const FieldValue& v, E& out, ResolveContext& ctx, std::string& err) {
     return detail::decodeWired(v, out, ctx, err);
   }
+  static FieldValue encode(const E& v) { return detail::encodeWired(v); }
 };
+
+template <class T>
+FieldValue encodeField(const T& value) {
+  if constexpr (requires { FieldCodec<T>::encode(value); }) {
+    return FieldCodec<T>::encode(value);
+  } else {
+    static_assert(std::is_enum_v<T>, "a field type's FieldCodec needs an encode()");
+    return static_cast<int>(value);
+  }
+}
 
 }  // namespace eng

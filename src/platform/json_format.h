@@ -1,11 +1,17 @@
 /// The one layout of every JSON file the project writes: two-space indents; an array of numbers (a
 /// vector, a colour) always on one line; any other array or object on one line when that line fits
-/// in 100 columns, else one member per line. The layout depends only on the value, so formatting
-/// is idempotent. Works with nlohmann::json and ordered_json (which keeps the members' order).
+/// in 100 columns, else one member per line. A number with a fraction or an exponent is written
+/// as the shortest text that reads back to the same float (the project's data is float), laid
+/// out as nlohmann's dump lays out doubles; one outside a float's normal range keeps the shortest
+/// text of its double. The layout depends only on the value, so formatting is idempotent. Works
+/// with nlohmann::json and ordered_json (which keeps the members' order).
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,6 +25,50 @@ template <class Json>
 bool allNumbers(const Json& v) {
   return v.is_array() && !v.empty() &&
          std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_number(); });
+}
+
+// The shortest digits of `n`, laid out as nlohmann lays out a double: without an exponent from
+// 1e-4 to below 1e15 (with ".0" on a whole number, so that it reads back as one with a fraction),
+// else as d.ddde+XX.
+template <class Number>
+void appendShortest(Number n, std::string& out) {
+  char buf[64];
+  const std::string_view text(
+      buf, std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific).ptr - buf);
+  const std::size_t e = text.find('e');
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  if (exponent < -4 || exponent > 14) {
+    out += text;
+    return;
+  }
+  std::string digits;
+  for (char c : text.substr(0, e))
+    if (c != '-' && c != '.') digits += c;
+  if (text[0] == '-') out += '-';
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+    out += ".0";
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(exponent) + 1);
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(exponent) + 1);
+  }
+}
+
+inline void appendFloatNumber(double d, std::string& out) {
+  const float f = static_cast<float>(d);
+  if (!std::isfinite(d))
+    out += "null";  // as nlohmann writes it
+  else if (d == 0 || (std::isfinite(f) && std::fabs(f) >= std::numeric_limits<float>::min()))
+    appendShortest(f, out);
+  else
+    appendShortest(d, out);
 }
 
 template <class Json>
@@ -41,6 +91,8 @@ void jsonOneLine(const Json& v, std::string& out) {
       jsonOneLine(it.value(), out);
     }
     out += '}';
+  } else if (v.is_number_float()) {
+    appendFloatNumber(v.template get<double>(), out);
   } else {
     out += v.dump();
   }

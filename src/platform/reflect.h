@@ -24,6 +24,9 @@ struct FieldInfo {
   std::string name;
   std::string kind;  ///< human-readable kind for error messages and docs
   std::function<bool(Component&, const FieldValue&, ResolveContext&, std::string& error)> apply;
+  /// The field's current value in scene-data form (FieldCodec<T>::encode); empty for a field
+  /// that only refuses old data (TypeBuilder::moved), which holds no value.
+  std::function<FieldValue(const Component&)> read;
 };
 
 enum class ArgKind { None, Int, Float, Bool, Text };
@@ -62,7 +65,8 @@ class TypeBuilder {
         {name, FieldCodec<M>::kind(),
          [m](Component& c, const FieldValue& v, ResolveContext& ctx, std::string& err) {
            return FieldCodec<M>::decode(v, static_cast<C&>(c).*m, ctx, err);
-         }});
+         },
+         [m](const Component& c) { return encodeField(static_cast<const C&>(c).*m); }});
     return *this;
   }
 
@@ -74,7 +78,8 @@ class TypeBuilder {
          [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
            err = where;
            return false;
-         }});
+         },
+         {}});
     return *this;
   }
 

@@ -54,6 +54,9 @@ struct VehicleHooks {
   std::function<float(float requestedVolume)> soundVolumeGate;
   /// Index into ChaseCamera::cars for the camera's target, asked once when the camera is created.
   std::function<int()> chaseCameraTargetIndex;
+  /// When a vehicle with VehicleSounds hits something hard enough to be heard: `speedChange` is
+  /// what the hit did to its speed, in m/s (0.5 a tap, 6 and more a crash).
+  std::function<void(VehicleController&, float speedChange)> onVehicleHit;
 };
 
 /// Stores the hooks in engine.services(); replaces any earlier set.

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/input.h"
 #include "platform/reflect.h"
 #include "platform/vehicle.h"
 
 namespace eng {
+class Engine;
 class GameObject;
 class Registry;
 }  // namespace eng
@@ -20,8 +23,9 @@ namespace vehiclekit {
 /// On-screen pedals, arrows, handbrake, steering wheel and tilt steering for one attached vehicle.
 /// Every frame it reads the run's VehicleSettings steering flags, shows the arrows (both flags
 /// off) or the wheel (wheelSteering), and hands the attached vehicle one input: the vehicle adds
-/// the keyboard axes itself, so both drive at once. A button is held while the pointer is down
-/// over it (or over one of its children); the wheel turns while a press that began on it lasts.
+/// the keyboard axes itself, so both drive at once. Every pointer works on its own, so several
+/// fingers drive several controls at once: a control (or one of its children) that a finger goes
+/// down on owns that finger until it lifts, wherever it slides, the wheel as the pedals.
 class MobileButtons : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<MobileButtons>& t);
@@ -56,18 +60,44 @@ class MobileButtons : public eng::Component {
   void onDisable() override;
 
  private:
+  enum class Control { Throttle, Brake, Left, Right, Handbrake, Wheel };
+  /// A pointer that went down on a control, which owns it until it lifts.
+  struct Grip {
+    eng::PointerId pointer;
+    Control control;
+    float angle;  ///< the pointer's angle about the wheel centre at the last frame (wheel only)
+  };
   void selectController(int index) { ChangeController(index); }
-  bool held(const eng::Ref<eng::GameObject>& button, eng::GameObject* hit) const;
+  eng::GameObject* controlObject(Control control) const;
   void showSchemes(bool tilt, bool wheel);
-  float steerWheel(eng::GameObject* hit, float dt);
+  void trackGrips();
+  bool gripped(Control control) const;
+  float wheelPointerAngle(glm::vec2 p) const;
+  float steerWheel(float dt);
   void placeMarker();
 
   eng::Ref<VehicleController> vehicle_;
   float throttle_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
   float wheelAngle_ = 0;
-  bool grabbingWheel_ = false;
-  float grabPointerAngle_ = 0;  ///< pointer angle about the wheel centre at the last frame
+  std::vector<Grip> grips_;
 };
+
+/// Assists for the tilt and wheel schemes, kept in the preferences ("Assist.TiltCentre",
+/// "Assist.TiltDeadZone", "Assist.AutoAccelerate"), so the next run starts with them. The
+/// controls read them every frame; a settings screen changes them through the calls below.
+struct TouchAssists {
+  float tiltCentre = 0.f;       ///< degrees of sideways tilt that steer straight, + to the right
+  float tiltDeadZone = 0.f;     ///< degrees either side of the centre that steer nothing
+  bool autoAccelerate = false;  ///< tilt and wheel schemes: the gas is held unless braking
+  static constexpr float kMaxTiltDeadZone = 30.f;
+};
+/// The assists as stored (all off, centre level, on a first run).
+TouchAssists touchAssists(eng::Engine& engine);
+/// The device's present sideways tilt (Input::acceleration) becomes the centre.
+void calibrateTilt(eng::Engine& engine);
+/// Clamped to 0..TouchAssists::kMaxTiltDeadZone degrees.
+void setTiltDeadZone(eng::Engine& engine, float degrees);
+void setAutoAccelerate(eng::Engine& engine, bool on);
 
 /// What a dashboard display shows, as a game's dashboard model fills it each frame.
 struct DashboardReadout {

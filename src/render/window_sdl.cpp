@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,7 +24,7 @@ namespace render {
 namespace {
 
 constexpr float kStickDeadZone = 0.15f;
-constexpr float kTiltKeyG = 0.5f;  // Q/E tilt the "phone" by 30 degrees
+constexpr float kTriggerNoise = 0.05f;  // a trigger below it has not been touched
 
 std::string keyName(SDL_Keycode key) {
   std::string n = SDL_GetKeyName(key);
@@ -31,13 +32,30 @@ std::string keyName(SDL_Keycode key) {
   return n;
 }
 
-// Menu navigation reads gamepad buttons as keys; the sticks and triggers stay axes for driving.
+// Gamepad buttons read as keys, so bindings and menus take them like any other; the sticks and
+// triggers stay axes for driving.
 const char* padKeyName(Uint8 button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
       return "pad a";
     case SDL_CONTROLLER_BUTTON_B:
       return "pad b";
+    case SDL_CONTROLLER_BUTTON_X:
+      return "pad x";
+    case SDL_CONTROLLER_BUTTON_Y:
+      return "pad y";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return "pad lb";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return "pad rb";
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return "pad back";
+    case SDL_CONTROLLER_BUTTON_START:
+      return "pad start";
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return "pad ls";
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return "pad rs";
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
       return "pad up";
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
@@ -63,7 +81,7 @@ class SdlWindow final : public Window {
   ~SdlWindow() override {
     if (pendingWrite_.valid()) pendingWrite_.wait();
     renderer_.reset();
-    if (pad_) SDL_GameControllerClose(pad_);
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (padSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -123,6 +141,7 @@ class SdlWindow final : public Window {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, input);
     updateAxes(input);
+    rumble(input.takeRumble());
     return !closed_;
   }
 
@@ -237,85 +256,125 @@ class SdlWindow final : public Window {
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        // The first finger down is the pointer until it lifts.
-        if (e.type == SDL_FINGERDOWN && !finger_) finger_ = e.tfinger.fingerId;
-        if (!finger_ || *finger_ != e.tfinger.fingerId) break;
-        glm::vec2 p{e.tfinger.x * float(width()), (1.f - e.tfinger.y) * float(height())};
-        bool held = e.type != SDL_FINGERUP;
-        input.setPointer(p, held);
-        if (!held) finger_.reset();
+      case SDL_FINGERUP:
+        finger(e.type, e.tfinger, input);
         break;
-      }
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
         if (const char* name = padKeyName(e.cbutton.button))
-          key(input, name, e.type == SDL_CONTROLLERBUTTONDOWN);
+          padButton(e.cbutton.which, name, e.type == SDL_CONTROLLERBUTTONDOWN, input);
         break;
       case SDL_CONTROLLERDEVICEADDED:
-        if (!pad_ && SDL_IsGameController(e.cdevice.which)) {
-          pad_ = SDL_GameControllerOpen(e.cdevice.which);
-          if (pad_)
-            eng::Log::info(std::string("RENDER: gamepad \"") + SDL_GameControllerName(pad_) +
-                           "\" connected");
-        }
+        openPad(e.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (pad_ &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
-          SDL_GameControllerClose(pad_);
-          pad_ = nullptr;
-        }
+        closePad(e.cdevice.which, input);
         break;
       default:
         break;
     }
   }
 
+  // Every finger is a pointer of its own, by an id that no later finger reuses.
+  void finger(Uint32 type, const SDL_TouchFingerEvent& f, eng::InputWriter& input) {
+    auto it = fingers_.find(f.fingerId);
+    if (it == fingers_.end()) {
+      if (type != SDL_FINGERDOWN) return;  // a finger that touched down before the window opened
+      it = fingers_.emplace(f.fingerId, nextFinger_++).first;
+    }
+    const glm::vec2 p{f.x * float(width()), (1.f - f.y) * float(height())};
+    const bool held = type != SDL_FINGERUP;
+    input.setTouch(it->second, p, held);
+    if (!held) fingers_.erase(it);
+  }
+
+  // Any number of pads may be plugged in; SDL's game-controller database says which joysticks
+  // are pads and how their buttons map.
+  void openPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads_.count(id)) {  // the added event of a pad opened already
+      SDL_GameControllerClose(pad);
+      return;
+    }
+    const char* name = SDL_GameControllerName(pad);
+    Pad& added = pads_[id] = Pad{pad, name ? name : "unnamed", {}};
+    eng::Log::info("RENDER: gamepad \"" + added.name + "\" connected" +
+                   (SDL_GameControllerHasRumble(pad) ? ", with rumble" : ""));
+  }
+
+  void closePad(SDL_JoystickID id, eng::InputWriter& input) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    const Pad gone = it->second;
+    SDL_GameControllerClose(gone.controller);
+    pads_.erase(it);
+    for (const std::string& button : gone.held) padButton(id, button, false, input);
+    eng::Log::info("RENDER: gamepad \"" + gone.name + "\" disconnected");
+  }
+
+  // A button's key is down while any pad holds it.
+  void padButton(SDL_JoystickID id, const std::string& name, bool down, eng::InputWriter& input) {
+    auto pad = pads_.find(id);
+    if (pad != pads_.end()) {
+      if (down)
+        pad->second.held.insert(name);
+      else
+        pad->second.held.erase(name);
+    }
+    const bool anyHeld = std::any_of(pads_.begin(), pads_.end(),
+                                     [&](const auto& p) { return p.second.held.count(name) > 0; });
+    key(input, name, down || anyHeld);
+  }
+
+  // The keys' share of the driving axes is the engine's (their bindings); the window adds the
+  // pads' sticks and triggers.
   void updateAxes(eng::InputWriter& input) {
-    auto down = [&](const char* n) { return engine_.input().key(n) ? 1.f : 0.f; };
-    float steer = std::max(down("right"), down("d")) - std::max(down("left"), down("a"));
-    float throttle = std::max(down("up"), down("w")) - std::max(down("down"), down("s"));
-    float handbrake = down("space");
-    float tilt = (down("e") - down("q")) * kTiltKeyG;
-    if (pad_) {
-      float lx = stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
-      float ly = -stick(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
-      float rt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 32767.f;
-      float lt = float(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) / 32767.f;
+    float steer = 0.f, throttle = 0.f;
+    for (const auto& [id, pad] : pads_) {
+      const float lx = stick(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX));
+      const float ly = -stick(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY));
+      const float rt =
+          float(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) /
+          32767.f;
+      const float lt =
+          float(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT)) /
+          32767.f;
       steer += lx;
       throttle += ly + rt - lt;
-      tilt += lx;
-      if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_A) ||
-          SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_B))
-        handbrake = 1.f;
-      // The other buttons read as keys, so scenes can give them to their controls.
-      static const std::pair<SDL_GameControllerButton, const char*> kPadKeys[] = {
-          {SDL_CONTROLLER_BUTTON_X, "pad x"},
-          {SDL_CONTROLLER_BUTTON_Y, "pad y"},
-          {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "pad lb"},
-          {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "pad rb"},
-          {SDL_CONTROLLER_BUTTON_BACK, "pad back"},
-          {SDL_CONTROLLER_BUTTON_START, "pad start"}};
-      for (auto [button, name] : kPadKeys)
-        if (bool held = SDL_GameControllerGetButton(pad_, button);
-            held != engine_.input().key(name))
-          key(input, name, held);
+      if (lx != 0.f || ly != 0.f || rt > kTriggerNoise || lt > kTriggerNoise) input.noteGamepad();
     }
-    input.setAxis("Horizontal", std::clamp(steer, -1.f, 1.f));
-    input.setAxis("Vertical", std::clamp(throttle, -1.f, 1.f));
-    input.setAxis("Handbrake", std::clamp(handbrake, 0.f, 1.f));
-    tilt = std::clamp(tilt, -1.f, 1.f);
-    // A phone lying face up reads (0, 0, -1) g; tilting it sideways moves gravity into x.
+    input.setAxis("Horizontal", steer);
+    input.setAxis("Vertical", throttle);
+    // The left stick tilts the "phone" as well, for the tilt scheme.
+    const float tilt = std::clamp(steer, -1.f, 1.f);
     input.setAcceleration({tilt, 0.f, -std::sqrt(1.f - tilt * tilt)});
   }
+
+  void rumble(const eng::RumbleRequest& r) {
+    if (r.seconds <= 0.f) return;
+    const auto strength = static_cast<Uint16>(std::clamp(r.strength, 0.f, 1.f) * 65535.f);
+    const auto ms = static_cast<Uint32>(std::min(r.seconds, 10.f) * 1000.f);
+    for (const auto& [id, pad] : pads_)
+      if (SDL_GameControllerHasRumble(pad.controller))
+        SDL_GameControllerRumble(pad.controller, strength, strength, ms);
+  }
+
+  struct Pad {
+    SDL_GameController* controller;
+    std::string name;
+    std::set<std::string> held;  ///< its buttons' key names that are down
+  };
 
   eng::Engine& engine_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  SDL_GameController* pad_ = nullptr;
+  std::map<SDL_JoystickID, Pad> pads_;
   std::unique_ptr<GlRenderer> renderer_;
-  std::optional<SDL_FingerID> finger_;
+  std::map<SDL_FingerID, eng::PointerId> fingers_;
+  eng::PointerId nextFinger_ = 1;
   std::set<std::string> held_;
   std::future<bool> pendingWrite_;
   bool gles_ = false;

@@ -77,10 +77,6 @@ bool AdOverlay::visible(ViewId view) const {
   return o && o->activeSelf();
 }
 
-bool AdOverlay::fullScreenShowing() const {
-  return fullScreen_ != nullptr;
-}
-
 bool AdOverlay::showFullScreen(FullScreenAd ad, double now) {
   GameObject* root = root_.get();
   if (fullScreen_ || !root) return false;

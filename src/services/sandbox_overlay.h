@@ -59,7 +59,6 @@ class AdOverlay {
 
   /// False, showing nothing, while another full-screen ad shows (or when its prefab is broken).
   bool showFullScreen(FullScreenAd ad, double now);
-  bool fullScreenShowing() const;
   /// Advances countdowns and progress bars to the unscaled time `now`.
   void tick(double now);
 

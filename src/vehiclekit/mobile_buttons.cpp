@@ -30,6 +30,16 @@ bool inSubtree(const eng::GameObject* root, const eng::GameObject* o) {
   return false;
 }
 
+// The sideways tilt's steer: its angle from the calibrated centre, less the dead zone, as the
+// sideways share of gravity that a device at that angle would feel, times the sensitivity.
+float tiltSteer(glm::vec3 acceleration, float sensitivity, const TouchAssists& assists) {
+  const double angle = glm::degrees(std::asin(std::clamp(double(acceleration.x), -1.0, 1.0)));
+  double off = std::clamp(angle - double(assists.tiltCentre), -90.0, 90.0);
+  const double dead = assists.tiltDeadZone;
+  off = std::abs(off) <= dead ? 0.0 : off - std::copysign(dead, off);
+  return std::clamp(static_cast<float>(std::sin(glm::radians(off)) * sensitivity), -1.f, 1.f);
+}
+
 void setShown(const eng::Ref<eng::GameObject>& object, bool shown) {
   if (eng::GameObject* o = object.get(); o && o->activeSelf() != shown) o->setActive(shown);
 }
@@ -70,9 +80,22 @@ void MobileButtons::ChangeCamera() {
   if (auto* camera = engine().findObjectOfType<ChaseCamera>()) camera->nextView();
 }
 
-bool MobileButtons::held(const eng::Ref<eng::GameObject>& button, eng::GameObject* hit) const {
-  eng::GameObject* b = button.get();
-  return b && hit && b->activeInHierarchy() && inSubtree(b, hit);
+eng::GameObject* MobileButtons::controlObject(Control control) const {
+  switch (control) {
+    case Control::Throttle:
+      return throttleButton.get();
+    case Control::Brake:
+      return brakeButton.get();
+    case Control::Left:
+      return leftButton.get();
+    case Control::Right:
+      return rightButton.get();
+    case Control::Handbrake:
+      return handbrakeButton.get();
+    case Control::Wheel:
+      return steeringWheel.get();
+  }
+  return nullptr;
 }
 
 void MobileButtons::showSchemes(bool tilt, bool wheel) {
@@ -82,24 +105,57 @@ void MobileButtons::showSchemes(bool tilt, bool wheel) {
   setShown(steeringWheel, wheel);
 }
 
-// The wheel follows the pointer's turn about its centre for as long as the press that began on it
-// lasts, so a thumb may slide off the rim without letting go; released, it winds back to centre.
-float MobileButtons::steerWheel(eng::GameObject* hit, float dt) {
-  const eng::Input& in = engine().input();
-  eng::GameObject* wheel = steeringWheel.get();
-  glm::ivec2 screen{engine().device().screenWidth(), engine().device().screenHeight()};
-  if (!wheel || !wheel->activeInHierarchy() || !in.pointerHeld()) grabbingWheel_ = false;
-  if (wheel && wheel->activeInHierarchy() && in.pointerHeld()) {
-    glm::vec2 centre = eng::uiScreenRect(*wheel, screen).center();
-    float pointerAngle = clockwiseAngle(centre, in.pointerPosition());
-    if (in.pointerPressed() && inSubtree(wheel, hit)) {
-      grabbingWheel_ = true;
-    } else if (grabbingWheel_) {
-      wheelAngle_ += wrap180(pointerAngle - grabPointerAngle_);
-    }
-    grabPointerAngle_ = pointerAngle;
+// A control owns each finger (or the mouse) that went down on it until that finger lifts,
+// wherever it slides meanwhile: a thumb drifting off the pedal keeps the gas, and it works no
+// other control on the way. A control that goes (the arrows under another scheme) lets go.
+void MobileButtons::trackGrips() {
+  const std::vector<eng::Pointer>& pointers = engine().input().pointers();
+  std::erase_if(grips_, [&](const Grip& g) {
+    eng::GameObject* o = controlObject(g.control);
+    const auto p = std::find_if(pointers.begin(), pointers.end(),
+                                [&](const eng::Pointer& q) { return q.id == g.pointer; });
+    return p == pointers.end() || !p->held || !o || !o->activeInHierarchy();
+  });
+  for (const eng::Pointer& p : pointers) {
+    if (!p.pressed || !p.held) continue;
+    eng::GameObject* hit = eng::uiHitTest(engine(), p.position);
+    for (Control c : {Control::Throttle, Control::Brake, Control::Left, Control::Right,
+                      Control::Handbrake, Control::Wheel})
+      if (eng::GameObject* o = controlObject(c);
+          o && hit && o->activeInHierarchy() && inSubtree(o, hit)) {
+        grips_.push_back({p.id, c, wheelPointerAngle(p.position)});
+        break;
+      }
   }
-  if (!grabbingWheel_) {
+}
+
+bool MobileButtons::gripped(Control control) const {
+  return std::any_of(grips_.begin(), grips_.end(),
+                     [control](const Grip& g) { return g.control == control; });
+}
+
+float MobileButtons::wheelPointerAngle(glm::vec2 p) const {
+  eng::GameObject* wheel = steeringWheel.get();
+  if (!wheel) return 0.f;
+  glm::ivec2 screen{engine().device().screenWidth(), engine().device().screenHeight()};
+  return clockwiseAngle(eng::uiScreenRect(*wheel, screen).center(), p);
+}
+
+// The wheel follows the turn about its centre of the first finger holding it; a second finger on
+// it takes over where the first lifts, without a jump. Released, it winds back to centre.
+float MobileButtons::steerWheel(float dt) {
+  const std::vector<eng::Pointer>& pointers = engine().input().pointers();
+  bool turned = false;
+  for (Grip& g : grips_) {
+    if (g.control != Control::Wheel) continue;
+    const auto p = std::find_if(pointers.begin(), pointers.end(),
+                                [&](const eng::Pointer& q) { return q.id == g.pointer; });
+    const float angle = wheelPointerAngle(p->position);
+    if (!turned) wheelAngle_ += wrap180(angle - g.angle);
+    turned = true;
+    g.angle = angle;
+  }
+  if (!turned) {
     float back = wheelReturnSpeed * dt;
     wheelAngle_ =
         std::abs(wheelAngle_) <= back ? 0.f : wheelAngle_ - std::copysign(back, wheelAngle_);
@@ -129,21 +185,25 @@ void MobileButtons::update() {
   const bool tiltScheme = settings.tiltSteering && !wheelScheme;
   showSchemes(settings.tiltSteering, settings.wheelSteering);
 
-  const eng::Input& in = engine().input();
-  eng::GameObject* hit =
-      in.pointerHeld() ? eng::uiHitTest(engine(), in.pointerPosition()) : nullptr;
-  throttle_ = held(throttleButton, hit) ? 1.f : 0.f;
-  brake_ = held(brakeButton, hit) ? 1.f : 0.f;
-  handbrake_ = held(handbrakeButton, hit) ? 1.f : 0.f;
+  trackGrips();
+  throttle_ = gripped(Control::Throttle) ? 1.f : 0.f;
+  brake_ = gripped(Control::Brake) ? 1.f : 0.f;
+  handbrake_ = gripped(Control::Handbrake) ? 1.f : 0.f;
 
+  const eng::Input& in = engine().input();
+  const TouchAssists assists = touchAssists(engine());
   const float dt = engine().time().deltaTime();
-  const float wheelSteer = steerWheel(hit, dt);
+  const float wheelSteer = steerWheel(dt);
+  // Auto-accelerate gives way to any brake: on screen, on the keys or on a pad.
+  const bool braking =
+      brake_ > 0.f || handbrake_ > 0.f || in.axis("Vertical") < 0.f || in.axis("Handbrake") > 0.f;
+  if ((wheelScheme || tiltScheme) && assists.autoAccelerate && !braking) throttle_ = 1.f;
   if (wheelScheme) {
     steer_ = wheelSteer;
   } else if (tiltScheme) {
-    steer_ = std::clamp(in.acceleration().x * settings.tiltSensitivity, -1.f, 1.f);
+    steer_ = tiltSteer(in.acceleration(), settings.tiltSensitivity, assists);
   } else {
-    steer_ = (held(rightButton, hit) ? 1.f : 0.f) - (held(leftButton, hit) ? 1.f : 0.f);
+    steer_ = (gripped(Control::Right) ? 1.f : 0.f) - (gripped(Control::Left) ? 1.f : 0.f);
   }
   placeMarker();
 
@@ -157,7 +217,7 @@ void MobileButtons::update() {
 // Hidden controls (a pause panel over them, a finished level) must not leave a pedal held down.
 void MobileButtons::onDisable() {
   throttle_ = brake_ = handbrake_ = steer_ = 0.f;
-  grabbingWheel_ = false;
+  grips_.clear();
   if (VehicleController* v = vehicle_.get()) v->setInput(0, 0, 0, 0);
 }
 

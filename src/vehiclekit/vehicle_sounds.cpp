@@ -183,6 +183,8 @@ void VehicleSounds::onCollisionEnter(const eng::Collision& collision) {
   // Impulse over mass is the speed change the hit gave the car: 0.5 m/s is a tap, 6 m/s a crash.
   const float dv = collision.impulse / mass;
   if (dv < 0.5f) return;
+  if (const VehicleHooks* hooks = vehicleHooks(engine()); c && hooks && hooks->onVehicleHit)
+    hooks->onVehicleHit(*c, dv);
   eng::AudioSource* s = source(Slot::Crash);
   if (!s) return;
   setGated(s, crashVolume * clamp01(dv / 6.f));

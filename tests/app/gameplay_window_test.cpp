@@ -3,7 +3,8 @@
 // plugged into SDL, and mouse clicks and finger taps on the on-screen buttons. Pause and resume
 // share Escape and Start, and each press works one of them, press after press. Park at speed is
 // refused on every path a player has, for every car, and the park hint never shows while a car
-// rolls through the bay.
+// rolls through the bay. Several fingers drive at once, the hints follow the device used last,
+// and a crash rumbles the pad.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_triggers.h"
+#include "game/presentation/orbit_camera.h"
 #include "platform/engine.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
@@ -28,6 +30,7 @@
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
+#include "platform/vehicle_controls.h"
 
 namespace {
 
@@ -47,8 +50,9 @@ class GameplayWindow : public ::testing::Test {
   }
 
   /// Level 0 with garage car `car`, as --level 0 --car N start it, in a hidden window with a
-  /// gamepad plugged in. Empty when it runs; otherwise why the test is skipped (no window, no pad).
-  std::string open(int car) {
+  /// gamepad plugged in (one with rumble motors if asked). Empty when it runs; otherwise why the
+  /// test is skipped (no window, no pad).
+  std::string open(int car, bool rumblingPad = false) {
     pad_.reset();
     run_.reset();
     fs::remove_all(data_);
@@ -60,7 +64,7 @@ class GameplayWindow : public ::testing::Test {
     run_ = std::make_unique<test::GameRun>(data_, o);
     if (!run_->window() || !run_->window()->ok()) return "no OpenGL window on this display";
     EXPECT_TRUE(run_->loaded());
-    pad_ = std::make_unique<test::VirtualPad>();
+    pad_ = std::make_unique<test::VirtualPad>(rumblingPad);
     if (!pad_->ok()) return std::string("SDL offers no virtual gamepad here: ") + SDL_GetError();
     EXPECT_TRUE(run_->until([&] { return log.contains("RENDER: gamepad"); }, 1.f))
         << "the window did not take the pad";
@@ -221,6 +225,160 @@ TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrou
       EXPECT_EQ(p.greenFrames, 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The player's car, the orbit view and fingers on the shipped driving screen.
+class TouchDriving : public GameplayWindow {
+ protected:
+  vehiclekit::VehicleController& car() {
+    auto* gm = run().engine().findObjectOfType<Managers::GameManager>();
+    return *gm->car->getComponentInChildren<vehiclekit::VehicleController>();
+  }
+  void finger(Uint32 type, const std::string& path, SDL_FingerID id) {
+    window().finger(type, run().find("Canvas/Driving/" + path), id);
+  }
+  /// A finger tap on a driving button, as a separate hand makes it while others hold on.
+  void tap(const std::string& path, SDL_FingerID id) {
+    finger(SDL_FINGERDOWN, path, id);
+    run().frames(1);
+    finger(SDL_FINGERUP, path, id);
+    run().frames(2);
+  }
+  /// Turns the orbit view on and lets dragging turn it, by the buttons a player taps.
+  CustomCamOrbit& orbitWithDragOn() {
+    for (int i = 0; i < 3; ++i) tap("ViewButtons/Switch", 90 + i);  // chase, inside, top, orbit
+    tap("ViewButtons/Rotate", 95);
+    EXPECT_TRUE(run().shown("Views/Orbit"));
+    return *run().find("Views/Orbit/Pivot")->getComponent<CustomCamOrbit>();
+  }
+};
+
+// Three hands at once, press after press, for every car: one holds the gas, one the right arrow,
+// and one drags the orbit view over the open road; a fourth taps reverse meanwhile. Only the
+// dragging finger turns the view. A finger that slides off the gas onto the brake keeps the gas
+// (each control keeps the finger that pressed it until it lifts, the wheel as the pedals).
+TEST_F(TouchDriving, GasSteeringAndTheCameraDragWorkAtOnceForEveryCar) {
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE("car " + std::to_string(c));
+    if (const std::string skip = open(c); !skip.empty()) GTEST_SKIP() << skip;
+    CustomCamOrbit& orbit = orbitWithDragOn();
+    int reverses = 0;
+    button("Canvas/Driving/Gears/R").onClick().addListener([&] { ++reverses; });
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const SDL_FingerID gas = 10 * round, steer = gas + 1, view = gas + 2;
+      finger(SDL_FINGERDOWN, "Controls/Throttle", gas);
+      finger(SDL_FINGERDOWN, "Controls/Right", steer);
+      test::WindowDriver::finger(SDL_FINGERDOWN, 0.5f, 0.3f, view);
+      // The car takes its input at the next physics step.
+      EXPECT_TRUE(run().until([&] { return car().throttleInput() == 1.f; }, 1.f));
+      EXPECT_EQ(car().steerInput(), 1.f);
+      test::WindowDriver::finger(SDL_FINGERMOTION, 0.6f, 0.3f, view);
+      run().frames(1);
+      EXPECT_GT(orbit.mouseX, 0.f) << "the open road's finger drags the view";
+      finger(SDL_FINGERMOTION, "Controls/Left", steer);  // the steering thumb slides across
+      run().frames(1);
+      EXPECT_EQ(orbit.mouseX, 0.f) << "a control's finger drags nothing";
+      run().frames(3);
+      EXPECT_EQ(car().steerInput(), 1.f) << "still the arrow it went down on";
+
+      tap("Gears/R", gas + 3);
+      EXPECT_EQ(reverses, round);
+      EXPECT_EQ(car().throttleInput(), 1.f) << "the tap took nothing from the others";
+
+      finger(SDL_FINGERMOTION, "Controls/Brake", gas);
+      run().frames(3);
+      EXPECT_EQ(car().throttleInput(), 1.f);
+      EXPECT_EQ(car().brakeInput(), 0.f);
+      for (SDL_FingerID id : {gas, steer, view}) test::WindowDriver::finger(SDL_FINGERUP, 0, 0, id);
+      EXPECT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+      EXPECT_EQ(car().steerInput(), 0.f);
+    }
+  }
+}
+
+// The wheel scheme: one finger turns the wheel about its centre while another holds the gas.
+TEST_F(TouchDriving, TheWheelTurnsUnderOneFingerWhileAnotherHoldsTheGas) {
+  if (const std::string skip = open(0); !skip.empty()) GTEST_SKIP() << skip;
+  vehiclekit::MobileButtons::ChangeController(2);
+  run().frames(1);
+  ASSERT_TRUE(run().shown("Canvas/Driving/Controls/Wheel"));
+  const SDL_Point centre = window().at(run().find("Canvas/Driving/Controls/Wheel"));
+  const float w = float(window().window().width()), h = float(window().window().height());
+  auto onWheel = [&](Uint32 type, float dx, float dy) {
+    test::WindowDriver::finger(type, (float(centre.x) + dx) / w, (float(centre.y) + dy) / h, 2);
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    finger(SDL_FINGERDOWN, "Controls/Throttle", 1);
+    onWheel(SDL_FINGERDOWN, 0, 60);  // the bottom of the wheel (SDL's y grows downwards)
+    run().frames(1);
+    onWheel(SDL_FINGERMOTION, -60, 0);  // a quarter turn clockwise
+    EXPECT_TRUE(run().until([&] { return car().steerInput() > 0.2f; }, 1.f));
+    // The gas button is on or off: held, it builds up to the full pedal.
+    EXPECT_TRUE(run().until([&] { return car().throttleInput() == 1.f; }, 2.f));
+    onWheel(SDL_FINGERUP, -60, 0);
+    test::WindowDriver::finger(SDL_FINGERUP, 0, 0, 1);
+    ASSERT_TRUE(run().until([&] { return car().steerInput() == 0.f; }, 2.f)) << "winds back";
+    EXPECT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+  }
+  vehiclekit::MobileButtons::ChangeController(0);
+}
+
+// The keys on the driving buttons name what the player's last device presses: key names after
+// the keyboard, pad buttons after the pad, none after a finger.
+TEST_F(TouchDriving, TheButtonHintsFollowTheDeviceUsedLast) {
+  if (const std::string skip = open(0); !skip.empty()) GTEST_SKIP() << skip;
+  const std::pair<const char*, const char*> hints[] = {{"Gears/D/Hint", "F"},
+                                                       {"Gears/R/Hint", "R"},
+                                                       {"Gears/P/Hint", "P"},
+                                                       {"ViewButtons/Switch/Hint", "C"},
+                                                       {"ViewButtons/Reset/Hint", "V"},
+                                                       {"Pause/Hint", "Esc"},
+                                                       {"Horn/Hint", "H"}};
+  const std::pair<const char*, const char*> padHints[] = {{"Gears/D/Hint", "Y"},
+                                                          {"Gears/R/Hint", "X"},
+                                                          {"Gears/P/Hint", "RB"},
+                                                          {"ViewButtons/Switch/Hint", "LB"},
+                                                          {"ViewButtons/Reset/Hint", "Back"},
+                                                          {"Pause/Hint", "Start"},
+                                                          {"Horn/Hint", ""}};
+  auto shows = [&](const auto& expected) {
+    for (auto [path, text] : expected)
+      EXPECT_EQ(run().text(std::string("Canvas/Driving/") + path), text) << path;
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    window().type(SDLK_w);
+    shows(hints);
+    pad().press(window(), SDL_CONTROLLER_BUTTON_DPAD_UP);
+    shows(padHints);
+    test::WindowDriver::finger(SDL_FINGERDOWN, 0.5f, 0.3f, 40 + round);
+    test::WindowDriver::finger(SDL_FINGERUP, 0.5f, 0.3f, 40 + round);
+    run().frames(1);
+    for (auto [path, text] : hints)
+      EXPECT_EQ(run().text(std::string("Canvas/Driving/") + path), "");
+    test::WindowDriver::mouse(SDL_MOUSEMOTION, {100 + round, 100});
+    run().frames(1);
+    shows(hints);
+  }
+}
+
+// A crash of the player's car rumbles the pad through the window, as hard as it hit.
+TEST_F(TouchDriving, ACrashRumblesThePad) {
+  if (const std::string skip = open(0, true); !skip.empty()) GTEST_SKIP() << skip;
+  eng::GameObject* wall = run().engine().scene().createObject("Wall");
+  wall->transform().setPosition(car().transform().position() + car().transform().forward() * 6.f);
+  wall->transform().setRotation(car().transform().rotation());
+  wall->addComponent<eng::BoxCollider>()->setSize({12.f, 3.f, 1.f});
+  run().frames(2);
+  pad().takeRumble();
+  car().rigidbody()->setVelocity(car().transform().forward() * 12.f);
+  ASSERT_TRUE(run().until([&] { return pad().takeRumble().first > 10000; }, 2.f));
 }
 
 }  // namespace

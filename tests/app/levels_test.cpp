@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
+#include "game/gameplay/level_triggers.h"
+#include "game/gameplay/medals.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
@@ -42,6 +45,12 @@ struct LevelRun {
   bool failedPanel = false, completePanel = false;
   int timeOuts = 0;  ///< "Time has run out!" lines
   std::uint64_t hash = 0;
+  medals::Run figures;  ///< as the complete panel shows them
+  medals::Par par;
+  int medals = 0;        ///< earned in the run
+  int storedMedals = 0;  ///< "BestMedals" + N in the data folder after the run
+  float storedTime = 0.f;
+  std::string failReason;
 };
 
 constexpr int kStartingCoins = 1000;
@@ -100,11 +109,17 @@ class Levels : public ::testing::Test {
       run.completePanel = gm->completePanel->activeSelf();
       run.timeOuts = log.count("Time has run out!");
       run.hash = app::transformHash(e.scene());
+      run.figures = gm->run();
+      if (const LevelData* data = gm->levelData()) run.par = data->par();
+      run.medals = medals::earned(run.par, run.figures);
+      run.failReason = gm->failReason();
     }
     {
       auto stored = eng::PreferencesStore::open(dataDir);
       run.stored = stored->getInt(game::keys::kTotalScore);
       run.storedUnlock = stored->getInt(game::keys::unlockedLevel(level + 1));
+      run.storedMedals = stored->getInt(game::keys::bestMedals(level));
+      run.storedTime = stored->getFloat(game::keys::bestTime(level));
     }
     std::filesystem::remove_all(dataDir);
     return run;
@@ -148,6 +163,16 @@ TEST_P(EveryLevelInEveryCar, TheAutopilotParksAtRestAndThePayIsStored) {
     EXPECT_EQ(run.levelTime, x.limit);
     EXPECT_GE(run.timeLeft, 3.f) << "finished " << run.seconds << " s into " << x.limit << " s";
   }
+  // The par is within the autopilot's reach in every car: at least two medals, stored as the
+  // level's best with its time.
+  const medals::Run& f = run.figures;
+  const medals::Par& p = run.par;
+  EXPECT_GE(std::popcount(unsigned(run.medals)), 2)
+      << "time " << f.seconds << " of " << p.time << " s, " << f.offset << " of " << p.offset
+      << " m, " << f.angle << " of " << p.angle << " deg, " << f.touches << " of " << p.touches
+      << " touches, coins " << f.coins << "/" << f.coinsTotal;
+  EXPECT_EQ(run.storedMedals, run.medals);
+  EXPECT_FLOAT_EQ(run.storedTime, f.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevelInEveryCar, ::testing::Range(0, 15 * kCars),
@@ -165,16 +190,24 @@ TEST_F(Levels, AHazardOfEachKindFailsItsLevelOnce) {
     const char* what;
     int level;
     std::vector<RouteStep> route;
+    const char* reason;  ///< as the failed panel says it
   };
   const Hazard table[] = {
-      {"a cone that relays its hit", 4, {drive(0, 4, 5)}},
+      {"a cone that relays its hit", 4, {drive(0, 4, 5)}, "You hit the slalom cone"},
       {"a parked car that relays its hit",
        1,
-       {drive(0, 9, 4), drive(4, 16, 3), drive(13.2, 25, 3)}},
-      {"the water's fail zone", 12, {drive(-2, -12, 5), drive(-10, 0, 4)}},
-      {"the crossing while the train comes", 6, {drive(0, 30, 6)}},
-      {"the garage wall", 5, {drive(0, 9, 4), drive(6, 15.5, 3), drive(17.9, 13.5, 3)}},
-      {"the clock", 10, {{RouteStep::Kind::Wait, {}, 60.f}}},
+       {drive(0, 9, 4), drive(4, 16, 3), drive(13.2, 25, 3)},
+       "You hit the blue car"},
+      {"the water's fail zone",
+       12,
+       {drive(-2, -12, 5), drive(-10, 0, 4)},
+       "You drove into the water"},
+      {"the crossing while the train comes", 6, {drive(0, 30, 6)}, "You crossed on red"},
+      {"the garage wall",
+       5,
+       {drive(0, 9, 4), drive(6, 15.5, 3), drive(17.9, 13.5, 3)},
+       "You hit the garage wall"},
+      {"the clock", 10, {{RouteStep::Kind::Wait, {}, 60.f}}, "Time ran out"},
   };
   for (const Hazard& h : table) {
     SCOPED_TRACE(h.what);
@@ -184,7 +217,62 @@ TEST_F(Levels, AHazardOfEachKindFailsItsLevelOnce) {
     EXPECT_FALSE(run.completePanel);
     EXPECT_EQ(run.paid, 0);
     EXPECT_EQ(run.timeOuts, h.level == 10 ? 1 : 0);
+    EXPECT_EQ(run.failReason, h.reason);
   }
+}
+
+// Every relay that fails a shipped level names what the car ran into, and every zone that fails
+// one says why when the car's speed-limiter hull enters it.
+TEST_F(Levels, EveryWayToFailAShippedLevelSaysWhy) {
+  const auto dataDir =
+      std::filesystem::temp_directory_path() / ("curbline-reasons-" + std::to_string(::getpid()));
+  // Loads `level` afresh and runs its first frame; `act` gets the engine and the controller.
+  const auto withLevel = [&](int level,
+                             const std::function<void(eng::Engine&, Managers::GameManager&)>& act) {
+    std::filesystem::remove_all(dataDir);
+    eng::LogCapture log;
+    app::Options o;
+    o.headless = true;
+    o.level = level;
+    o.dataDir = dataDir.string();
+    app::GameApp game(o);
+    ASSERT_TRUE(game.loadFirstScene());
+    eng::EngineHost host(game.engine());
+    host.frame(kFrameDt);
+    auto* gm = game.engine().findObjectOfType<Managers::GameManager>();
+    ASSERT_NE(gm, nullptr);
+    act(game.engine(), *gm);
+  };
+  int relays = 0, zones = 0;
+  for (int level = 0; level < 15; ++level) {
+    SCOPED_TRACE(level);
+    std::size_t zoneCount = 0;
+    withLevel(level, [&](eng::Engine& e, Managers::GameManager&) {
+      for (auto* relay : e.findObjectsOfType<Orlu::EventHandler>()) {
+        if (relay->gameFailEvent.listenerCount() == 0) continue;
+        ++relays;
+        const Obstacle* obstacle = relay->getComponent<Obstacle>();
+        EXPECT_TRUE(obstacle && !obstacle->label.empty()) << relay->gameObject().path();
+      }
+      zoneCount = e.findObjectsOfType<Failed>(true).size();
+    });
+    // A closed crossing is inactive until its signal turns red; each zone gets a fresh level.
+    for (std::size_t i = 0; i < zoneCount; ++i) {
+      withLevel(level, [&](eng::Engine& e, Managers::GameManager& gm) {
+        Failed* zone = e.findObjectsOfType<Failed>(true).at(i);
+        SCOPED_TRACE(zone->gameObject().path());
+        eng::GameObject* hull = gm.car->findChild("Hull");
+        ASSERT_NE(hull, nullptr);
+        zone->contactEntered(*hull);
+        if (!gm.levelEnded()) return;  // a tunnel mouth
+        ++zones;
+        EXPECT_FALSE(gm.failReason().empty());
+      });
+    }
+  }
+  std::filesystem::remove_all(dataDir);
+  EXPECT_GE(relays, 40);
+  EXPECT_GE(zones, 8);
 }
 
 TEST_F(Levels, TheSameRunTwiceEndsTheSame) {

@@ -20,6 +20,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
 
@@ -84,7 +85,23 @@ constexpr StoredKey kAfterLevelZero[] = {
     {"ModeLoadingAdShown", false, 1},  // the first Play's loading screen
     {"Day", false, 0},                 // no daily reward claimed
     {"LastLogIn", false, 0},           //
+    {"BestMedals0", false, 7},         // time, precision and clean: the autopilot's park
+    {"BestMedals1", false, 0},         //
+    {"LessonDone", false, 1},          // finishing the first level ends its lesson
 };
+
+/// The level tile's record as the grid shows it: its lit medal pips (time, precision, clean as
+/// "tpc", a dash for a dim one) and "done" when its completed mark shows.
+std::string record(test::GameRun& run, const std::string& tile) {
+  std::string out;
+  for (int m = 0; m < 3; ++m) {
+    const eng::GameObject* pip = run.find(tile + "/Button/Record/Medal" + std::to_string(m));
+    const eng::Image* image = pip ? pip->getComponent<eng::Image>() : nullptr;
+    if (!image) return "no record";
+    out += image->color() == eng::Color{1.f, 0.78f, 0.2f, 1.f} ? "tpc"[m] : '-';
+  }
+  return out + (run.on(tile + "/Button/Record/Done") ? " done" : "");
+}
 
 TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithItsReward) {
   test::GameRun run(data_, preparing(atMorning));
@@ -99,6 +116,7 @@ TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithIt
   EXPECT_FALSE(run.on("Canvas/ClassicLevels/Box/Level0/Lock"));
   EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
   EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
+  EXPECT_EQ(record(run, "Canvas/ClassicLevels/Box/Level0"), "---");
   ASSERT_TRUE(menuFetched(run));
 
   test::LevelRoadSeen seen;
@@ -115,6 +133,8 @@ TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithIt
   EXPECT_FALSE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
   EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level2/Lock"));
   EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
+  EXPECT_EQ(record(run, "Canvas/ClassicLevels/Box/Level0"), "tpc done");
+  EXPECT_EQ(record(run, "Canvas/ClassicLevels/Box/Level1"), "---");
   for (const StoredKey& k : kAfterLevelZero) {
     SCOPED_TRACE(k.key);
     if (k.isFloat)
@@ -123,6 +143,38 @@ TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithIt
       EXPECT_EQ(run.prefs().getInt(k.key), static_cast<int>(k.value));
   }
   for (const eng::LogEntry& e : log_.entries()) EXPECT_EQ(e.level, eng::LogLevel::Info) << e.text;
+}
+
+// Every tile of the level grid shows the medals stored for its level and whether it was done,
+// progress from before the medals were stored included.
+TEST_F(MenuRoad, TheLevelGridShowsEachLevelsBestMedalsAndACompletedMark) {
+  const struct {
+    int level;
+    int medals;
+    float bestTime;
+    bool nextUnlocked;
+    const char* shows;
+  } table[] = {{0, 7, 15.5f, true, "tpc done"}, {1, 1, 22.f, true, "t-- done"},
+               {2, 6, 25.f, true, "-pc done"},  {3, 0, 0.f, true, "--- done"},
+               {4, 0, 0.f, false, "---"},       {9, 4, 40.f, true, "--c done"},
+               {13, 0, 0.f, false, "---"},      {14, 3, 38.f, false, "tp- done"}};
+  test::GameRun run(data_, preparing([&](eng::Engine& e) {
+                      atMorning(e);
+                      for (const auto& c : table) {
+                        e.prefs().setInt("BestMedals" + std::to_string(c.level), c.medals);
+                        e.prefs().setFloat("BestTime" + std::to_string(c.level), c.bestTime);
+                        if (c.nextUnlocked)
+                          e.prefs().setInt("UnlockedLevel" + std::to_string(c.level + 1), 1);
+                      }
+                    }));
+  ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.level);
+    const std::string tile = std::string(c.level < 10 ? "Canvas/ClassicLevels/Box/Level"
+                                                      : "Canvas/TimeTrialLevels/Box/Level") +
+                             std::to_string(c.level);
+    EXPECT_EQ(record(run, tile), c.shows);
+  }
 }
 
 TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
@@ -81,12 +82,19 @@ class WindowDriver {
     }
     SDL_PushEvent(&e);
   }
-  static void finger(Uint32 type, float x, float y) {
+  /// A finger event at (x, y), fractions of the window from the top left, as SDL reports them.
+  static void finger(Uint32 type, float x, float y, SDL_FingerID id = 7) {
     SDL_Event e{};
     e.type = type;
-    e.tfinger.fingerId = 7;
+    e.tfinger.fingerId = id;
     e.tfinger.x = x, e.tfinger.y = y;
     SDL_PushEvent(&e);
+  }
+  /// A finger event at the object's centre.
+  void finger(Uint32 type, eng::GameObject* object, SDL_FingerID id) {
+    EXPECT_NE(object, nullptr);
+    const SDL_Point p = at(object);
+    finger(type, float(p.x) / float(window_->width()), float(p.y) / float(window_->height()), id);
   }
   /// A click as the mouse makes it: over the widget, down in one frame, up in the next.
   void click(eng::GameObject* object) {
@@ -147,13 +155,21 @@ class WindowDriver {
 /// window of a player's game lets them through.
 class VirtualPad {
  public:
-  VirtualPad() {
+  /// With `rumbles`, the pad has rumble motors and records what it is asked.
+  explicit VirtualPad(bool rumbles = false) {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    if (rumbles) {
+      desc.userdata = this;
+      desc.Rumble = [](void* self, Uint16 low, Uint16 high) {
+        if (low || high) static_cast<VirtualPad*>(self)->rumbled_ = {low, high};
+        return 0;
+      };
+    }
     index_ = SDL_JoystickAttachVirtualEx(&desc);
     if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
   }
@@ -169,6 +185,12 @@ class VirtualPad {
   void set(SDL_GameControllerButton button, bool down) {
     SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
   }
+  /// Moves an axis (-32768..32767; triggers 0..32767); the window reads it at its next poll.
+  void move(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+  }
+  /// The strongest motor speeds of the last rumble asked of it (0 when none), then forgets it.
+  std::pair<Uint16, Uint16> takeRumble() { return std::exchange(rumbled_, {0, 0}); }
   /// A press: down for one frame of `driver`, up for the next.
   void press(WindowDriver& driver, SDL_GameControllerButton button) {
     set(button, true);
@@ -180,6 +202,7 @@ class VirtualPad {
  private:
   int index_ = -1;
   SDL_Joystick* joystick_ = nullptr;
+  std::pair<Uint16, Uint16> rumbled_{0, 0};
 };
 
 }  // namespace test

@@ -161,6 +161,21 @@ TEST_F(AnimatorTest, AFinishedOnceStateStopsWritingTheTransform) {
   EXPECT_EQ(h.object("A")->transform().version(), version);
 }
 
+// Read back, the states are the scene data that made them, with the defaults spelt out.
+TEST(Animator, StatesReadBackAsTheirSceneData) {
+  test::Harness h;
+  const std::string states = R"([
+    {"name": "Wave", "loop": true, "ease": "smooth", "keys": [{"time": 0, "position": [0, 1, 0]}],
+     "parts": {"Body/Arm": [{"time": 0.5, "rotation": [0, 0, 90]}, {"time": 1, "scale": [1, 2, 1]}]}},
+    {"name": "Still", "loop": false, "ease": "linear"}])";
+  ASSERT_TRUE(h.loadJson("S", sceneWith(R"({"states": )" + states + "}")));
+  auto* a = h.component<eng::Animator>("A");
+  ASSERT_NE(a, nullptr);
+  const eng::FieldInfo* field = a->type()->field("states");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->read(*a), nlohmann::json::parse(states)) << field->read(*a).dump();
+}
+
 struct BadCase {
   const char* name;
   const char* fields;

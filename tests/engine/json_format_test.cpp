@@ -42,7 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TextIsEscapedAndKeptAsUtf8", R"({"t": "a \"q\"\n\u00e9"})",
                    "{\"t\": \"a \\\"q\\\"\\n\xc3\xa9\"}\n"},
         LayoutCase{"NumbersKeepTheirKind", R"([1, 1.0, -0.5, 1e-5, 12345678901234])",
-                   "[1, 1.0, -0.5, 1e-05, 12345678901234]\n"}),
+                   "[1, 1.0, -0.5, 1e-05, 12345678901234]\n"},
+        // Data is float: the shortest text of the same float, whatever double arithmetic left;
+        // -1.4839998 is a float of its own (1.484 is another) and stays.
+        LayoutCase{"AFractionIsTheShortestTextOfItsFloat",
+                   R"([0.29000000000000004, -3.1999999999999997, 0.30000000000000004, -1.4839998,
+                       2.0, -0.0, 0.0001, 1.5e-7, 1e15, 123456789012.0])",
+                   "[0.29, -3.2, 0.3, -1.4839998, 2.0, -0.0, 0.0001, 1.5e-07, 1e+15, "
+                   "123456790000.0]\n"},
+        LayoutCase{"BeyondAFloatsRangeTheDoubleIsKept", R"([1e300, -2.5e-310, 0.1e-40])",
+                   "[1e+300, -2.5e-310, 1e-41]\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(JsonLayout, NoLineRunsPastTheWidthUnlessItIsAVector) {

@@ -121,6 +121,24 @@ TEST(SceneLoading, EveryFieldKindAndEventWiringLoads) {
   EXPECT_FALSE(h.call("Sink", "Target", "Add")) << "missing argument";
 }
 
+// Read back, every field is the scene data that set it: references as the paths they reached.
+TEST(SceneLoading, EveryFieldKindReadsBackAsTheSceneDataThatSetIt) {
+  test::Harness h(withTypes());
+  ASSERT_TRUE(h.loadJson("Fixture", kScene));
+  auto* k = h.component<AllKinds>("Holder");
+  ASSERT_NE(k, nullptr);
+  const nlohmann::json want = nlohmann::json::parse(R"({
+    "flag": true, "count": 7, "speed": 2.5, "label": "hi", "offset": [1, 2, 3],
+    "tint": [0.5, 0.25, 1, 1], "mode": 2, "other": "Level/Inner", "target": "Sink",
+    "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
+    "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
+               {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
+               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]})");
+  nlohmann::json got = nlohmann::json::object();
+  for (const eng::FieldInfo& f : k->type()->fields) got[f.name] = f.read(*k);
+  EXPECT_EQ(got, want) << got.dump();
+}
+
 TEST(SceneLoading, AWiredListenerWhoseTargetWasDestroyedIsSkipped) {
   test::Harness h(withTypes());
   ASSERT_TRUE(h.loadJson("Fixture", kScene));
@@ -342,6 +360,135 @@ TEST_F(PrefabFixture, AnOverlayNamedLikeAPrefabChildOverlaysItAndOthersAreAdded)
     {"name": "Part", "prefab": "widget"}]}]})"));
   EXPECT_TRUE(h.log().contains("cannot be replaced by another prefab"));
 }
+
+// A variant's root places the prefab it varies; its own paths resolve from that root, wherever
+// and however often the variant is placed, and a scene entry overlays it like any prefab.
+TEST_F(PrefabFixture, AVariantBuildsItsPrefabThenItsOwnKeysAndPathsFromItsRoot) {
+  std::ofstream(dir_ / "prefabs" / "red_widget.json") << R"({"prefab": "widget", "name": "Red",
+    "components": [{"type": "AllKinds", "fields": {"label": "red", "target": "Part"}}],
+    "children": [{"name": "Part", "position": [0, 1, 0]}, {"name": "Badge"}]})";
+  std::ofstream(dir_ / "prefabs" / "loop_a.json") << R"({"prefab": "loop_b"})";
+  std::ofstream(dir_ / "prefabs" / "loop_b.json") << R"({"prefab": "loop_a"})";
+  test::HarnessOptions o = withTypes();
+  o.assetsDir = dir_;
+  test::Harness h(o);
+  ASSERT_TRUE(h.loadJson("S", R"({"objects": [{"prefab": "red_widget"},
+    {"name": "Shelf", "children": [{"prefab": "red_widget", "name": "R2",
+      "components": [{"type": "AllKinds", "fields": {"count": 4}}]}]}]})"))
+      << h.log().lines().back();
+  for (const char* path : {"Red", "Shelf/R2"}) {
+    SCOPED_TRACE(path);
+    const std::string root = path;
+    auto* k = h.component<AllKinds>(root);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->label, "red");
+    EXPECT_EQ(k->other.get(), h.object(root + "/Part")) << "the base prefab's path, from its root";
+    EXPECT_EQ(k->target.get(), h.component<Target>(root + "/Part")) << "the variant's, from its";
+    EXPECT_EQ(h.object(root + "/Part")->transform().localPosition(), glm::vec3(0, 1, 0));
+    EXPECT_NE(h.object(root + "/Badge"), nullptr);
+    EXPECT_EQ(h.object(root)->transform().children().size(), 2u);
+  }
+  EXPECT_EQ(h.component<AllKinds>("Red")->count, 1);
+  EXPECT_EQ(h.component<AllKinds>("Shelf/R2")->count, 4);
+
+  EXPECT_FALSE(h.loadJson("T", R"({"objects": [{"prefab": "loop_a"}]})"));
+  EXPECT_TRUE(h.log().contains("prefab \"loop_a\" includes itself (loop_a -> loop_b -> loop_a)"))
+      << h.log().lines().back();
+}
+
+// "rack" places a widget (a nested prefab) as "Slot" and a plain "Lamp"; a scene entry placing
+// it as "R" reaches into both through its overrides.
+class Overrides : public PrefabFixture {
+ protected:
+  void SetUp() override {
+    PrefabFixture::SetUp();
+    std::ofstream(dir_ / "prefabs" / "rack.json") << R"({"name": "Rack", "children": [
+      {"name": "Slot", "prefab": "widget"},
+      {"name": "Lamp", "components": [{"type": "AllKinds", "fields": {"count": 3}}]}]})";
+  }
+  /// Writes scenes/S.json with these object entries and loads it.
+  bool loadScene(test::Harness& h, const std::string& objects) {
+    std::ofstream(dir_ / "scenes" / "S.json")
+        << R"({"objects": [{"name": "Elsewhere"}, )" + objects + "]}";
+    return h.load("S");
+  }
+  test::HarnessOptions options() {
+    test::HarnessOptions o = withTypes();
+    o.assetsDir = dir_;
+    return o;
+  }
+};
+
+TEST_F(Overrides, ReachNestedObjectsResolveLikeTheEntryAndHaveTheLastWord) {
+  test::Harness h(options());
+  ASSERT_TRUE(loadScene(h, R"({"prefab": "rack", "name": "R",
+    "children": [{"name": "Lamp", "components": [{"type": "AllKinds", "fields": {"count": 5}}]}],
+    "overrides": {
+      ".": {"position": [1, 2, 3]},
+      "Slot": {"AllKinds.label": "over", "AllKinds.other": "Elsewhere"},
+      "Slot/Part": {"active": false},
+      "Lamp": {"AllKinds.count": 9, "tag": "Finish"}}})"))
+      << h.log().lines().back();
+  EXPECT_EQ(h.object("R")->transform().localPosition(), glm::vec3(1, 2, 3));
+  auto* slot = h.component<AllKinds>("R/Slot");
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->label, "over");
+  EXPECT_EQ(slot->count, 1) << "what no override names keeps the prefab's value";
+  EXPECT_EQ(slot->other.get(), h.object("Elsewhere")) << "a scene entry's paths are the scene's";
+  EXPECT_FALSE(h.object("R/Slot/Part")->activeSelf());
+  EXPECT_EQ(h.component<AllKinds>("R/Lamp")->count, 9) << "the override beats the overlay";
+  EXPECT_EQ(h.object("R/Lamp")->tag(), "Finish");
+  EXPECT_EQ(h.object("R")->transform().children().size(), 2u) << "an override adds nothing";
+}
+
+struct BadOverride {
+  const char* name;
+  const char* entry;
+  const char* error;  // after the file and the object "R"
+};
+
+class BadOverrides : public Overrides, public ::testing::WithParamInterface<BadOverride> {};
+
+TEST_P(BadOverrides, AreRefusedNamingTheFileTheObjectAndThePath) {
+  const BadOverride& c = GetParam();
+  test::Harness h(options());
+  EXPECT_FALSE(loadScene(h, c.entry));
+  ASSERT_FALSE(h.log().lines().empty());
+  const std::string last = h.log().lines().back();
+  EXPECT_NE(last.find((dir_ / "scenes" / "S.json").string() + ": object \"R\": " + c.error),
+            std::string::npos)
+      << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOverrides,
+    ::testing::Values(
+        BadOverride{
+            "NoSuchObject",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Slot/Nope": {"active": false}}})",
+            "override \"Slot/Nope\": no object at this path below it"},
+        BadOverride{"AKeyThatNamesNoField",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"count": 2}}})",
+                    "override \"Lamp\": \"count\" names no field; write \"<Component>.<field>\""},
+        BadOverride{
+            "NoSuchField",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"AllKinds.cout": 2}}})",
+            "override \"Lamp\": \"AllKinds.cout\": AllKinds has no field \"cout\""},
+        BadOverride{"NoSuchComponentType",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"Nope.count": 2}}})",
+                    "override \"Lamp\": \"Nope.count\": unknown component type"},
+        BadOverride{
+            "AComponentTheObjectLacks",
+            R"({"prefab": "rack", "name": "R", "overrides": {"Slot/Part": {"AllKinds.count": 2}}})",
+            "override \"Slot/Part\": \"AllKinds.count\": the object has no AllKinds"},
+        BadOverride{"AnObjectKeyOfTheWrongType",
+                    R"({"prefab": "rack", "name": "R", "overrides": {"Lamp": {"active": 1}}})",
+                    "override \"Lamp\": field \"active\": expected true or false"},
+        BadOverride{"NotAnObject", R"({"prefab": "rack", "name": "R", "overrides": ["Lamp"]})",
+                    "\"overrides\" must be an object"},
+        BadOverride{"OnAnEntryWithoutAPrefab", R"({"name": "R", "overrides": {}})",
+                    "\"overrides\" change what a prefab built; this entry places none"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct ThemeCase {
   const char* name;

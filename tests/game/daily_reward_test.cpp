@@ -111,7 +111,7 @@ TEST_F(DailyReward, TheFirstStartOffersDayOneAndTheClaimPaysAHundred) {
   EXPECT_TRUE(h().log().contains("Daily Reward Coins: 100"));
   h().step();
   EXPECT_EQ(get<eng::Text>("UI/Score")->text(), "100");
-  EXPECT_EQ(clock(), "10:00:00") << "waiting for midnight";
+  EXPECT_EQ(clock(), "Next reward in 10:00:00") << "waiting for midnight";
   EXPECT_EQ(h().prefs().getInt(keys::kLastLogIn), 9);
   EXPECT_EQ(h().prefs().getInt(keys::kLastLogInDate), 20260309);
 }
@@ -163,7 +163,7 @@ TEST_F(DailyReward, WhileWaitingTheButtonShowsTheNoticeAndChangesNothingStored) 
   h().prefs().setInt(keys::kLastLogInDate, 20260704);
   h().prefs().setInt(keys::kDay, 3);
   openMenu();
-  EXPECT_EQ(clock(), "00:00:01");
+  EXPECT_EQ(clock(), "Next reward in 00:00:01");
   get<eng::AudioSource>("Audio/Click")->stop();
   ASSERT_TRUE(call("GetDailyReward"));
   EXPECT_TRUE(get<eng::AudioSource>("Audio/Click")->isPlaying());

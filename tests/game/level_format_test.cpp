@@ -53,14 +53,17 @@ glm::vec3 position(const json& entry) {
 }
 
 const char* kLevel = R"({
-  "title": "Test yard", "heading": 90, "reward": 700, "timeLimit": 30, "par": [10, 20],
+  "title": "Test yard", "heading": 90, "reward": 700, "timeLimit": 30,
+  "par": {"time": 20, "offset": 0.4, "angle": 5, "touches": 1},
   "start": {"at": [0, 0.9, -10], "yaw": 0},
   "route": [{"drive": [0, 5], "speed": 4}, {"reverse": [0, 2], "speed": 1}, {"wait": 2}, {"park": true}],
   "pieces": [
     {"piece": "asphalt", "at": [0, 0, 0], "size": [8, 40]},
-    {"piece": "cone", "at": [-3, 0, -5], "to": [-3, 0, 5], "count": 3, "onHit": "fail"},
+    {"piece": "cone", "at": [-3, 0, -5], "to": [-3, 0, 5], "count": 3, "onHit": "fail",
+     "label": "the red cone", "group": "red cones"},
     {"piece": "coin", "at": [0, 0, 0], "arc": {"radius": 4, "from": 0, "to": 90}, "count": 2},
-    {"piece": "bay", "name": "Target", "at": [0, 0, 12], "size": [2.6, 5.6]}
+    {"piece": "bay", "name": "Target", "at": [0, 0, 12], "size": [2.6, 5.6]},
+    {"piece": "fail_zone", "at": [5, 0, 0], "size": [2, 1, 2], "look": "water", "reason": "You drove into the pond"}
   ]})";
 
 TEST_F(LevelFormat, ALevelExpandsIntoItsRootItsNumbersAndOneEntryPerPiece) {
@@ -74,13 +77,27 @@ TEST_F(LevelFormat, ALevelExpandsIntoItsRootItsNumbersAndOneEntryPerPiece) {
   EXPECT_EQ(data["timeLimit"], 30);
   EXPECT_EQ(data["routeKinds"], json::array({"drive", "reverse", "wait", "park"}));
   EXPECT_EQ(data["routePoints"][1], json::array({0, 0, 2}));
+  EXPECT_EQ(data["parTime"], 20);
+  EXPECT_FLOAT_EQ(data["parOffset"].get<float>(), 0.4f);
+  EXPECT_EQ(data["parAngle"], 5);
+  EXPECT_EQ(data["parTouches"], 1);
+  EXPECT_EQ(entry["components"][1]["type"], "LevelTally") << "the pieces report to it";
   const json& kids = entry["children"];
-  ASSERT_EQ(kids.size(), 1u + 3u + 2u + 1u);
-  // A row spreads its copies evenly from "at" to "to"; each copy of a relay cone carries it.
+  ASSERT_EQ(kids.size(), 1u + 3u + 2u + 1u + 2u);
+  // A row spreads its copies evenly from "at" to "to"; each copy of a relay cone carries it, and
+  // the words that name it.
   EXPECT_EQ(kids[2]["name"], "cone1");
   EXPECT_LT(glm::distance(position(kids[2]), glm::vec3(-3, 0.36f, 0)), 1e-5f);
-  EXPECT_EQ(kids[3]["components"][0]["type"], "Orlu::EventHandler");
-  EXPECT_EQ(kids[3]["components"][0]["fields"]["gameFailEvent"], kEvents.at("fail"));
+  EXPECT_EQ(kids[3]["components"][0],
+            json({{"type", "Obstacle"},
+                  {"fields", {{"label", "the red cone"}, {"group", "red cones"}}}}));
+  EXPECT_EQ(kids[3]["components"][1]["type"], "Orlu::EventHandler");
+  EXPECT_EQ(kids[3]["components"][1]["fields"]["gameFailEvent"], kEvents.at("fail"));
+  // A fail zone says what it is; without its own words it is out of bounds.
+  const json& zone = kids[7]["components"][1];
+  EXPECT_EQ(zone["type"], "Failed");
+  EXPECT_EQ(zone["fields"]["reason"], "You drove into the pond");
+  EXPECT_EQ(zone["fields"]["group"], "leaving the road");
   // An arc runs clockwise from +z around "at"; each copy turns with its angle.
   EXPECT_LT(glm::distance(position(kids[5]), glm::vec3(4, 1, 0)), 1e-5f) << "coins float 1 m up";
   EXPECT_EQ(kids[5]["rotation"], json::array({0, 90.f, 0}));
@@ -105,7 +122,13 @@ TEST_F(LevelFormat, BadDataIsRefusedNamingTheFileThePieceAndTheKey) {
       {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "colour": 1, "pieces": []})",
        "key \"colour\": unknown key"},
       {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "par": [20, 10], "pieces": []})",
-       "key \"par\""},
+       "key \"par\": expected {\"time\", \"offset\", \"angle\", \"touches\"}"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "par": {"time": 20, "offset": 0.5, "angle": 5}, "pieces": []})",
+       "par: key \"touches\": is required"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "par": {"time": 20, "offset": 0, "angle": 5, "touches": 0}, "pieces": []})",
+       "par: key \"offset\": must be from"},
+      {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "pieces": [{"piece": "coin", "label": "gold"}]})",
+       "piece 0 (coin): key \"label\": unknown key"},
       {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "timeLimit": 1e9, "pieces": []})",
        "key \"timeLimit\""},
       {R"({"title": "x", "reward": 1, "start": {"at": [0, 0, 0]}, "route": [{"fly": [0, 0]}], "pieces": []})",
@@ -180,8 +203,9 @@ TEST_F(LevelFormat, ALevelThatCannotBeWonOrIsTooLargeIsRefused) {
          d["route"] = {drive, park, drive, park};
        },
        "route step 1: park ends the route"},
-      {"no bay", [](json& d) { d["pieces"].erase(d["pieces"].size() - 1); },
+      {"no bay", [](json& d) { d["pieces"].erase(d["pieces"].size() - 2); },
        "key \"pieces\": no \"bay\" piece"},
+      {"no par", [](json& d) { d.erase("par"); }, "key \"par\": is required"},
       {"a time limit that is 0 as a float", [](json& d) { d["timeLimit"] = 1e-300; },
        "key \"timeLimit\": 0 for no countdown, else from 1 to 3600"},
       {"a time limit under a second", [](json& d) { d["timeLimit"] = 0.5; }, "key \"timeLimit\""},
@@ -192,7 +216,7 @@ TEST_F(LevelFormat, ALevelThatCannotBeWonOrIsTooLargeIsRefused) {
          d["pieces"].push_back(
              {{"piece", "sign"}, {"at", {0, 0, 0}}, {"text", std::string(81, 'S')}});
        },
-       "piece 4 (sign): key \"text\": at most 80 bytes"},
+       "piece 5 (sign): key \"text\": at most 80 bytes"},
       {"a long name", [](json& d) { d["pieces"][0]["name"] = std::string(100, 'n'); },
        "piece 0 (asphalt): key \"name\": at most 80 bytes"},
       {"too many pieces",
@@ -223,7 +247,7 @@ TEST_F(LevelFormat, ALevelThatCannotBeWonOrIsTooLargeIsRefused) {
   json doc = json::parse(kLevel);
   doc["title"] = std::string(80, 'T');
   doc["timeLimit"] = 1;
-  for (int copies = 7; copies < 1000; ++copies) doc["pieces"].push_back({{"piece", "cone"}});
+  for (int copies = 8; copies < 1000; ++copies) doc["pieces"].push_back({{"piece", "cone"}});
   json entry;
   std::string error;
   EXPECT_TRUE(expand(doc.dump(), entry, error)) << error;
@@ -253,7 +277,7 @@ TEST_F(LevelFormat, TheSceneHoldsOnlyTheLevelAndTheVehicleItPlays) {
   EXPECT_FALSE(doc.contains("levelEvents"));
   const json& lv = doc["objects"][0]["children"];
   EXPECT_EQ(lv[0]["children"].size(), 0u) << "level 0 keeps its numbers only";
-  EXPECT_EQ(lv[1]["children"].size(), 7u);
+  EXPECT_EQ(lv[1]["children"].size(), 9u);
   EXPECT_EQ(lv[1]["active"], false);
   EXPECT_EQ(lv[0]["components"][0]["type"], "LevelData");
   const json& cars = doc["objects"][1]["children"];

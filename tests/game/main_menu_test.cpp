@@ -203,9 +203,10 @@ TEST_F(MainMenuTest, TheControlSchemeSwitchesThePackageAndItsMessageGoesAfterOne
     int index;
     bool tilt, wheel;
     const char* message;
-  } cases[] = {{0, false, false, game::kControllerMessages[0]},
-               {1, true, false, game::kControllerMessages[1]},
-               {2, false, true, game::kControllerMessages[2]}};
+  } cases[] = {{0, false, false, "Controller Type Arrows Selected."},
+               {1, true, false,
+                "Controller Type Accelerometer Selected.\nOn this computer: tilt with Q and E."},
+               {2, false, true, "Controller Type Steering Wheel Selected."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     startMenu();
@@ -230,7 +231,8 @@ TEST_F(MainMenuTest, TheControlSchemeSwitchesThePackageAndItsMessageGoesAfterOne
   run(0.6f);
   call("ChangeController", 1);
   run(0.6f);
-  EXPECT_EQ(get<eng::Text>("UI/Controller")->text(), game::kControllerMessages[1]);
+  EXPECT_EQ(get<eng::Text>("UI/Controller")->text().substr(0, 39),
+            "Controller Type Accelerometer Selected.");
   run(0.6f);
   EXPECT_EQ(get<eng::Text>("UI/Controller")->text(), "");
 }

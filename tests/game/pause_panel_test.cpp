@@ -112,18 +112,30 @@ TEST_F(PausePanel, ResumeWithoutAGearButtonStillResumes) {
   EXPECT_TRUE(active("UI/GamePlayPanel"));
 }
 
+// A phone shows the three messages as they stand; a computer, which has no tilt sensor, also
+// says what tilts there.
 TEST_F(PausePanel, ControlSchemeMessagesAndOtherIndices) {
-  const std::pair<int, const char*> table[] = {{0, "Controller Type Arrows Selected."},
-                                               {1, "Controller Type Accelerometer Selected."},
-                                               {2, "Controller Type Steering Wheel Selected."},
-                                               {-1, ""},
-                                               {3, ""}};
-  for (auto [index, message] : table) {
-    SCOPED_TRACE(index);
+  const struct {
+    const char* platform;
+    int index;
+    const char* message;
+  } table[] = {
+      {"Android", 0, "Controller Type Arrows Selected."},
+      {"Android", 1, "Controller Type Accelerometer Selected."},
+      {"Android", 2, "Controller Type Steering Wheel Selected."},
+      {"iOS", 1, "Controller Type Accelerometer Selected."},
+      {"Linux", 0, "Controller Type Arrows Selected."},
+      {"Linux", 1, "Controller Type Accelerometer Selected.\nOn this computer: tilt with Q and E."},
+      {"Linux", 2, "Controller Type Steering Wheel Selected."},
+      {"Linux", -1, ""},
+      {"Linux", 3, ""}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(std::string(c.platform) + " " + std::to_string(c.index));
     startGameplay();
+    h().host().device().setPlatform(c.platform);
     h().step();
-    ASSERT_TRUE(h().call("Level", "Managers::GameManager", "Controllersel", index));
-    EXPECT_EQ(controlText(), message);
+    ASSERT_TRUE(h().call("Level", "Managers::GameManager", "Controllersel", c.index));
+    EXPECT_EQ(controlText(), c.message);
     run(1.1f);
     EXPECT_EQ(controlText(), "");
   }
@@ -150,7 +162,7 @@ TEST_F(PausePanel, ANewerMessageIsNotClearedByAnEarlierOnesTimer) {
   run(0.6f);
   gm().Controllersel(1);
   run(0.6f);
-  EXPECT_EQ(controlText(), "Controller Type Accelerometer Selected.");
+  EXPECT_EQ(controlText().substr(0, 39), "Controller Type Accelerometer Selected.");
   run(0.5f);
   EXPECT_EQ(controlText(), "");
 }

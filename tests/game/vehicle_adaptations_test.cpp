@@ -1,6 +1,6 @@
 // The game's vehicle hooks on the real package: the wheels' parking flag on real ground, the
 // wheel contact log lines, which vehicles attach to the driving controls and the dashboard, the
-// "Sound" gate on the vehicle sounds and the chase camera's target.
+// "Sound" gate on the vehicle sounds, the chase camera's target and the rumble of a crash.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "game/vehicle/vehicle_adaptations.h"
 #include "platform/audio_source.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/vehicle.h"
@@ -224,6 +225,43 @@ TEST_F(Adaptations, SwitchingSoundOnIsHeardAtTheNextUpdateWithoutARestart) {
   h().prefs().setFloat(game::keys::kSound, 0.f);
   h().step();
   EXPECT_EQ(engineOn->volume(), 0.f);
+}
+
+// A crash shakes the player's hands through the pads, as hard as it sounds; a tap does not reach
+// the threshold, and an AI or showcase car's crash is none of the player's.
+TEST_F(Adaptations, EveryCarOfThePlayerThatCrashesAsksThePadsToRumble) {
+  struct Case {
+    const char* who;
+    const char* fields;
+    float speed;  // m/s into the wall
+    bool rumbles;
+  };
+  const Case cases[] = {{"player", "", 12.f, true},
+                        {"player tapping", "", 0.2f, false},
+                        {"AI", R"("aiDriven": true)", 12.f, false},
+                        {"showcase", R"("isMainMenu": true)", 12.f, false}};
+  for (const std::string& prefab : vt::prefabNames())
+    for (const Case& c : cases) {
+      SCOPED_TRACE(prefab + ", " + c.who);
+      make();
+      load({vt::ground(), vt::car(prefab, "Car", 0, 0.8f, 0, c.fields),
+            R"({"name": "Wall", "position": [0, 1, 5], "components": [
+                {"type": "BoxCollider", "fields": {"size": [10, 2, 1]}}]})"});
+      h().stepSeconds(0.5f);
+      h().host().input().takeRumble();
+      car().rigidbody()->setVelocity(car().transform().forward() * c.speed);
+      eng::RumbleRequest strongest;
+      for (int frame = 0; frame < 60; ++frame) {
+        h().step();
+        const eng::RumbleRequest r = h().host().input().takeRumble();
+        if (r.strength > strongest.strength) strongest = r;
+      }
+      EXPECT_EQ(strongest.seconds > 0.f, c.rumbles);
+      if (c.rumbles) {
+        EXPECT_GT(strongest.strength, 0.3f) << "12 m/s into a wall is a crash";
+        EXPECT_LE(strongest.strength, 1.f);
+      }
+    }
 }
 
 TEST_F(Adaptations, TheChaseCameraFollowsTheGaragesChoice) {

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/window_driver.h"
 #include "platform/engine.h"
 #include "platform/host/log_capture.h"
 #include "platform/host/window.h"
@@ -166,20 +170,142 @@ TEST_F(WindowInputTest, MouseIsThePointerWithOriginBottomLeft) {
   EXPECT_FALSE(input().pointerHeld());
 }
 
-TEST_F(WindowInputTest, TheFirstTouchIsThePointerUntilItLifts) {
-  finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
-  finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f);  // a second finger is ignored
+const eng::Pointer* pointerOf(const eng::Input& in, eng::PointerId id) {
+  for (const eng::Pointer& p : in.pointers())
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+// Each finger SDL reports is a pointer of its own, by an id no later finger reuses; the first down
+// is the main pointer until it lifts, and the mouse is one more pointer beside them.
+TEST_F(WindowInputTest, EveryFingerIsAPointerOfItsOwnAndTheFirstDownIsTheMainOne) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const SDL_FingerID a = 7 * round, b = 7 * round + 1, c = 7 * round + 2;
+    finger(SDL_FINGERDOWN, a, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, b, 0.9f, 0.9f);
+    finger(SDL_FINGERDOWN, c, 0.5f, 0.1f);
+    motion(10, 10);
+    poll();
+    ASSERT_EQ(input().pointers().size(), 4u) << "the mouse and three fingers";
+    EXPECT_TRUE(input().pointerHeld());
+    EXPECT_NEAR(input().pointerPosition().x, 0.25f * window_->width(), 1e-3f);
+    std::vector<eng::PointerId> fingers;
+    for (const eng::Pointer& p : input().pointers())
+      if (p.id != eng::Pointer::kMouse) {
+        EXPECT_TRUE(p.held && p.pressed);
+        fingers.push_back(p.id);
+      }
+    ASSERT_EQ(fingers.size(), 3u);
+    EXPECT_TRUE(fingers[0] != fingers[1] && fingers[1] != fingers[2] && fingers[0] != fingers[2]);
+    const eng::Pointer* third = pointerOf(input(), fingers[2]);
+    EXPECT_NEAR(third->position.y, 0.9f * window_->height(), 1e-3f) << "origin bottom-left";
+
+    finger(SDL_FINGERMOTION, b, 0.8f, 0.9f);
+    finger(SDL_FINGERUP, c, 0.5f, 0.1f);
+    poll();
+    EXPECT_NEAR(pointerOf(input(), fingers[1])->moved.x, -0.1f * window_->width(), 1e-3f);
+    EXPECT_TRUE(pointerOf(input(), fingers[2])->released);
+    EXPECT_TRUE(input().pointerHeld()) << "a later finger's lift is not the main pointer's";
+    finger(SDL_FINGERUP, a, 0.3f, 0.5f);
+    poll();
+    EXPECT_TRUE(input().pointerReleased());
+    EXPECT_FALSE(input().pointerHeld());
+    EXPECT_EQ(pointerOf(input(), fingers[2]), nullptr) << "gone a frame after it lifted";
+    finger(SDL_FINGERUP, b, 0.8f, 0.9f);
+    poll();
+    poll();
+    EXPECT_EQ(input().pointers().size(), 1u) << "only the mouse is left";
+  }
+}
+
+// The hints on screen follow the device the player touched last, whatever the window hears.
+TEST_F(WindowInputTest, TheLastDeviceIsWhatThePlayerTouchedLast) {
+  const struct {
+    const char* what;
+    std::function<void()> send;
+    eng::InputDevice device;
+  } steps[] = {
+      {"finger", [] { finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f); }, eng::InputDevice::Touch},
+      {"key", [] { key(SDLK_f, true); }, eng::InputDevice::Keyboard},
+      {"pad button",
+       [] {
+         SDL_Event e{};
+         e.type = SDL_CONTROLLERBUTTONDOWN;
+         e.cbutton.button = SDL_CONTROLLER_BUTTON_Y;
+         SDL_PushEvent(&e);
+       },
+       eng::InputDevice::Gamepad},
+      {"mouse", [] { motion(30, 30); }, eng::InputDevice::Keyboard},
+      {"finger again", [] { finger(SDL_FINGERMOTION, 3, 0.6f, 0.5f); }, eng::InputDevice::Touch},
+  };
+  for (const auto& step : steps) {
+    step.send();
+    poll();
+    EXPECT_EQ(input().lastDevice(), step.device) << step.what;
+  }
+}
+
+// Pads plug in and out while the game runs, each one opened through SDL's controller database; a
+// button is held while any pad holds it, and a pad that goes lets go of what it held. The game's
+// rumble reaches every pad that has motors.
+TEST_F(WindowInputTest, GamepadsComeAndGoAndRumbleWhereTheyCan) {
+  eng::LogCapture log;
+  auto rumbling = std::make_unique<test::VirtualPad>(true);
+  auto plain = std::make_unique<test::VirtualPad>(false);
+  if (!rumbling->ok() || !plain->ok()) GTEST_SKIP() << "no virtual gamepads: " << SDL_GetError();
+  auto connected = [&] {
+    int n = 0;
+    for (const std::string& line : log.lines()) n += line.find("RENDER: gamepad") == 0;
+    return n;
+  };
+  for (int i = 0; i < 100 && connected() < 2; ++i) poll();
+  ASSERT_EQ(connected(), 2);
+  EXPECT_TRUE(log.contains("connected, with rumble"));
+
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE("press " + std::to_string(press));
+    rumbling->set(SDL_CONTROLLER_BUTTON_A, true);
+    plain->set(SDL_CONTROLLER_BUTTON_A, true);
+    poll();
+    EXPECT_TRUE(input().keyPressed("pad a"));
+    EXPECT_FLOAT_EQ(input().axis("Handbrake"), 1.f) << "A is bound to the handbrake";
+    EXPECT_EQ(input().lastDevice(), eng::InputDevice::Gamepad);
+    rumbling->set(SDL_CONTROLLER_BUTTON_A, false);
+    poll();
+    EXPECT_TRUE(input().key("pad a")) << "the other pad still holds it";
+    plain->set(SDL_CONTROLLER_BUTTON_A, false);
+    poll();
+    EXPECT_FALSE(input().key("pad a"));
+  }
+
+  rumbling->move(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  key(SDLK_a, true);  // the keyboard's share adds to the stick's
   poll();
-  EXPECT_TRUE(input().pointerHeld());
-  EXPECT_NEAR(input().pointerPosition().x, 0.25f * window_->width(), 1e-3f);
-  finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f);
-  finger(SDL_FINGERUP, 8, 0.1f, 0.1f);
+  EXPECT_FLOAT_EQ(input().axis("Horizontal"), 0.f);
+  key(SDLK_a, false);
   poll();
-  EXPECT_TRUE(input().pointerHeld());
-  finger(SDL_FINGERUP, 7, 0.3f, 0.5f);
+  EXPECT_FLOAT_EQ(input().axis("Horizontal"), 1.f);
+  EXPECT_NEAR(input().acceleration().x, 1.f, 1e-4f) << "the stick tilts the phone too";
+  rumbling->move(SDL_CONTROLLER_AXIS_LEFTX, 0);
+
+  engine_->input().rumble(0.5f, 0.2f);
   poll();
-  EXPECT_TRUE(input().pointerReleased());
-  EXPECT_FALSE(input().pointerHeld());
+  poll();
+  const auto [low, high] = rumbling->takeRumble();
+  EXPECT_NEAR(low, 32767, 1);
+  EXPECT_NEAR(high, 32767, 1);
+
+  plain->set(SDL_CONTROLLER_BUTTON_START, true);
+  poll();
+  EXPECT_TRUE(input().key("pad start"));
+  plain.reset();  // unplugged with Start held
+  for (int i = 0; i < 100 && !log.contains("disconnected"); ++i) poll();
+  EXPECT_TRUE(log.contains("disconnected"));
+  EXPECT_FALSE(input().key("pad start")) << "a pad that went holds nothing";
+  rumbling->set(SDL_CONTROLLER_BUTTON_X, true);
+  poll();
+  EXPECT_TRUE(input().keyPressed("pad x")) << "the pad left behind goes on working";
 }
 
 TEST_F(WindowInputTest, F11AndAltEnterToggleFullscreen) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/trigonometric.hpp>
 #include <string>
 
 #include "platform/engine.h"
@@ -165,15 +166,25 @@ TEST_F(MobileButtonsTest, ButtonsAreHeldWhileThePointerIsDownOverThem) {
   }
 }
 
-TEST_F(MobileButtonsTest, SlidingOffAButtonLetsItGo) {
+// As the wheel keeps a press that began on it, a pedal keeps the finger that pressed it: a thumb
+// that slides onto the brake or off into the view still holds the gas, and works nothing else.
+TEST_F(MobileButtonsTest, AButtonKeepsThePointerThatPressedItUntilItLifts) {
   load();
   holdAt(centreOf("Canvas/Controls/Throttle"));
   EXPECT_EQ(controls().throttle(), 1.f);
   holdAt(centreOf("Canvas/Controls/Brake"));
-  EXPECT_EQ(controls().throttle(), 0.f);
-  EXPECT_EQ(controls().brake(), 1.f);
-  holdAt({640, 500});  // empty screen
+  EXPECT_EQ(controls().throttle(), 1.f);
   EXPECT_EQ(controls().brake(), 0.f);
+  holdAt({640, 500});  // empty screen
+  EXPECT_EQ(controls().throttle(), 1.f);
+  release();
+  EXPECT_EQ(controls().throttle(), 0.f);
+  holdAt({640, 500});  // a press on nothing, sliding onto the brake, holds nothing either
+  holdAt(centreOf("Canvas/Controls/Brake"));
+  EXPECT_EQ(controls().brake(), 0.f);
+  release();
+  holdAt(centreOf("Canvas/Controls/Brake"));
+  EXPECT_EQ(controls().brake(), 1.f);
 }
 
 TEST_F(MobileButtonsTest, ArrowsDoNotSteerUnderTheOtherSchemes) {
@@ -244,6 +255,140 @@ TEST_F(MobileButtonsTest, APressThatBeganOffTheWheelDoesNotTurnIt) {
   EXPECT_EQ(controls().wheelAngle(), 0.f);
 }
 
+// Several fingers, each working the control it went down on: gas, an arrow and the handbrake at
+// once, then the brake beside them, let go one at a time; an arrow's finger that slides onto the
+// other arrow keeps steering the way it began.
+TEST_F(MobileButtonsTest, EveryFingerWorksTheControlItWentDownOnAtTheSameTime) {
+  load();
+  auto touch = [&](eng::PointerId id, const char* control, bool down) {
+    h_->host().input().setTouch(id, centreOf(std::string("Canvas/Controls/") + control), down);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    const eng::PointerId f = 10 * round;
+    touch(f + 1, "Throttle", true);
+    touch(f + 2, "Right", true);
+    touch(f + 3, "Handbrake", true);
+    h_->step();
+    EXPECT_EQ(controls().throttle(), 1.f);
+    EXPECT_EQ(controls().steer(), 1.f);
+    EXPECT_EQ(controls().handbrake(), 1.f);
+    EXPECT_EQ(controls().brake(), 0.f);
+    touch(f + 4, "Brake", true);
+    h_->step();
+    EXPECT_EQ(controls().brake(), 1.f);
+    EXPECT_EQ(controls().throttle(), 1.f);
+    touch(f + 1, "Throttle", false);
+    touch(f + 2, "Left", true);  // slides across
+    h_->step();
+    EXPECT_EQ(controls().throttle(), 0.f);
+    EXPECT_EQ(controls().steer(), 1.f);
+    EXPECT_EQ(controls().handbrake(), 1.f);
+    EXPECT_EQ(controls().brake(), 1.f);
+    for (eng::PointerId id : {f + 2, f + 3, f + 4}) h_->host().input().setTouch(id, {0, 0}, false);
+    h_->step();
+    EXPECT_EQ(controls().steer() + controls().handbrake() + controls().brake(), 0.f);
+  }
+}
+
+// Hand over hand: a second finger on the wheel turns it on from where the first let go.
+TEST_F(MobileButtonsTest, ASecondFingerOnTheWheelTakesOverWhereTheFirstLifts) {
+  load();
+  MobileButtons::ChangeController(2);
+  h_->step();
+  const glm::vec2 c = centreOf("Canvas/Controls/Wheel");
+  const float r = 100.f;
+  auto touch = [&](eng::PointerId id, glm::vec2 offset, bool down = true) {
+    h_->host().input().setTouch(id, c + offset, down);
+  };
+  touch(1, {0, r});   // the top
+  touch(2, {0, -r});  // the bottom
+  touch(3, centreOf("Canvas/Controls/Throttle") - c);
+  h_->step();
+  touch(1, {r, 0});   // a quarter turn clockwise
+  touch(2, {-r, 0});  // the other hand goes along
+  h_->step();
+  EXPECT_NEAR(controls().wheelAngle(), 90.f, 0.01f) << "one turn, not two";
+  EXPECT_EQ(controls().throttle(), 1.f);
+  touch(1, {r, 0}, false);
+  h_->step();
+  EXPECT_NEAR(controls().wheelAngle(), 90.f, 0.01f) << "still held: no winding back";
+  touch(2, {-r, r});  // another eighth, by the second hand
+  h_->step();
+  EXPECT_NEAR(controls().wheelAngle(), 135.f, 0.01f);
+  touch(2, {-r, r}, false);
+  h_->step();
+  EXPECT_LT(controls().wheelAngle(), 135.f) << "let go: it winds back";
+}
+
+TEST_F(MobileButtonsTest, TiltCalibrationAndDeadZoneMoveAndWidenStraightAhead) {
+  load();
+  MobileButtons::ChangeController(1);
+  settings().tiltSensitivity = 1.f;
+  auto tilt = [&](float degrees) {
+    h_->host().input().setAcceleration(
+        {std::sin(glm::radians(degrees)), 0.f, -std::cos(glm::radians(degrees))});
+  };
+  tilt(20.f);
+  h_->step();
+  EXPECT_NEAR(controls().steer(), std::sin(glm::radians(20.f)), 1e-5f) << "level is straight";
+  vehiclekit::calibrateTilt(h_->engine());
+  vehiclekit::setTiltDeadZone(h_->engine(), 5.f);
+  EXPECT_NEAR(h_->prefs().getFloat("Assist.TiltCentre"), 20.f, 1e-3f);
+  EXPECT_FLOAT_EQ(h_->prefs().getFloat("Assist.TiltDeadZone"), 5.f);
+  struct Case {
+    float degrees, steerDegrees;  // the device's tilt; the angle that steers, past the dead zone
+  };
+  for (Case k : {Case{20, 0}, Case{24, 0}, Case{16, 0}, Case{26, 1}, Case{50, 25}, Case{-10, -25},
+                 Case{20, 0}}) {
+    SCOPED_TRACE(k.degrees);
+    tilt(k.degrees);
+    h_->step();
+    EXPECT_NEAR(controls().steer(), std::sin(glm::radians(k.steerDegrees)), 1e-4f);
+  }
+  vehiclekit::setTiltDeadZone(h_->engine(), 99.f);
+  EXPECT_FLOAT_EQ(vehiclekit::touchAssists(h_->engine()).tiltDeadZone, 30.f);
+  vehiclekit::setTiltDeadZone(h_->engine(), NAN);
+  EXPECT_FLOAT_EQ(vehiclekit::touchAssists(h_->engine()).tiltDeadZone, 30.f);
+}
+
+TEST_F(MobileButtonsTest, AutoAccelerateHoldsTheGasUnderTiltAndWheelUntilAnyBrake) {
+  load();
+  vehiclekit::setAutoAccelerate(h_->engine(), true);
+  EXPECT_EQ(h_->prefs().getInt("Assist.AutoAccelerate"), 1);
+  const glm::vec2 brake = centreOf("Canvas/Controls/Brake");
+  const glm::vec2 handbrake = centreOf("Canvas/Controls/Handbrake");
+  for (int scheme : {0, 1, 2}) {
+    SCOPED_TRACE("scheme " + std::to_string(scheme));
+    MobileButtons::ChangeController(scheme);
+    h_->step();
+    const float gas = scheme == 0 ? 0.f : 1.f;  // the arrows have the gas button
+    EXPECT_EQ(controls().throttle(), gas);
+    for (int press = 1; press <= 2; ++press) {
+      h_->host().input().setTouch(5, brake, true);
+      h_->step();
+      EXPECT_EQ(controls().throttle(), 0.f);
+      EXPECT_EQ(controls().brake(), 1.f);
+      h_->host().input().setTouch(5, brake, false);
+      h_->step();
+      EXPECT_EQ(controls().throttle(), gas);
+      h_->host().input().setTouch(6, handbrake, true);
+      h_->step();
+      EXPECT_EQ(controls().throttle(), 0.f);
+      h_->host().input().setTouch(6, handbrake, false);
+      h_->host().input().setKey("down", true);  // the keyboard's brake
+      h_->step();
+      EXPECT_EQ(controls().throttle(), 0.f);
+      h_->host().input().setKey("down", false);
+      h_->step();
+      EXPECT_EQ(controls().throttle(), gas);
+    }
+  }
+  vehiclekit::setAutoAccelerate(h_->engine(), false);
+  h_->step();
+  EXPECT_EQ(controls().throttle(), 0.f);
+}
+
 // A sedan floating without gravity: its pedals and steering take input without a road. The
 // wheels take their places and geometry from the sedan's tuning.
 std::string floatingCar() {
@@ -280,6 +425,7 @@ TEST_F(MobileButtonsTest, TheAttachedVehicleEasesTheButtonsInAndOutAndIsReleased
   EXPECT_LT(car->steerInput(), 0.5f) << "eased in, not full lock at once";
   for (int i = 0; i < framesFor(sedan.steerRampInS); ++i) holdAt(right);
   EXPECT_EQ(car->steerInput(), 1.f);
+  release();  // the finger lifts off the arrow
 
   const glm::vec2 gas = centreOf("Canvas/Controls/Throttle");
   holdAt(gas);
@@ -297,6 +443,7 @@ TEST_F(MobileButtonsTest, TheAttachedVehicleEasesTheButtonsInAndOutAndIsReleased
 
   h_->object("Canvas/Controls")->setActive(true);
   controls().attach(nullptr);
+  release();
   holdAt(centreOf("Canvas/Controls/Throttle"));
   holdAt(centreOf("Canvas/Controls/Throttle"));
   EXPECT_EQ(controls().throttle(), 1.f);

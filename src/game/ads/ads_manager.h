@@ -101,9 +101,6 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   int retryAttempt_Rewarded_Mediation = 0;
   std::unique_ptr<eng::DisplayInterstitial> sp_interstitial;
 
-  /// True for an object that lost registration to an earlier one; it does nothing and is gone at
-  /// the end of the frame.
-  bool isDuplicate() const { return duplicate_; }
   /// Holds `object` (inactive, carrying an AdsManager) as the standby of AdsCalls, and drops it or
   /// switches it on at the first frame, as game::prepareFallbackAdsManager says.
   static void holdStandby(eng::Engine& engine, eng::GameObject& object);
@@ -163,8 +160,8 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   std::shared_ptr<std::atomic<eng::DependencyStatus>> dependencyStatus_ =
       std::make_shared<std::atomic<eng::DependencyStatus>>(eng::DependencyStatus::UnavailableOther);
   double interstitialRetryAt_ = -1.0, rewardedRetryAt_ = -1.0;  ///< scaled time; -1: none
-  bool duplicate_ = false;
-  bool started_ = false;  ///< the networks were brought up (never on a small device)
+  bool duplicate_ = false;  ///< lost registration to an earlier manager: idle, gone at frame end
+  bool started_ = false;    ///< the networks were brought up (never on a small device)
 };
 
 namespace game {

@@ -1,6 +1,10 @@
 #include "game/gameplay/game_manager.h"
 
+#include <limits>
+
 #include "game/gameplay/level_data.h"
+#include "game/gameplay/level_tally.h"
+#include "game/gameplay/level_triggers.h"
 #include "game/shared/ads_calls.h"
 #include "game/shared/coins.h"
 #include "game/shared/control_scheme.h"
@@ -68,6 +72,7 @@ void GameManager::reflect(eng::TypeBuilder<GameManager>& t) {
       .op("Fail", &GameManager::Fail)
       .op("Next", &GameManager::Next)
       .op("Retry", &GameManager::Retry)
+      .op("Replay", &GameManager::Replay)
       .op("Home", &GameManager::Home)
       .op("Pause", &GameManager::Pause)
       .op("Resumegame", &GameManager::Resumegame)
@@ -118,14 +123,17 @@ void GameManager::start() {
   eng::GameObject* level =
       entry(levelsArray, currentLevel, "levelsArray", game::keys::kCurrentLevel);
   if (!level) return;  // no placement, reward stays 0
+  levelPlayed_ = currentLevel;
   level->setActive(true);
   // The start spot, heading and reward are the level's own numbers, from its level file.
-  const LevelData* data = level->getComponent<LevelData>();
+  LevelData* data = level->getComponent<LevelData>();
   if (!data) {
     eng::Log::error("GAME: level " + std::to_string(currentLevel) + " (\"" + level->path() +
                     "\") has no LevelData; the vehicle stays where it is and the level pays 0");
     return;
   }
+  levelData_ = data;
+  tally_ = level->getComponent<LevelTally>();
   if (eng::GameObject* c = car.get()) {
     c->transform().setPosition(data->worldStart());
     c->transform().setLocalEulerAngles({0.f, data->worldStartYaw(), 0.f});
@@ -153,7 +161,9 @@ void GameManager::showEndInterstitial() {
 void GameManager::Complete() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  levelWon_ = true;
   endingFrozeTime_ = true;
+  run_ = measureRun();
   engine().time().setTimeScale(0.f);
   freeze(car);
   showAdCom = true;
@@ -191,11 +201,39 @@ eng::Routine GameManager::CompleteFunc() {
   setActive(gamePlayPanel, false);
   const int total = game::addCoins(prefs, levelScore);
   eng::Log::info("total score is: " + std::to_string(total));
+  if (const LevelData* data = levelData_.get();
+      data && levelPlayed_ >= 0 && levelPlayed_ <= kLastLevel)
+    medals::storeBest(prefs, levelPlayed_, medals::earned(data->par(), run_), run_.seconds);
+}
+
+// The bay is the finish pad nearest the car, as a level may have more than one; a level without
+// one has no precision to measure.
+medals::Run GameManager::measureRun() const {
+  medals::Run r;
+  r.offset = r.angle = std::numeric_limits<float>::infinity();
+  const LevelData* data = levelData_.get();
+  if (!data) return r;
+  r.seconds = data->elapsed();
+  if (const LevelTally* tally = tally_.get()) {
+    r.touches = tally->touches();
+    r.coins = tally->coins();
+    r.coinsTotal = tally->coinsTotal();
+  }
+  const eng::GameObject* c = car.get();
+  if (!c) return r;
+  for (const CheckCompletion* pad : data->gameObject().getComponentsInChildren<CheckCompletion>()) {
+    float offset = 0.f, angle = 0.f;
+    medals::precision(c->transform().position(), c->transform().forward(),
+                      pad->transform().position(), pad->transform().forward(), offset, angle);
+    if (offset < r.offset) r.offset = offset, r.angle = angle;
+  }
+  return r;
 }
 
 void GameManager::Fail() {
   if (levelEnded_) return;
   levelEnded_ = true;
+  failReason_ = pendingReason_ ? *pendingReason_ : std::string();
   freeze(car);
   showAd = true;
   startRoutine(FailFunc());
@@ -220,6 +258,23 @@ eng::Routine GameManager::FailFunc() {
   setActive(gamePlayPanel, false);
 }
 
+void GameManager::failBecause(const std::string& reason) {
+  withReason(reason, [this] { Fail(); });
+}
+
+void GameManager::raiseFor(const eng::Event& event, const std::string& reason) {
+  withReason(reason, [&event] { event.invoke(); });
+}
+
+// The cause holds only while `act` runs: a listener that re-raises another named event sees that
+// one's, and the outer cause is back afterwards.
+void GameManager::withReason(const std::string& reason, const std::function<void()>& act) {
+  const std::string* outer = pendingReason_;
+  pendingReason_ = &reason;
+  act();
+  pendingReason_ = outer;
+}
+
 void GameManager::Next() {
   if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
     a->HideMedRectangle_Mediation();
@@ -230,6 +285,12 @@ void GameManager::Retry() {
   if (game::AdsCalls* a = game::adsFor("HideMedRectangle_Mediation"))
     a->HideMedRectangle_Mediation();
   engine().scenes().load(game::scenes::kGamePlay);
+}
+
+void GameManager::Replay() {
+  if (levelPlayed_ >= 0 && levelPlayed_ <= kLastLevel)
+    engine().prefs().setInt(game::keys::kCurrentLevel, levelPlayed_);
+  Retry();
 }
 
 void GameManager::Home() {

@@ -2,10 +2,13 @@
 
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/dashboard_inputs.h"
+#include "game/gameplay/driving_lesson.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_briefing.h"
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
+#include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
@@ -23,14 +26,19 @@ void registerComponents(eng::Registry& registry) {
   registry.add<CheckCompletion>("CheckCompletion");
   registry.add<Failed>("Failed");
   registry.add<Orlu::EventHandler>("Orlu::EventHandler");
+  registry.add<Obstacle>("Obstacle");
   registry.add<CoinCollecter>("CoinCollecter");
   registry.add<AiLvl3>("AiLvl3");
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
   registry.add<LevelData>("LevelData");
+  registry.add<LevelTally>("LevelTally");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");
   registry.add<LevelSummary>("LevelSummary");
+  registry.add<FailSummary>("FailSummary");
+  registry.add<LevelBriefing>("LevelBriefing");
+  registry.add<DrivingLesson>("DrivingLesson");
 }
 
 void install(eng::Engine& engine) {

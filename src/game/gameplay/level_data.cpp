@@ -26,7 +26,10 @@ void LevelData::reflect(eng::TypeBuilder<LevelData>& t) {
       .field("startYaw", &LevelData::startYaw)
       .field("reward", &LevelData::reward)
       .field("timeLimit", &LevelData::timeLimit)
-      .field("par", &LevelData::par)
+      .field("parTime", &LevelData::parTime)
+      .field("parOffset", &LevelData::parOffset)
+      .field("parAngle", &LevelData::parAngle)
+      .field("parTouches", &LevelData::parTouches)
       .field("routeKinds", &LevelData::routeKinds)
       .field("routePoints", &LevelData::routePoints)
       .field("routeValues", &LevelData::routeValues)
@@ -36,6 +39,8 @@ void LevelData::reflect(eng::TypeBuilder<LevelData>& t) {
 bool LevelData::validate(const LevelData& d, std::string& error) {
   if (d.reward < 0) return error = "field reward: must not be negative", false;
   if (!(d.timeLimit >= 0.f)) return error = "field timeLimit: must not be negative", false;
+  if (!(d.parTime >= 0.f && d.parOffset >= 0.f && d.parAngle >= 0.f) || d.parTouches < 0)
+    return error = "field parTime: the par figures must not be negative", false;
   if (d.routePoints.size() != d.routeKinds.size() || d.routeValues.size() != d.routeKinds.size())
     return error =
                "field routeKinds: routeKinds, routePoints and routeValues must be as long as "

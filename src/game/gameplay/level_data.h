@@ -1,5 +1,6 @@
 /// LevelData, the numbers of one level as its level file gives them: the start spot and heading,
-/// the coins that completing it pays, the time-trial limit, the par times and the reference route.
+/// the coins that completing it pays, the time-trial limit, the par of its medals and the reference
+/// route.
 /// It sits on the level's root object, and positions are in that object's frame, so the world
 /// values follow wherever the scene puts the level. The loader writes it; nothing changes it.
 #pragma once
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gameplay/medals.h"
 #include "platform/component.h"
 #include "platform/reflect.h"
 
@@ -31,13 +33,18 @@ class LevelData : public eng::Component {
   std::vector<RouteStep> worldRoute() const;
   /// Scaled seconds since the level's first frame: the time the player has driven.
   float elapsed() const;
+  medals::Par par() const { return {parTime, parOffset, parAngle, parTouches}; }
 
   std::string title;
   glm::vec3 startPosition{0.f};
   float startYaw = 0.f;
   int reward = 0;
   float timeLimit = 0.f;   ///< seconds; 0 when the level has no countdown
-  std::vector<float> par;  ///< seconds for three stars, then for two
+  // The par of the medals (medals::Par).
+  float parTime = 0.f;
+  float parOffset = 0.f;
+  float parAngle = 0.f;
+  int parTouches = 0;
   // The route, as three lists of equal length: kind names ("drive", "reverse", "wait",
   // "park"), waypoints and values.
   std::vector<std::string> routeKinds;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "game/gameplay/level_pieces.h"
+#include "game/gameplay/medals.h"
 #include "platform/asset_file.h"
 #include "platform/json_read.h"
 
@@ -88,6 +89,20 @@ bool routeWins(const json& kinds, std::string& error) {
   return true;
 }
 
+// What the medals ask for: a time, how close to the bay's centre and its heading the car stands
+// as park is pressed, and how many touches of obstacles the run may take.
+bool readPar(const json& p, medals::Par& out, std::string& error) {
+  if (!p.is_object())
+    return error = "key \"par\": expected {\"time\", \"offset\", \"angle\", \"touches\"}", false;
+  KeyReader r(p);
+  if (!r.number("time", out.time, 1.f, 3600.f, true) ||
+      !r.number("offset", out.offset, 0.01f, 10.f, true) ||
+      !r.number("angle", out.angle, 0.1f, 90.f, true) ||
+      !r.whole("touches", out.touches, 0, 1000, true) || !r.finish())
+    return error = "par: " + r.error(), false;
+  return true;
+}
+
 // The copies of one piece: a single one at "at", a row from "at" to "to", or an arc.
 bool placements(KeyReader& r, glm::vec3 at, float yaw,
                 std::vector<std::pair<glm::vec3, float>>& out, std::string& error) {
@@ -143,7 +158,6 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
   float heading = 0.f, timeLimit = 0.f, startYaw = 0.f;
   int reward = 0;
   glm::vec3 start{0.f};
-  json par = json::array();
   if (!top.text("title", title, true) || !top.number("heading", heading, -720.f, 720.f) ||
       !top.whole("reward", reward, 0, 1000000000, true) ||
       !top.number("timeLimit", timeLimit, 0.f, 3600.f))
@@ -165,17 +179,8 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
       !s.finish())
     return error = where + "start: " + s.error(), false;
 
-  if (doc.contains("par")) {
-    const json& p = doc["par"];
-    if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
-        !(p[0].get<double>() > 0.0) || !(p[1].get<double>() >= p[0].get<double>()) ||
-        p[1].get<double>() > 3600.0)
-      return error = where +
-                     "key \"par\": expected [three-star seconds, two-star seconds], rising, "
-                     "above 0",
-             false;
-    par = p;
-  }
+  medals::Par par;
+  if (doc.contains("par") && !readPar(doc["par"], par, why)) return error = where + why, false;
 
   json kinds = json::array(), points = json::array(), values = json::array();
   if (doc.contains("route") && !readRoute(doc["route"], kinds, points, values, why))
@@ -190,10 +195,14 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
                                         {"startYaw", startYaw},
                                         {"reward", reward},
                                         {"timeLimit", timeLimit},
-                                        {"par", par},
+                                        {"parTime", par.time},
+                                        {"parOffset", par.offset},
+                                        {"parAngle", par.angle},
+                                        {"parTouches", par.touches},
                                         {"routeKinds", kinds},
                                         {"routePoints", points},
-                                        {"routeValues", values}}}}});
+                                        {"routeValues", values}}}},
+                                     {{"type", "LevelTally"}}});
 
   if (!doc.contains("pieces") || !doc["pieces"].is_array())
     return error = where + "key \"pieces\": expected a list of pieces", false;
@@ -242,6 +251,8 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
     return error = where + "key \"route\": is required: the steps that drive to the bay and park",
            false;
   if (!routeWins(kinds, why)) return error = where + why, false;
+  if (!doc.contains("par"))
+    return error = where + "key \"par\": is required: the figures the medals ask for", false;
   if (bays == 0)
     return error = where + "key \"pieces\": no \"bay\" piece; a level is won by parking in one",
            false;

@@ -5,22 +5,11 @@
 
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
+#include "game/gameplay/medals.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
-
-int starsFor(float seconds, const std::vector<float>& par) {
-  if (par.size() < 2) return 1;
-  if (seconds <= par[0]) return 3;
-  if (seconds <= par[1]) return 2;
-  return 1;
-}
-
-std::string drivingTime(float seconds) {
-  const int tenths = static_cast<int>(std::lround(std::max(0.f, seconds) * 10.f));
-  return fmt::format("{}:{:02}.{}", tenths / 600, (tenths / 10) % 60, tenths % 10);
-}
 
 void LevelBanner::reflect(eng::TypeBuilder<LevelBanner>& t) {
   t.field("title", &LevelBanner::title).field("seconds", &LevelBanner::seconds);
@@ -45,19 +34,54 @@ void LevelSummary::reflect(eng::TypeBuilder<LevelSummary>& t) {
   t.field("gameManager", &LevelSummary::gameManager)
       .field("rewardText", &LevelSummary::rewardText)
       .field("timeText", &LevelSummary::timeText)
-      .field("stars", &LevelSummary::stars);
+      .field("coinsText", &LevelSummary::coinsText)
+      .field("medals", &LevelSummary::medals)
+      .field("medalLines", &LevelSummary::medalLines)
+      .field("medalPars", &LevelSummary::medalPars);
 }
 
-// The panel opens after the level has ended and time stands still, so the level's clock reads
-// the time of the ending.
+namespace {
+
+void setText(const eng::Ref<eng::Text>& text, std::string value) {
+  if (eng::Text* t = text.get()) t->setText(std::move(value));
+}
+
+template <class T>
+const eng::Ref<T>* at(const std::vector<eng::Ref<T>>& list, std::size_t i) {
+  return i < list.size() ? &list[i] : nullptr;
+}
+
+}  // namespace
+
+// The panel opens after the level has ended, with the figures the controller took as park was
+// pressed.
 void LevelSummary::onEnable() {
-  const LevelData* data = engine().findObjectOfType<LevelData>();
-  const float seconds = data ? data->elapsed() : 0.f;
-  if (eng::Text* t = rewardText.get())
-    if (Managers::GameManager* gm = gameManager.get())
-      t->setText(fmt::format("+{}", gm->levelScore));
-  if (eng::Text* t = timeText.get()) t->setText(drivingTime(seconds));
-  const int earned = data ? starsFor(seconds, data->par) : 1;
-  for (std::size_t i = 0; i < stars.size(); ++i)
-    if (eng::GameObject* star = stars[i].get()) star->setActive(static_cast<int>(i) < earned);
+  const Managers::GameManager* gm = gameManager.get();
+  if (!gm) return;
+  const medals::Run& run = gm->run();
+  setText(rewardText, fmt::format("+{}", gm->levelScore));
+  setText(timeText, medals::drivingTime(run.seconds));
+  setText(coinsText, fmt::format("Coins {}/{}", run.coins, run.coinsTotal));
+  const LevelData* data = gm->levelData();
+  const medals::Par par = data ? data->par() : medals::Par{};
+  const int earned = data ? medals::earned(par, run) : 0;
+  for (std::size_t i = 0; i < std::size(medals::kAll); ++i) {
+    const medals::Medal medal = medals::kAll[i];
+    if (auto* ref = at(medals, i))
+      if (eng::GameObject* lit = ref->get()) lit->setActive((earned & medal) != 0);
+    if (auto* ref = at(medalLines, i)) setText(*ref, data ? medals::line(medal, par, run) : "");
+    if (auto* ref = at(medalPars, i)) setText(*ref, data ? medals::parLine(medal, par) : "");
+  }
+}
+
+void FailSummary::reflect(eng::TypeBuilder<FailSummary>& t) {
+  t.field("gameManager", &FailSummary::gameManager).field("reasonText", &FailSummary::reasonText);
+}
+
+void FailSummary::onEnable() {
+  const Managers::GameManager* gm = gameManager.get();
+  eng::Text* text = reasonText.get();
+  if (!gm || !text) return;
+  text->setText(gm->failReason());
+  text->gameObject().setActive(!gm->failReason().empty());
 }

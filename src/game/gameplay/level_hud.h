@@ -1,7 +1,9 @@
 /// What the gameplay screen tells about the level itself: LevelBanner shows the level's number
-/// and title for a few seconds of play when it starts, and LevelSummary fills the complete panel
-/// with the reward, the time driven and the stars that time earns against the level's par. Both
-/// read the active level's LevelData; texts and stars are scene objects held by Ref. Main thread.
+/// and title for a few seconds of play when it starts; LevelSummary fills the complete panel with
+/// the reward, the time driven, the coins picked up and the medals of the run against the level's
+/// par, with what each was for or by how much it was missed; FailSummary puts the cause of a
+/// failure on the failed panel. They read the level controller and the active level's LevelData;
+/// texts and medals are scene objects held by Ref. Main thread.
 #pragma once
 
 #include <string>
@@ -16,12 +18,6 @@ namespace Managers {
 class GameManager;
 }
 class LevelData;
-
-/// Stars earned by `seconds` against `par` (three-star and two-star times): 3, 2 or 1; 1 when the
-/// level has no par.
-int starsFor(float seconds, const std::vector<float>& par);
-/// "m:ss.t" for a driving time.
-std::string drivingTime(float seconds);
 
 class LevelBanner : public eng::Component {
  public:
@@ -43,8 +39,22 @@ class LevelSummary : public eng::Component {
   static void reflect(eng::TypeBuilder<LevelSummary>& t);
 
   eng::Ref<Managers::GameManager> gameManager;
-  eng::Ref<eng::Text> rewardText, timeText;
-  std::vector<eng::Ref<eng::GameObject>> stars;  ///< shown one by one, as many as earned
+  eng::Ref<eng::Text> rewardText, timeText, coinsText;
+  // One entry per medal, in the order time, precision, clean: the object shown while the medal is
+  // earned, the line of what the run did or by how much it missed, and the par line.
+  std::vector<eng::Ref<eng::GameObject>> medals;
+  std::vector<eng::Ref<eng::Text>> medalLines, medalPars;
+
+ protected:
+  void onEnable() override;
+};
+
+class FailSummary : public eng::Component {
+ public:
+  static void reflect(eng::TypeBuilder<FailSummary>& t);
+
+  eng::Ref<Managers::GameManager> gameManager;
+  eng::Ref<eng::Text> reasonText;  ///< shown with the cause, hidden for a failure without one
 
  protected:
   void onEnable() override;

@@ -180,6 +180,17 @@ struct Build {
     listeners = it->second;
     return true;
   }
+  /// The piece's own words for an obstacle ("label": "the red car", "group": "parked cars"), over
+  /// the defaults of its prefab's Obstacle.
+  bool naming(json& e) {
+    std::string label, group;
+    if (!keys.text("label", label) || !keys.text("group", group)) return fail();
+    json fields = json::object();
+    if (!label.empty()) fields["label"] = label;
+    if (!group.empty()) fields["group"] = group;
+    if (!fields.empty()) add(e, "Obstacle", fields);
+    return true;
+  }
   /// A relay that raises `listeners` when the player's car runs into the object.
   static void failOnHit(json& e, const json& listeners) {
     if (!listeners.is_null()) add(e, "Orlu::EventHandler", {{"gameFailEvent", listeners}});
@@ -216,16 +227,19 @@ bool block(Build& b, const char* prefab, float tile, bool tinted) {
   if (!color.is_null()) look["color"] = color;
   add(e, "MeshRenderer", look);
   add(e, "BoxCollider", {{"size", size3(size)}});
+  if (!b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
   return true;
 }
 
-// A prop of fixed shape placed on the ground.
-bool prop(Build& b, const char* prefab, float lift = 0.f) {
+// A prop of fixed shape placed on the ground; a solid one (with an Obstacle in its prefab) may be
+// named.
+bool prop(Build& b, const char* prefab, float lift = 0.f, bool solid = false) {
   json onHit;
   if (!b.event("onHit", onHit)) return false;
   json e = entry(b.c.name, prefab, b.c.at + glm::vec3(0, lift, 0), b.c.yaw);
+  if (solid && !b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
   return true;
@@ -236,6 +250,7 @@ bool parkedCar(Build& b) {
   if (!b.keys.color("color", color) || !b.event("onHit", onHit)) return b.fail();
   json e = entry(b.c.name, "parked_car", b.c.at + glm::vec3(0, 0.62f, 0), b.c.yaw);
   if (!color.is_null()) add(e, "MeshRenderer", {{"color", color}});
+  if (!b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
   return true;
@@ -291,9 +306,10 @@ bool bay(Build& b) {
 // speed-limiter hull, with an optional surface that shows the player where it lies.
 bool failZone(Build& b) {
   glm::vec3 size;
-  std::string look = "none";
+  std::string look = "none", reason = "Out of bounds", group = "leaving the road";
   json listeners;
-  if (!b.keys.vec("size", 3, size, 0.05f, kMaxExtent, true) || !b.keys.text("look", look))
+  if (!b.keys.vec("size", 3, size, 0.05f, kMaxExtent, true) || !b.keys.text("look", look) ||
+      !b.keys.text("reason", reason) || !b.keys.text("group", group))
     return b.fail();
   if (!b.event("onEnter", listeners) || !b.failEvent(listeners)) return false;
   static const std::map<std::string, std::pair<const char*, float>> looks = {
@@ -302,7 +318,7 @@ bool failZone(Build& b) {
   if (it == looks.end())
     return b.error = "key \"look\": expected \"none\", \"water\" or \"hazard\"", false;
   b.out.push_back(zone(b.c.name, b.c.at + glm::vec3(0, size.y / 2, 0), size, "Failed",
-                       {{"event01", listeners}}, b.c.yaw));
+                       {{"event01", listeners}, {"reason", reason}, {"group", group}}, b.c.yaw));
   if (it->second.first) {
     json s = entry(b.c.name + "Look", it->second.first, b.c.at + glm::vec3(0, it->second.second, 0),
                    b.c.yaw);
@@ -398,8 +414,10 @@ bool crossing(Build& b) {
   // of the sequence carries it across at an even speed.
   json mover = entry("Traffic", train ? "train" : "parked_car",
                      {-from, train ? 0.35f : 0.62f, train ? 0.f : road / 4}, 90.f);
-  if (!train)
+  if (!train) {
     add(mover, "Rigidbody", {{"mass", 1200}, {"useGravity", false}, {"freezeRotation", true}});
+    add(mover, "Obstacle", {{"label", "the crossing car"}, {"group", "crossing traffic"}});
+  }
   add(mover, "Orlu::EventHandler", {{"gameFailEvent", fail}});
   kids.push_back(mover);
 
@@ -407,8 +425,10 @@ bool crossing(Build& b) {
       entry("Signal", "signal", {road / 2 + 1.2f, 0, -(train ? 4.f : road / 2 + 1.5f)}, 180.f);
   kids.push_back(signal);
 
-  json closed =
-      zone("Closed", {0, 1.5f, 0}, {road, 3, train ? 3.f : road}, "Failed", {{"event01", fail}});
+  json closed = zone("Closed", {0, 1.5f, 0}, {road, 3, train ? 3.f : road}, "Failed",
+                     {{"event01", fail},
+                      {"reason", train ? "You crossed on red" : "You ran the red light"},
+                      {"group", train ? "the crossing on red" : "the junction on red"}});
   closed["active"] = false;
   kids.push_back(closed);
 
@@ -441,6 +461,7 @@ bool pendulum(Build& b) {
   json rod = entry("Rod", "pendulum_rod", {0, -length / 2, 0});
   add(rod, "MeshRenderer", {{"size", json::array({0.08, length, 0.08})}});
   json weight = entry("Weight", "pendulum_weight", {0, -length, 0});
+  if (!b.naming(weight)) return false;
   Build::failOnHit(weight, onHit);
   arm["children"] = json::array({rod, weight});
   g["children"] = json::array({arm});
@@ -494,9 +515,9 @@ const std::map<std::string, Expander>& vocabulary() {
       {"barrier", [](Build& b) { return block(b, "barrier", 1.f, false); }},
       {"building", [](Build& b) { return block(b, "building", 3.f, true); }},
       {"hedge", [](Build& b) { return block(b, "hedge", 2.f, false); }},
-      {"cone", [](Build& b) { return prop(b, "cone", 0.36f); }},
-      {"tree", [](Build& b) { return prop(b, "tree", 1.1f); }},
-      {"lamp", [](Build& b) { return prop(b, "lamp"); }},
+      {"cone", [](Build& b) { return prop(b, "cone", 0.36f, true); }},
+      {"tree", [](Build& b) { return prop(b, "tree", 1.1f, true); }},
+      {"lamp", [](Build& b) { return prop(b, "lamp", 0.f, true); }},
       {"coin", [](Build& b) { return prop(b, "coin", 1.f); }},
       {"chevron", [](Build& b) { return prop(b, "chevron", 1.2f); }},
       {"parked_car", parkedCar},

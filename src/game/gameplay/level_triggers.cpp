@@ -1,6 +1,7 @@
 #include "game/gameplay/level_triggers.h"
 
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/level_tally.h"
 #include "game/shared/pref_keys.h"
 #include "platform/animator.h"
 #include "platform/color.h"
@@ -24,6 +25,16 @@ void forwardContact(C& component, eng::Collider& other) {
 eng::Rigidbody* bodyOf(const eng::Ref<eng::GameObject>& object) {
   eng::GameObject* o = object.get();
   return o ? o->getComponent<eng::Rigidbody>() : nullptr;
+}
+
+// Raises a trigger's event with `reason` as what a failure among its listeners is for.
+void raiseNaming(eng::Component& raiser, const eng::Event& event, const std::string& reason) {
+  Managers::GameManager* gm =
+      reason.empty() ? nullptr : raiser.engine().findObjectOfType<Managers::GameManager>();
+  if (gm)
+    gm->raiseFor(event, reason);
+  else
+    event.invoke();
 }
 
 void setAll(const std::vector<eng::Ref<eng::GameObject>>& objects, bool on) {
@@ -106,7 +117,9 @@ void CheckCompletion::settle(bool onBase, bool atRest, float dt) {
 // ---- Failed
 
 void Failed::reflect(eng::TypeBuilder<Failed>& t) {
-  t.field("event01", &Failed::event01);
+  t.field("event01", &Failed::event01)
+      .field("reason", &Failed::reason)
+      .field("group", &Failed::group);
 }
 
 void Failed::onTriggerEnter(eng::Collider& other) {
@@ -114,7 +127,7 @@ void Failed::onTriggerEnter(eng::Collider& other) {
 }
 
 void Failed::contactEntered(eng::GameObject& other) {
-  if (other.compareTag(kSpeedLimiterTag)) event01.invoke();
+  if (other.compareTag(kSpeedLimiterTag)) raiseNaming(*this, event01, reason);
 }
 
 // ---- Orlu::EventHandler
@@ -142,10 +155,36 @@ void EventHandler::contactEntered(eng::GameObject& other) {
 void EventHandler::collisionEntered(eng::GameObject& other) {
   if (!other.compareTag(kPlayerTag) || !failEvent) return;
   failEvent = false;
-  gameFailEvent.invoke();
+  const Obstacle* obstacle = getComponent<Obstacle>();
+  raiseNaming(*this, gameFailEvent,
+              obstacle && !obstacle->label.empty() ? "You hit " + obstacle->label : "");
 }
 
 }  // namespace Orlu
+
+// ---- Obstacle
+
+void Obstacle::reflect(eng::TypeBuilder<Obstacle>& t) {
+  t.field("label", &Obstacle::label).field("group", &Obstacle::group);
+}
+
+void Obstacle::onCollisionEnter(const eng::Collision& collision) {
+  if (eng::GameObject* o = collision.gameObject) collisionEntered(*o);
+}
+
+void Obstacle::onCollisionStay(const eng::Collision& collision) {
+  if (collision.gameObject && collision.gameObject->compareTag(kPlayerTag))
+    lastContact_ = engine().time().time();
+}
+
+void Obstacle::collisionEntered(eng::GameObject& other) {
+  if (!other.compareTag(kPlayerTag)) return;
+  const double now = engine().time().time();
+  const bool fresh = lastContact_ < 0.0 || now - lastContact_ > kTouchGap;
+  lastContact_ = now;
+  if (!fresh) return;
+  if (LevelTally* tally = LevelTally::of(gameObject())) tally->touched();
+}
 
 // ---- CoinCollecter
 
@@ -156,7 +195,11 @@ void CoinCollecter::onTriggerEnter(eng::Collider& other) {
 }
 
 void CoinCollecter::contactEntered(eng::GameObject& other) {
-  if (other.compareTag(kPlayerTag)) startRoutine(pickup());
+  if (!other.compareTag(kPlayerTag)) return;
+  startRoutine(pickup());
+  if (counted_) return;
+  counted_ = true;
+  if (LevelTally* tally = LevelTally::of(gameObject())) tally->coinPicked();
 }
 
 eng::Routine CoinCollecter::pickup() {

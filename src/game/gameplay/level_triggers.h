@@ -1,9 +1,12 @@
 /// The small components that levels are built from: the finish pad (CheckCompletion), fail zones
-/// (Failed), the win/fail relay (Orlu::EventHandler), coins, the animation starter (AiLvl3) and the
-/// traffic zone (MoveAi). They react to contacts with colliders tagged "Player" or "SpeedLimiter";
-/// contactEntered()/collisionEntered() take the other side's object, as the physics hooks do.
+/// (Failed), the win/fail relay (Orlu::EventHandler), obstacles, coins, the animation starter
+/// (AiLvl3) and the traffic zone (MoveAi). They react to contacts with colliders tagged "Player" or
+/// "SpeedLimiter"; contactEntered()/collisionEntered() take the other side's object, as the
+/// physics hooks do. A fail zone or relay that raises its event names what it is, so that the
+/// failed panel can say why the level ended.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "game/shared/gameplay_roles.h"
@@ -50,13 +53,16 @@ class CheckCompletion : public game::FinishPad {
   float disagreeFor_ = 0.f;  ///< game time the wheels have disagreed with `parked`
 };
 
-/// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it.
+/// Fail zone: raises event01 each time a collider tagged "SpeedLimiter" enters it, with `reason`
+/// as the words of a failure it causes.
 class Failed : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<Failed>& t);
   void contactEntered(eng::GameObject& other);
 
   FailedEvent event01;
+  std::string reason;  ///< "Out of bounds"; empty for a zone that fails nothing (a tunnel mouth)
+  std::string group;   ///< the rule in the level's briefing ("the crossing on red")
 
  protected:
   void onTriggerEnter(eng::Collider& other) override;
@@ -65,7 +71,8 @@ class Failed : public eng::Component {
 namespace Orlu {
 
 /// Win and fail relay: the first "Player" trigger contact raises winEvent, the first "Player"
-/// collision raises gameFailEvent; each at most once in the object's life.
+/// collision raises gameFailEvent; each at most once in the object's life. A failure it causes
+/// reads "You hit " and the label of the Obstacle on its object.
 class EventHandler : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<EventHandler>& t);
@@ -84,8 +91,30 @@ class EventHandler : public eng::Component {
 
 }  // namespace Orlu
 
+/// A solid piece that the player's car can run into. `label` names it ("the red car") and `group`
+/// its kind ("parked cars") in words. A contact with "Player" counts one touch on the level's
+/// tally, unless the car was already touching it within the last kTouchGap seconds of game time:
+/// a car scraping along a wall touches it once.
+class Obstacle : public eng::Component {
+ public:
+  static constexpr float kTouchGap = 0.5f;
+  static void reflect(eng::TypeBuilder<Obstacle>& t);
+  void collisionEntered(eng::GameObject& other);
+
+  std::string label;
+  std::string group;
+
+ protected:
+  void onCollisionEnter(const eng::Collision& collision) override;
+  void onCollisionStay(const eng::Collision& collision) override;
+
+ private:
+  double lastContact_ = -1.0;  ///< game time of the last "Player" contact; -1: none yet
+};
+
 /// Coin: on a "Player" contact shows its first child (the pickup effect) and switches itself off
-/// 0.5 s of game time later. The coin balance is not touched.
+/// 0.5 s of game time later. The coin balance is not touched; the level's tally counts the coin
+/// once.
 class CoinCollecter : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<CoinCollecter>& t);
@@ -96,6 +125,7 @@ class CoinCollecter : public eng::Component {
 
  private:
   eng::Routine pickup();
+  bool counted_ = false;
 };
 
 /// Switches on the "Animator" component of aiLvl3 on any contact.

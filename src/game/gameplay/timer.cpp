@@ -79,7 +79,7 @@ void Timer::update() {
   timeRemaining = 0.f;
   timerIsRunning = false;
   if (GameManager* gm = gameManager.get())
-    gm->Fail();
+    gm->failBecause("Time ran out");
   else
     eng::Log::error("GAME: Managers::Timer found no Managers::GameManager on its object");
 }

@@ -10,6 +10,9 @@ namespace game::daily {
 
 inline constexpr int kTableDays = 7;
 inline constexpr const char* kReadyText = "Your Daily Reward is Ready..!!";
+/// What the clock line says before the countdown while the reward waits, so the bare clock is not
+/// left to guess at: "Next reward in 07:05:09".
+inline constexpr const char* kWaitingLabel = "Next reward in ";
 
 /// Coins of reward day `day` (1-based): 100, 200, 300, 500, 800, 1000, 2000 for days 1 to 7; from
 /// day 8 the table starts over (8 pays as 1), so a claim never pays nothing. 0 for day < 1.

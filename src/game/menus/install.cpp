@@ -2,6 +2,7 @@
 
 #include "game/menus/device_spec.h"
 #include "game/menus/level_clicked.h"
+#include "game/menus/level_records.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/mode_loading_script.h"
 #include "game/menus/preloader.h"
@@ -16,6 +17,7 @@ void registerComponents(eng::Registry& registry) {
   registry.add<MainMenu>("MainMenu");
   registry.add<ModeLoadingScript>("ModeLoadingScript");
   registry.add<LevelClicked>("LevelClicked");
+  registry.add<LevelRecords>("LevelRecords");
 }
 
 void install(eng::Engine& engine) {

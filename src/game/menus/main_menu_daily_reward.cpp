@@ -34,7 +34,8 @@ void MainMenu::rewardClock() {
   }
   isRewardActive = false;
   timeRemaining = rewardTimer - currentTime;
-  if (auto* t = rewardTimerText.get()) t->setText(game::daily::countdownText(timeRemaining));
+  if (auto* t = rewardTimerText.get())
+    t->setText(game::daily::kWaitingLabel + game::daily::countdownText(timeRemaining));
 }
 
 // The reward is taken when the panel opens. Its date is stored at once, not only by the keeper 3 s

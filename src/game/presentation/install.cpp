@@ -4,6 +4,7 @@
 #include "game/presentation/audio_manager.h"
 #include "game/presentation/cabin_view.h"
 #include "game/presentation/cam_manager.h"
+#include "game/presentation/control_scheme_mark.h"
 #include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
@@ -29,6 +30,7 @@ void registerComponents(eng::Registry& r) {
   r.add<Blob>("Blob");
   r.add<AudioManager>("AudioManager");
   r.add<KeyShortcut>("KeyShortcut");
+  r.add<ControlSchemeMark>("ControlSchemeMark");
 }
 
 void install(eng::Engine& engine) {

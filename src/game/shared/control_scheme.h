@@ -1,11 +1,19 @@
 /// The confirmation line of a control-scheme choice, shared by the main menu and the pause panel:
-/// the three texts and the timed message that empties its line 1 s (scaled) after it was shown.
-/// The owner starts the message as one of its own routines, so it ends with the owner.
+/// the three texts and the timed message that empties its line 1 s (scaled) after it was shown,
+/// and the scheme the run drives with. The owner starts the message as one of its own routines, so
+/// it ends with the owner.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "platform/handle.h"
 #include "platform/routine.h"
 #include "platform/ui.h"
+
+namespace eng {
+class Engine;
+}
 
 namespace game {
 
@@ -14,6 +22,13 @@ inline constexpr int kControlSchemeCount = 3;
 inline constexpr const char* kControllerMessages[kControlSchemeCount] = {
     "Controller Type Arrows Selected.", "Controller Type Accelerometer Selected.",
     "Controller Type Steering Wheel Selected."};
+
+/// Message `index` (0..2) as `platform` (Device::platform()) shows it: a computer has no tilt
+/// sensor, so there the tilt scheme's message goes on to say what tilts instead.
+std::string controllerMessageText(int index, std::string_view platform);
+
+/// The scheme the run's vehicle settings drive with, as an index of kControllerMessages.
+int currentControlScheme(const eng::Engine& engine);
 
 /// Shows message `index` (0..2) on `line`, then empties it after 1 s unless a newer message began
 /// meanwhile: the owner bumps `latest` for every message it starts and passes the new value as

@@ -21,4 +21,18 @@ std::string unlockedTrain(int vehicle) {
   return "UnlockedTrain" + std::to_string(vehicle);
 }
 
+std::string bestMedals(int level) {
+  assert(level >= 0);
+  return "BestMedals" + std::to_string(level);
+}
+
+std::string bestTime(int level) {
+  assert(level >= 0);
+  return "BestTime" + std::to_string(level);
+}
+
+std::string ruleShown(std::string_view rule) {
+  return "RuleShown:" + std::string(rule);
+}
+
 }  // namespace game::keys

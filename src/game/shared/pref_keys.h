@@ -29,5 +29,16 @@ std::string unlockedLevel(int level);
 std::string carUnlocked(int vehicle);
 /// "UnlockedTrain" + N: 1 when showcase vehicle N is open.
 std::string unlockedTrain(int vehicle);
+/// "BestMedals" + N (int): every medal ever earned on level N, as medal bits (1 time, 2 precision,
+/// 4 clean); 0 before the first.
+std::string bestMedals(int level);
+/// "BestTime" + N (float): the quickest completion of level N in seconds; 0 before the first.
+std::string bestTime(int level);
+/// "RuleShown:" + the words of a rule ("RuleShown:parked cars"): 1 once a level's briefing has said
+/// that this ends a level.
+std::string ruleShown(std::string_view rule);
+
+/// 1 once the first level's driving lesson has been finished or skipped.
+inline constexpr std::string_view kLessonDone = "LessonDone";
 
 }  // namespace game::keys

@@ -1,5 +1,6 @@
 #include "game/vehicle/vehicle_adaptations.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/shared/gameplay_roles.h"
@@ -25,6 +26,8 @@ void updateWheelParking(VehicleWheel& wheel) {
 }
 
 namespace {
+
+constexpr float kHitRumbleSeconds = 0.25f;
 
 void registerVehicle(eng::Engine& engine, VehicleController& vehicle) {
   if (vehicle.aiDriven() || vehicle.isMainMenu) return;
@@ -54,6 +57,11 @@ void installVehicleAdaptations(eng::Engine& engine) {
   };
   hooks.chaseCameraTargetIndex = [&engine] {
     return engine.prefs().getInt(keys::kPlayerCarSelected);
+  };
+  hooks.onVehicleHit = [&engine](VehicleController& v, float speedChange) {
+    if (v.aiDriven() || v.isMainMenu) return;
+    // The crash sound's scale: a 6 m/s hit is full strength.
+    engine.input().rumble(std::min(speedChange / 6.f, 1.f), kHitRumbleSeconds);
   };
   vehiclekit::installVehicleHooks(engine, std::move(hooks));
 }

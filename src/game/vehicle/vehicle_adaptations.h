@@ -1,6 +1,7 @@
 /// The game's adaptations of the vehicle package, installed as the engine's VehicleHooks: the
 /// wheels' parking flag, the wheel contact log lines, attaching player vehicles to the driving
-/// controls and the dashboard, the "Sound" gate on vehicle sounds and the chase camera's target.
+/// controls and the dashboard, the "Sound" gate on vehicle sounds, the chase camera's target and
+/// the gamepad's rumble when the player's vehicle hits something.
 /// Install once per engine, before the first scene with vehicles loads; the hooks live with it.
 #pragma once
 

@@ -27,16 +27,27 @@ class RenderOutput {
 };
 
 /// Writes the input of the coming frame: the window backend, the headless autopilot and tests.
-/// Edges (pressed, released, key presses, drag) last until the end of the next frame.
+/// Edges (pressed, released, key presses, drag) last until the end of the next frame. Each write
+/// of a press or a movement also notes the device it came from (Input::lastDevice).
 class InputWriter {
  public:
   explicit InputWriter(Input& input) : input_(input) {}
+  /// The mouse: where it is and whether its left button is down.
   void setPointer(glm::vec2 position, bool held);
+  /// A finger, by the host's id for it (1 and up, never reused): down and moving while `held`,
+  /// lifted when not.
+  void setTouch(PointerId id, glm::vec2 position, bool held);
   void setAxis(const std::string& name, float value);
+  /// A key, or a gamepad button by its key name ("pad a").
   void setKey(const std::string& name, bool down);
   void setAcceleration(glm::vec3 a);
+  /// A gamepad's stick or trigger moved: its buttons note themselves through setKey.
+  void noteGamepad() { input_.lastDevice_ = InputDevice::Gamepad; }
+  /// The rumble the game asked for since the last call, taken; none has 0 seconds.
+  RumbleRequest takeRumble();
 
  private:
+  void writePointer(PointerId id, glm::vec2 position, bool held, InputDevice device);
   Input& input_;
 };
 
@@ -51,7 +62,6 @@ class DeviceOverrides {
   }
   void setPlatform(std::string name) { device_.platform_ = std::move(name); }
   void setNow(LocalDateTime t) { device_.fixedNow_ = t; }
-  void clearNow() { device_.fixedNow_.reset(); }
   void seedRandom(std::uint32_t seed) { device_.rng_.seed(seed); }
 
  private:

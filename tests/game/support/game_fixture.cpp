@@ -50,6 +50,7 @@ std::string gameplaySceneJson(const GameplaySceneOptions& options) {
                                              {"startYaw", yaws[i]},
                                              {"reward", 500 + 200 * i},
                                              {"timeLimit", limits[i]}}));
+      data.push_back(component("LevelTally"));
     }
     levels.push_back(object("L" + std::to_string(i), data, json::array(), false));
     levelRefs.push_back("Levels/L" + std::to_string(i));

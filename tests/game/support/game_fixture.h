@@ -28,7 +28,7 @@ struct GameplaySceneOptions {
   bool timer = true;                ///< a Managers::Timer beside the GameManager
   bool pad = true;                  ///< a finish pad
   bool gearButton = true;           ///< a UIDashboardButton of type Gear, wired to "Level"
-  bool levelData = true;            ///< each level root carries its LevelData
+  bool levelData = true;            ///< each level root carries its LevelData and LevelTally
   std::string extraObjects = "[]";  ///< a JSON array of further object entries
   /// The vehicles drive (a chassis collider, gravity on), and every level's start position is
   /// (0, 0.9, 0). Otherwise they float without gravity at (10 n, 0.5, -3 n) for level n, and only
