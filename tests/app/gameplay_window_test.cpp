@@ -301,6 +301,44 @@ TEST_F(TouchDriving, GasSteeringAndTheCameraDragWorkAtOnceForEveryCar) {
   }
 }
 
+// A pad's trigger and stick are analogue: every car takes them as they read from its first step
+// on them, where the arrow keys, on or off, build up over the car's ramps. Both, twice.
+TEST_F(TouchDriving, PadTriggerAndStickActAsTheyReadWhileTheKeysEaseIn) {
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE("car " + std::to_string(c));
+    if (const std::string skip = open(c); !skip.empty()) GTEST_SKIP() << skip;
+    const eng::Input& in = run().engine().input();
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // SDL reads a trigger from the joystick's whole axis: -32768 is released, 0 half pulled.
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+      pad().move(SDL_CONTROLLER_AXIS_LEFTX, -16384);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() > 0.f; }, 1.f));
+      EXPECT_GT(in.axis("Vertical"), 0.3f);
+      EXPECT_LT(in.axis("Vertical"), 0.7f);
+      EXPECT_NEAR(car().throttleInput(), in.axis("Vertical"), 1e-4f) << "the trigger, at once";
+      EXPECT_NEAR(car().steerInput(), in.axis("Horizontal"), 1e-4f) << "the stick, at once";
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+      pad().move(SDL_CONTROLLER_AXIS_LEFTX, 0);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+      EXPECT_EQ(car().steerInput(), 0.f) << "the stick let go centres at once";
+
+      test::WindowDriver::key(SDLK_UP, true);
+      test::WindowDriver::key(SDLK_LEFT, true);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() > 0.f; }, 1.f));
+      EXPECT_LT(car().throttleInput(), 0.2f) << "the gas key eases in";
+      EXPECT_GT(car().steerInput(), -0.5f) << "the arrow eases in";
+      EXPECT_TRUE(run().until([&] { return car().throttleInput() == 1.f; }, 2.f));
+      EXPECT_EQ(car().steerInput(), -1.f);
+      test::WindowDriver::key(SDLK_UP, false);
+      test::WindowDriver::key(SDLK_LEFT, false);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+      EXPECT_TRUE(run().until([&] { return car().steerInput() == 0.f; }, 1.f));
+    }
+  }
+}
+
 // The wheel scheme: one finger turns the wheel about its centre while another holds the gas.
 TEST_F(TouchDriving, TheWheelTurnsUnderOneFingerWhileAnotherHoldsTheGas) {
   if (const std::string skip = open(0); !skip.empty()) GTEST_SKIP() << skip;
