@@ -17,6 +17,7 @@
 
 #include "app/game_run.h"
 #include "app/keyboard_driver.h"
+#include "app/window_driver.h"
 #include "game/gameplay/autopilot.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_data.h"
@@ -37,6 +38,7 @@ struct KeyRun {
   float seconds = 0;             ///< level time to the ending
   float hastyKmh = -1;           ///< the car's speed as P was pressed on the move
   bool endedBeforePark = false;  ///< the level ended before the P pressed at rest
+  bool parkedOnTheMove = false;  ///< park engaged between the P on the move and the one at rest
   float endKmh = -1;             ///< the car's speed as the level ended
   double shortestHold = 1e9;     ///< seconds of the briefest key press
   std::string stuck;
@@ -90,28 +92,28 @@ class KeyboardDriver : public ::testing::TestWithParam<int> {
     EXPECT_TRUE(run.loaded());
     run.frames(1);  // the level's first frame puts the car on its start
     test::KeyboardDriver driver(run.engine(), [](const std::string& name, bool down) {
-      SDL_Event e{};
-      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-      e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = SDL_GetKeyFromName(name.c_str());
-      EXPECT_NE(e.key.keysym.sym, SDLK_UNKNOWN) << name;
-      SDL_PushEvent(&e);
+      const SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+      EXPECT_NE(code, SDLK_UNKNOWN) << name;
+      test::WindowDriver::key(code, down);
     });
     auto* gm = run.engine().findObjectOfType<Managers::GameManager>();
     const LevelData* data = run.engine().findObjectOfType<LevelData>();
     vehiclekit::VehicleController& c = carOf(run);
     std::size_t pressesSeen = 0;
+    int parkPresses = 0;
     for (int i = 0; i < 60 * 200 && !gm->levelEnded() && driver.stuck().empty(); ++i) {
       driver.frame();
       // The P presses made this frame, at the car's true speed.
       for (; pressesSeen < driver.presses().size(); ++pressesSeen)
         if (driver.presses()[pressesSeen].key == "p") {
-          if (r.hastyKmh < 0)
+          if (parkPresses++ == 0)
             r.hastyKmh = c.speedKmh();
           else
             r.endedBeforePark = gm->levelEnded();
         }
       run.frames(1);
+      if (parkPresses == 1 && c.gearSelector() == vehiclekit::GearSelector::Park)
+        r.parkedOnTheMove = true;
       if (gm->levelEnded()) r.endKmh = c.speedKmh();
     }
     r.stuck = driver.stuck();
@@ -141,6 +143,7 @@ TEST_P(KeyboardDriver, ParksWithTheKeysAloneWithinTwiceTheAutopilotsTime) {
   EXPECT_LE(r.seconds, 2.f * pilot) << "the autopilot took " << pilot << " s";
   // P on the move: refused; the level completes only at rest, with the P pressed there.
   EXPECT_GT(r.hastyKmh, 2.f) << "P was never pressed on the move";
+  EXPECT_FALSE(r.parkedOnTheMove) << "P at " << r.hastyKmh << " km/h engaged park";
   EXPECT_FALSE(r.endedBeforePark) << "P at " << r.hastyKmh << " km/h finished the level";
   EXPECT_GE(r.endKmh, 0.f);
   EXPECT_LT(r.endKmh, vehiclekit::VehicleController::kParkMaxKmh);
