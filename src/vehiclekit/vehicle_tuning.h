@@ -112,7 +112,7 @@ struct VehicleTuning {
   float creepKmh = 6;
   float creepAccel = 1.5f;  ///< m/s^2
   /// Off the gas in D or R above creep speed, engine braking slows the car at this rate.
-  float liftOffDecel = 2.5f;  ///< m/s^2
+  float liftOffDecel = 3.5f;  ///< m/s^2
 
   // Extras read by the dashboard.
   bool hasTurbo = false;
