@@ -554,6 +554,9 @@ float VehicleController::handbrakeInput() const {
 float VehicleController::steerInput() const {
   return physics_ && physics_->canControl() ? physics_->steerInput() : 0.f;
 }
+float VehicleController::steerAngleDeg() const {
+  return physics_ ? glm::degrees(physics_->steerAngle()) : 0.f;
+}
 bool VehicleController::hasBoost() const {
   return physics_ && physics_->hasBoost();
 }

@@ -112,6 +112,7 @@ class VehiclePhysics {
   float steerInput() const { return steerInput_; }
   float brakeInput() const { return brakePedal_; }
   float handbrakeInput() const { return handbrake_; }
+  float steerAngle() const { return steerAngle_; }  ///< rad of the steered wheels, + right
   bool hasTurbo() const { return drivetrain_.hasTurbo(); }
   bool hasBoost() const { return drivetrain_.hasBoost(); }
   float turboBoost() const { return drivetrain_.turboBoost(); }
@@ -194,7 +195,7 @@ class VehiclePhysics {
   bool creeping_ = false;
   float steerInput_ = 0;  // -1..1, eased
   float driveRamp_ = 0;   // an on/off drive pedal's ramp, 0..1; the pedal is its square
-  float steerAngle_ = 0;                              // rad, + right
+  float steerAngle_ = 0;  // rad, + right
   float drive_ = 0, brakePedal_ = 0, handbrake_ = 0;  // pedals after direction mapping
   float reverseTimer_ = 0;
   float wheelbase_ = 2.5f;
