@@ -25,6 +25,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -63,15 +64,8 @@ void collectWidgets(eng::GameObject& o, glm::ivec2 screen, std::vector<Placed>& 
 
 class AdLayout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-ad-layout-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-  }
-  void TearDown() override {
-    game_.reset();
-    fs::remove_all(data_);
-  }
+  void SetUp() override { eng::setLogEcho(false); }
+  void TearDown() override { game_.reset(); }
 
   /// The shipped game (its settings, remote document and sandbox networks) on `scene`, with
   /// gameplay `level` chosen and `prefs` stored first, on a device that ran it before: the
@@ -81,13 +75,13 @@ class AdLayout : public ::testing::Test {
   void open(const std::string& scene, std::optional<int> level = {},
             const std::function<void(eng::Engine&)>& prefs = {}) {
     game_.reset();
-    fs::remove_all(data_);
-    fs::create_directories(data_);
+    const fs::path data = root_ / ("game-" + std::to_string(++games_));
+    fs::create_directories(data);
     fs::copy_file(fs::path(CL_SOURCE_DIR) / "assets" / "remote-config.json",
-                  data_ / "remote-config-active.json");
+                  data / "remote-config-active.json");
     app::Options o;
     o.headless = true;
-    o.dataDir = data_.string();
+    o.dataDir = data.string();
     o.scene = scene;
     o.level = level;
     game_ = std::make_unique<app::GameApp>(o);
@@ -153,7 +147,8 @@ class AdLayout : public ::testing::Test {
     }
   }
 
-  fs::path data_;
+  test::TempDir root_{"curbline-ad-layout"};
+  int games_ = 0;  ///< each game starts on a data folder of its own
   std::unique_ptr<app::GameApp> game_;
 };
 
