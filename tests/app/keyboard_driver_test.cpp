@@ -7,11 +7,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,10 +21,9 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
+#include "support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kCars = 5;
 constexpr int kClassicLevels = 10;
@@ -49,9 +45,7 @@ class KeyboardDriver : public ::testing::TestWithParam<int> {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-keyboard-" + std::to_string(::getpid()));
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   static vehiclekit::VehicleController& carOf(test::GameRun& run) {
     auto* gm = run.engine().findObjectOfType<Managers::GameManager>();
@@ -60,12 +54,11 @@ class KeyboardDriver : public ::testing::TestWithParam<int> {
 
   /// The autopilot's time on the level, headless, from a fresh data folder.
   float autopilotSeconds(int level, int car) {
-    fs::remove_all(data_);
     test::resetProcessState();
     test::RunOptions o;
     o.level = level;
     o.car = car;
-    test::GameRun run(data_, o);
+    test::GameRun run(data_ / "autopilot", o);
     EXPECT_TRUE(run.loaded());
     Autopilot* pilot = startAutopilot(run.engine());
     run.until([&] { return pilot->result() != Autopilot::Result::Driving; }, 200.f);
@@ -77,14 +70,13 @@ class KeyboardDriver : public ::testing::TestWithParam<int> {
   /// The level at the keyboard, in a hidden window; empty `skip` when it could run.
   KeyRun keyboard(int level, int car, std::string& skip) {
     KeyRun r;
-    fs::remove_all(data_);
     test::resetProcessState();
     test::RunOptions o;
     o.window = true;
     o.width = 320, o.height = 180;
     o.level = level;
     o.car = car;
-    test::GameRun run(data_, o);
+    test::GameRun run(data_ / "keys", o);
     if (!run.window() || !run.window()->ok()) {
       skip = "no OpenGL window on this display";
       return r;
@@ -127,7 +119,7 @@ class KeyboardDriver : public ::testing::TestWithParam<int> {
     return r;
   }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-keyboard"};
 };
 
 TEST_P(KeyboardDriver, ParksWithTheKeysAloneWithinTwiceTheAutopilotsTime) {
