@@ -105,6 +105,7 @@ void Image::reflect(TypeBuilder<Image>& b) {
       .field("fillAmount", &Image::fillAmount_)
       .field("fillOrigin", &Image::fillOrigin_)
       .field("fillClockwise", &Image::fillClockwise_)
+      .field("rotation", &Image::rotation_)
       .op("setFillAmount", &Image::setFillAmount);
 }
 

@@ -21,9 +21,11 @@ UiDrawList fromLayout(const UiLayout& layout, int w, int h) {
       auto* g = dynamic_cast<Graphic*>(c.get());
       if (!g || !g->enabled()) continue;
       if (auto* image = dynamic_cast<Image*>(g)) {
+        const auto* rt = o.getComponent<RectTransform>();
         list.items.push_back(UiQuad{node.rect, node.clip, image->drawColor(), image->sprite(),
                                     image->fillMethod(), image->fillAmount(), image->fillOrigin(),
-                                    image->fillClockwise(), o.handle()});
+                                    image->fillClockwise(), image->rotation(),
+                                    rt ? rt->pivot() : glm::vec2(0.5f), o.handle()});
       } else if (auto* text = dynamic_cast<Text*>(g)) {
         if (text->text().empty()) continue;
         list.items.push_back(UiTextRun{

@@ -151,6 +151,10 @@ class Image : public Graphic {
   void setFillOrigin(int origin) { fillOrigin_ = origin; }
   bool fillClockwise() const { return fillClockwise_; }
   void setFillClockwise(bool on) { fillClockwise_ = on; }
+  /// Degrees counter-clockwise about the rect's pivot. It turns the drawing only: layout, the
+  /// clip, the children and the pointer keep the unturned rect.
+  float rotation() const { return rotation_; }
+  void setRotation(float degrees) { rotation_ = degrees; }
 
   static void reflect(TypeBuilder<Image>& b);
 
@@ -163,6 +167,7 @@ class Image : public Graphic {
   float fillAmount_ = 1.f;
   int fillOrigin_ = 0;
   bool fillClockwise_ = true;
+  float rotation_ = 0.f;
 };
 
 /// A run of text inside the object's rect. fontSize is in reference units (scaled with the

@@ -103,10 +103,11 @@ void setAutoAccelerate(eng::Engine& engine, bool on);
 struct DashboardReadout {
   float RPM = 0;
   float KMH = 0;
-  int direction = 1;      ///< 1 forward, -1 reverse selected (a change under way: its target)
-  float Gear = 0;         ///< -1 reverse, 0 first forward gear, ...
-  bool NGear = false;     ///< a gear change is in progress
-  bool parkGear = false;  ///< the gearbox is in park
+  int direction = 1;   ///< 1 forward, -1 reverse selected (a change under way: its target)
+  float Gear = 0;      ///< -1 reverse, 0 first forward gear, ...
+  bool NGear = false;  ///< a gear change is in progress
+  /// The lever, VehicleController::gearSelector(): the one gear every display shows.
+  GearSelector lever = GearSelector::Drive;
   bool ABS = false, ESP = false;
   bool Park = false;  ///< the handbrake is pulled
   bool Headlights = false;
@@ -120,7 +121,7 @@ class DashboardSource {
   virtual DashboardReadout dashboardReadout() const = 0;
 };
 
-/// Registers "MobileButtons" and "DashboardDisplay".
+/// Registers "MobileButtons", "DashboardDisplay" and "DialScale".
 void registerVehicleUiComponents(eng::Registry& registry);
 
 }  // namespace vehiclekit

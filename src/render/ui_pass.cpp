@@ -22,7 +22,7 @@ int iconCodepoint(std::string_view name) {
       {"left", 0x25C0},    {"back", 0x25C0},     {"up", 0x25B2},    {"down", 0x25BC},
       {"heart", 0x2665},   {"settings", 0x2699}, {"gear", 0x2699},  {"home", 0x2302},
       {"info", 0x2139},    {"pause", 0x2016},    {"coin", 0x25CF},  {"warning", 0x26A0},
-      {"refresh", 0x21BB}, {"plus", 0x002B},     {"minus", 0x2212},
+      {"refresh", 0x21BB}, {"plus", 0x002B},     {"minus", 0x2212}, {"arrow", 0x2B06},
   };
   for (auto& [n, cp] : kIcons)
     if (n == name) return cp;
@@ -151,6 +151,16 @@ void UiPass::push(float x0, float y0, float x1, float y1, float u0, float v0, fl
   vertex(x0, y1, u0, v1);
 }
 
+// The shapes are worked out from the texture coordinates, so turning the corners turns them too.
+void UiPass::turn(std::size_t firstFloat, glm::vec2 centre, float degrees) {
+  const float a = degrees * 3.14159265f / 180.f, c = std::cos(a), s = std::sin(a);
+  for (std::size_t i = firstFloat; i < verts_.size(); i += kFloatsPerVertex) {
+    const glm::vec2 d{verts_[i] - centre.x, verts_[i + 1] - centre.y};
+    verts_[i] = centre.x + c * d.x - s * d.y;
+    verts_[i + 1] = centre.y + s * d.x + c * d.y;
+  }
+}
+
 shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
   using shaders::UiShape;
   float color[4];
@@ -210,9 +220,7 @@ shaders::UiShape UiPass::quad(const eng::UiQuad& q) {
   if (x1 <= x0 || y1 <= y0 || q.color.a <= 0.f) return UiShape::Plain;
   push(x0, y0, x1, y1, u0, v0, u1, v1, color, shape, extra);
   if (extra[3] > 0.5f) return UiShape::Any;
-  return shapeKind == 0.f   ? UiShape::Plain
-         : shapeKind == 2.f ? UiShape::Ellipse
-                            : UiShape::Rounded;
+  return shapeKind == 0.f ? UiShape::Plain : shapeKind == 2.f ? UiShape::Ellipse : UiShape::Rounded;
 }
 
 shaders::UiShape UiPass::icon(const eng::UiQuad& q, int codepoint) {
@@ -304,6 +312,7 @@ int UiPass::draw(const eng::UiDrawList& list, int width, int height) {
     shaders::UiShape shape = q ? quad(*q) : text(std::get<eng::UiTextRun>(item));
     std::size_t added = (verts_.size() - before) / kFloatsPerVertex;
     if (added == 0) continue;
+    if (q && q->rotation != 0.f) turn(before, q->rect.min + q->rect.size() * q->pivot, q->rotation);
     if (segments.empty() || !(segments.back().clip == clip) || segments.back().shape != shape)
       segments.push_back({before / kFloatsPerVertex, 0, clip, shape});
     segments.back().count += added;

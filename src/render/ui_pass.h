@@ -2,12 +2,14 @@
 /// and radial fills) and text from a DejaVu Sans signed-distance atlas that grows on demand. One
 /// draw call per run of items sharing a clip rectangle and a shape program. Lives within the GL
 /// context that built it.
-// Not supported: sprites other than the named shapes and icons.
+// Not supported: sprites other than the named shapes and icons. Images turn (UiQuad::rotation);
+// texts do not.
 #pragma once
 
 #include <epoxy/gl.h>
 
 #include <future>
+#include <glm/vec2.hpp>
 #include <map>
 #include <set>
 #include <string>
@@ -60,6 +62,8 @@ class UiPass {
   shaders::UiShape icon(const eng::UiQuad& q, int codepoint);
   /// "icon:lock": the font has no padlock, so it is drawn from a ring and a rounded body.
   shaders::UiShape padlock(const eng::UiQuad& q);
+  /// Turns the vertices from `firstFloat` on about `centre` (pixels), counter-clockwise.
+  void turn(std::size_t firstFloat, glm::vec2 centre, float degrees);
   void push(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
             const float color[4], const float shape[4], const float extra[4]);
 

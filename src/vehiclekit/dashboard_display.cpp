@@ -30,9 +30,13 @@ void DashboardDisplay::reflect(eng::TypeBuilder<DashboardDisplay>& t) {
       .field("rpmPerDegree", &DashboardDisplay::rpmPerDegree)
       .field("kmhPerDegree", &DashboardDisplay::kmhPerDegree)
       .field("needleRestAngle", &DashboardDisplay::needleRestAngle)
+      .field("needleRests", &DashboardDisplay::needleRests)
       .field("beadSpacing", &DashboardDisplay::beadSpacing)
       .field("gearText", &DashboardDisplay::gearText)
       .field("speedText", &DashboardDisplay::speedText)
+      .field("parkGearLamp", &DashboardDisplay::parkGearLamp)
+      .field("reverseGearLamp", &DashboardDisplay::reverseGearLamp)
+      .field("driveGearLamp", &DashboardDisplay::driveGearLamp)
       .field("leftIndicatorLamp", &DashboardDisplay::leftIndicatorLamp)
       .field("rightIndicatorLamp", &DashboardDisplay::rightIndicatorLamp)
       .field("headlightLamp", &DashboardDisplay::headlightLamp)
@@ -46,17 +50,21 @@ void DashboardDisplay::reflect(eng::TypeBuilder<DashboardDisplay>& t) {
 // The lever's position first, as the gear buttons show it: a shift under way already reads as
 // its target, and one that leaves reverse shows the first forward gear it is heading for.
 std::string DashboardDisplay::gearLabel(const DashboardReadout& r) {
-  if (r.parkGear) return "P";
-  if (r.direction < 0) return "R";
+  if (r.lever == GearSelector::Park) return "P";
+  if (r.lever == GearSelector::Reverse) return "R";
   return std::to_string(std::max(0, static_cast<int>(std::lround(r.Gear))) + 1);
 }
 
+// The lamps in slot order: the six of the car, then the lever's P, R and D.
+std::vector<eng::Graphic*> DashboardDisplay::lamps() const {
+  return {
+      leftIndicatorLamp.get(), rightIndicatorLamp.get(), headlightLamp.get(), absLamp.get(),
+      espLamp.get(),           parkLamp.get(),           parkGearLamp.get(),  reverseGearLamp.get(),
+      driveGearLamp.get()};
+}
+
 void DashboardDisplay::start() {
-  for (auto* lampRef :
-       {&leftIndicatorLamp, &rightIndicatorLamp, &headlightLamp, &absLamp, &espLamp, &parkLamp}) {
-    eng::Image* image = lampRef->get();
-    litColors_.push_back(image ? image->color() : eng::Color::white());
-  }
+  for (eng::Graphic* g : lamps()) litColors_.push_back(g ? g->color() : eng::Color::white());
 }
 
 // The source is looked up until found, then kept: a dashboard model that appears later (its panel
@@ -85,14 +93,15 @@ DashboardSource* DashboardDisplay::findSource() {
   return dynamic_cast<DashboardSource*>(sourceComponent_.get());
 }
 
-void DashboardDisplay::lamp(eng::Image* image, std::size_t slot, bool lit) {
-  if (!image || slot >= litColors_.size()) return;
-  image->setColor(lit ? litColors_[slot] : dimColor);
+void DashboardDisplay::lamp(eng::Graphic* graphic, std::size_t slot, bool lit) {
+  if (!graphic || slot >= litColors_.size()) return;
+  graphic->setColor(lit ? litColors_[slot] : dimColor);
 }
 
-void DashboardDisplay::layBeads(eng::GameObject* needle) const {
+void DashboardDisplay::layBeads(eng::GameObject* needle, float restAngle) const {
   if (!needle) return;
-  float a = glm::radians(needle->transform().localEulerAngles().z + needleRestAngle);
+  const float degrees = needle->transform().localEulerAngles().z + restAngle;
+  const float a = glm::radians(degrees);
   glm::vec2 along{-std::sin(a), std::cos(a)};  // counter-clockwise from up
   int i = 0;
   for (eng::GameObject* bead : needle->transform().children()) {
@@ -100,6 +109,7 @@ void DashboardDisplay::layBeads(eng::GameObject* needle) const {
     if (!rect) continue;
     rect->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
     rect->setAnchoredPosition(along * (beadSpacing * static_cast<float>(++i)));
+    if (auto* image = bead->getComponent<eng::Image>()) image->setRotation(degrees);
   }
 }
 
@@ -110,7 +120,7 @@ DashboardReadout DashboardDisplay::readoutOf(const VehicleController& v) {
   r.direction = v.direction();
   r.Gear = static_cast<float>(v.currentGear());
   r.NGear = v.changingGear();
-  r.parkGear = v.gearSelector() == GearSelector::Park;
+  r.lever = v.gearSelector();
   r.ABS = v.absActing();
   r.ESP = v.espActing();
   r.Park = v.handbrakeInput() > 0.1f;
@@ -145,9 +155,10 @@ void DashboardDisplay::lateUpdate() {
 
   turn(rpmNeedle.get(), -(shown_.RPM / rpmPerDegree));
   turn(speedNeedle.get(), -(shown_.KMH / kmhPerDegree));
-  layBeads(rpmNeedle.get());
-  layBeads(speedNeedle.get());
-  for (auto& n : needles) layBeads(n.get());
+  layBeads(rpmNeedle.get(), needleRestAngle);
+  layBeads(speedNeedle.get(), needleRestAngle);
+  for (std::size_t i = 0; i < needles.size(); ++i)
+    layBeads(needles[i].get(), i < needleRests.size() ? needleRests[i] : needleRestAngle);
 
   if (eng::Text* t = gearText.get()) t->setText(gearLabel(shown_));
   if (eng::Text* t = speedText.get())
@@ -165,6 +176,9 @@ void DashboardDisplay::lateUpdate() {
   lamp(absLamp.get(), 3, shown_.ABS);
   lamp(espLamp.get(), 4, shown_.ESP);
   lamp(parkLamp.get(), 5, shown_.Park);
+  lamp(parkGearLamp.get(), 6, shown_.lever == GearSelector::Park);
+  lamp(reverseGearLamp.get(), 7, shown_.lever == GearSelector::Reverse);
+  lamp(driveGearLamp.get(), 8, shown_.lever == GearSelector::Drive);
 }
 
 }  // namespace vehiclekit

@@ -1,6 +1,7 @@
-/// The package's dashboard display: speed and engine-speed needles, gear and speed texts, and the
-/// indicator, headlight, ABS, ESP and park lamps, drawn with UI widgets from the DashboardReadout
-/// of a DashboardSource (the game's dashboard model). Holds Refs only; a missing piece is skipped.
+/// The package's dashboard display: speed and engine-speed needles, gear and speed texts, the
+/// P, R and D of the lever, and the indicator, headlight, ABS, ESP and park lamps, drawn with UI
+/// widgets from the DashboardReadout of a DashboardSource (the game's dashboard model); DialScale
+/// writes the figures round a dial. Holds Refs only; a missing piece is skipped.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,11 @@
 
 namespace vehiclekit {
 
-/// A needle is an object whose local z angle (degrees, counter-clockwise) gives its turn; UI rects
-/// do not rotate, so its child images are laid out as beads along that direction from its centre.
-/// The display turns rpmNeedle and speedNeedle itself; `needles` are turned by someone else (the
-/// game's fuel and heat needles) and only drawn.
+/// A needle is an object whose local z angle (degrees, counter-clockwise) gives its turn; its child
+/// images are laid out along that direction from its centre, `beadSpacing` apart, each turned
+/// with it (round beads, or one long bar laid half its length out). The display turns rpmNeedle
+/// and speedNeedle itself; `needles` are turned by someone else (the game's fuel and heat
+/// needles) and only drawn, each from its own rest angle in `needleRests` where one is given.
 class DashboardDisplay : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<DashboardDisplay>& t);
@@ -28,11 +30,14 @@ class DashboardDisplay : public eng::Component {
   eng::Ref<eng::GameObject> source;
   eng::Ref<eng::GameObject> rpmNeedle, speedNeedle;
   std::vector<eng::Ref<eng::GameObject>> needles;
-  float rpmPerDegree = 50.f;      ///< engine speed per degree of rpmNeedle turn
-  float kmhPerDegree = 0.75f;     ///< road speed per degree of speedNeedle turn
-  float needleRestAngle = 135.f;  ///< where a needle at angle 0 points, counter-clockwise from up
-  float beadSpacing = 14.f;       ///< reference units between beads
+  float rpmPerDegree = 50.f;       ///< engine speed per degree of rpmNeedle turn
+  float kmhPerDegree = 0.75f;      ///< road speed per degree of speedNeedle turn
+  float needleRestAngle = 135.f;   ///< where a needle at angle 0 points, counter-clockwise from up
+  std::vector<float> needleRests;  ///< per entry of `needles`; needleRestAngle for those without
+  float beadSpacing = 14.f;        ///< reference units between beads
   eng::Ref<eng::Text> gearText, speedText;
+  /// Lit in their scene colour while the lever stands there, dimColor otherwise.
+  eng::Ref<eng::Text> parkGearLamp, reverseGearLamp, driveGearLamp;
   eng::Ref<eng::Image> leftIndicatorLamp, rightIndicatorLamp, headlightLamp, absLamp, espLamp,
       parkLamp;
   eng::Color dimColor{0.25f, 0.25f, 0.25f, 1.f};
@@ -53,8 +58,9 @@ class DashboardDisplay : public eng::Component {
  private:
   DashboardSource* findSource();
   const VehicleController* findPlayer();
-  void lamp(eng::Image* image, std::size_t slot, bool lit);
-  void layBeads(eng::GameObject* needle) const;
+  std::vector<eng::Graphic*> lamps() const;
+  void lamp(eng::Graphic* graphic, std::size_t slot, bool lit);
+  void layBeads(eng::GameObject* needle, float restAngle) const;
 
   eng::Ref<eng::Component> sourceComponent_;
   eng::Ref<VehicleController> player_;

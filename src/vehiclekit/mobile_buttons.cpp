@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle_controls.h"
 #include "vehiclekit/dashboard_display.h"
+#include "vehiclekit/dial_scale.h"
 
 namespace vehiclekit {
 namespace {
@@ -226,6 +227,7 @@ void registerVehicleUiComponents(eng::Registry& registry) {
   if (registry.find("MobileButtons")) return;  // the package registration and a test may both ask
   registry.add<MobileButtons>("MobileButtons");
   registry.add<DashboardDisplay>("DashboardDisplay");
+  registry.add<DialScale>("DialScale");
 }
 
 }  // namespace vehiclekit

@@ -1,7 +1,7 @@
-// The shipped driving panel at the window sizes players use, wide and square alike: every button,
-// the dashboard and the park and stop hints lie on the screen and none covers another, so each can
-// be seen and takes its own clicks. Solved headless from the scene's anchors, as the window lays it
-// out.
+// The shipped driving panel at the window sizes players use, wide, square and upright alike: every
+// button, the dashboard, the map and the park and stop hints lie on the screen and none covers
+// another, so each can be seen and takes its own clicks, and the dials' figures can be read. Solved
+// headless from the scene's anchors, as the window lays it out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "app/game_app.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
+#include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/scene.h"
@@ -54,14 +55,18 @@ TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
   eng::GameObject* driving = test::findAnyObject(scene, "Canvas/Driving");
   ASSERT_NE(driving, nullptr);
 
-  const glm::ivec2 sizes[] = {{1280, 720}, {800, 600}, {1024, 768}, {1920, 1080}, {2400, 1080}};
+  // A phone held upright too: the dashboard and the map take other places there.
+  const glm::ivec2 sizes[] = {{1280, 720},  {800, 600},   {1024, 768},
+                              {1920, 1080}, {2400, 1080}, {600, 1000}};
   for (const glm::ivec2 screen : sizes) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    eng::host(game.engine()).device().setScreenSize(screen.x, screen.y);
+    eng::host(game.engine()).frame(1.f / 60.f);
     std::vector<Placed> placed;
     collectButtons(*driving, screen, placed);
     ASSERT_GE(placed.size(), 12u) << "pedals, arrows, gears, views, pause, horn";
-    for (const char* path :
-         {"Canvas/Driving/Dashboard", "Canvas/Driving/Gears/ParkHint", "Canvas/Driving/Coins"}) {
+    for (const char* path : {"Canvas/Driving/Dashboard", "Canvas/Driving/Gears/ParkHint",
+                             "Canvas/Driving/Coins", "Canvas/Driving/Minimap"}) {
       eng::GameObject* w = test::findAnyObject(scene, path);
       ASSERT_NE(w, nullptr) << path;
       placed.push_back({path, eng::uiScreenRect(*w, screen)});
@@ -73,6 +78,18 @@ TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
       for (std::size_t j = i + 1; j < placed.size(); ++j)
         EXPECT_FALSE(overlap(r, placed[j].rect)) << placed[i].path << " and " << placed[j].path;
     }
+    // The dials' figures stay readable: at least 12 pixels high on every screen.
+    int figures = 0;
+    for (const eng::UiDrawItem& item : eng::buildUiDrawList(scene, screen.x, screen.y).items)
+      if (const auto* t = std::get_if<eng::UiTextRun>(&item)) {
+        const auto* text = dynamic_cast<eng::GameObject*>(eng::Object::resolve(t->source));
+        if (!text || text->path().find("Canvas/Driving/Dashboard/") != 0 ||
+            text->name().rfind("Figure", 0) != 0)
+          continue;
+        ++figures;
+        EXPECT_GE(t->fontSize, 12.f) << text->path();
+      }
+    EXPECT_EQ(figures, 7 + 8) << "0 to 240 km/h by 40, 0 to 7 thousand rpm";
     // The stop hint takes the park hint's place: the gear button never shows both at once.
     eng::GameObject* stop = test::findAnyObject(scene, "Canvas/Driving/Gears/StopHint");
     ASSERT_NE(stop, nullptr);

@@ -25,6 +25,7 @@
 #include "platform/log.h"
 #include "platform/vehicle.h"
 #include "support/temp_dir.h"
+#include "vehiclekit/dashboard_display.h"
 
 namespace {
 
@@ -64,6 +65,22 @@ class GearDisplay : public GameplayScreen {
     const std::string t = run().text("Canvas/Driving/Dashboard/Gear");
     return !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) ? "D" : t;
   }
+  /// The letters of the dashboard's gear indicator that are lit (not in the display's dim colour).
+  std::string indicator() {
+    const eng::Color dim = run()
+                               .find("Canvas/Driving/Dashboard")
+                               ->getComponent<vehiclekit::DashboardDisplay>()
+                               ->dimColor;
+    std::string s;
+    for (const auto& [object, letter] :
+         {std::pair{"P", "P"}, std::pair{"R", "R"}, std::pair{"DriveGear", "D"}})
+      if (run()
+              .find(std::string("Canvas/Driving/Dashboard/") + object)
+              ->getComponent<eng::Text>()
+              ->color() != dim)
+        s += letter;
+    return s;
+  }
   /// The gear buttons lit, as letters.
   std::string buttons() {
     std::string s;
@@ -83,14 +100,16 @@ class GearDisplay : public GameplayScreen {
     }
   }
   /// Frames until `done` (empty: for all of `seconds`), at most `seconds`; whether it came to
-  /// hold. In every frame the dashboard, the buttons and the vehicle must tell the same gear; the
+  /// hold. In every frame the dashboard's text and indicator, the buttons and the vehicle must tell
+  /// the same gear; the
   /// first frame where they did not is kept for disagreement().
   bool frames(const std::function<bool()>& done, float seconds) {
     const bool held = run().until(
         [&] {
-          const std::string d = dashboard(), b = buttons(), v = vehicle();
-          if ((d != b || b != v) && disagreement_.empty())
-            disagreement_ = "dashboard " + d + ", buttons " + b + ", vehicle " + v + " at " +
+          const std::string d = dashboard(), i = indicator(), b = buttons(), v = vehicle();
+          if ((d != b || i != b || b != v) && disagreement_.empty())
+            disagreement_ = "dashboard " + d + ", indicator " + i + ", buttons " + b +
+                            ", vehicle " + v + " at " +
                             std::to_string(run().engine().time().time()) + " s";
           return done && done();
         },

@@ -17,7 +17,10 @@ namespace {
 class Target : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<Target>& t) {
-    t.op("Hit", &Target::Hit).op("Add", &Target::Add).op("Say", &Target::Say);
+    t.op("Hit", &Target::Hit)
+        .op("Add", &Target::Add)
+        .op("Say", &Target::Say)
+        .op("Echo", &Target::Echo);
   }
   int hits = 0;
   int total = 0;
@@ -25,6 +28,7 @@ class Target : public eng::Component {
   void Hit() { ++hits; }
   void Add(int n) { total += n; }
   void Say(std::string s) { said += s; }
+  void Echo(const std::string& s) { said += s; }  // a text taken by reference
 };
 
 class AllKinds : public eng::Component {
@@ -87,7 +91,8 @@ const char* kScene = R"({
         "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
         "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
                    {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
-                   {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]}}]},
+                   {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"},
+                   {"target": "Sink", "component": "Target", "op": "Echo", "arg": "!"}]}}]},
     {"name": "Sink", "components": [{"type": "Target"}]},
     {"name": "Level", "active": false, "children": [{"name": "Inner"}]}
   ]})";
@@ -117,7 +122,7 @@ TEST(SceneLoading, EveryFieldKindAndEventWiringLoads) {
   auto* sink = h.component<Target>("Sink");
   EXPECT_EQ(sink->hits, 1);
   EXPECT_EQ(sink->total, 5);
-  EXPECT_EQ(sink->said, "go");
+  EXPECT_EQ(sink->said, "go!");
   EXPECT_TRUE(h.call("Sink", "Target", "Add", 3));
   EXPECT_EQ(sink->total, 8);
   EXPECT_FALSE(h.call("Sink", "Target", "Add")) << "missing argument";
@@ -135,7 +140,8 @@ TEST(SceneLoading, EveryFieldKindReadsBackAsTheSceneDataThatSetIt) {
     "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
     "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
                {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
-               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]})");
+               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"},
+               {"target": "Sink", "component": "Target", "op": "Echo", "arg": "!"}]})");
   nlohmann::json got = nlohmann::json::object();
   for (const eng::FieldInfo& f : k->type()->fields) got[f.name] = f.read(*k);
   EXPECT_EQ(got, want) << got.dump();

@@ -571,6 +571,21 @@ TEST_F(UiTest, ImageFillAmountIsClampedAndReachesTheDrawList) {
   EXPECT_FLOAT_EQ(q.fillAmount, 0.6f);
 }
 
+// The turn is the drawing's alone: the rect, and what the pointer reaches, stay upright.
+TEST_F(UiTest, ATurnedImageReachesTheDrawListAndThePointerStillSeesItsUprightRect) {
+  GameObject* bar =
+      panel(canvas(), "Bar", {.pivot = {0.5f, 0.f}, .pos = {0, 0}, .size = {40, 400}});
+  bar->getComponent<eng::Image>()->setRotation(90.f);
+  auto list = eng::buildUiDrawList(scene(), 1920, 1080);
+  ASSERT_EQ(list.items.size(), 1u);
+  const auto& q = std::get<eng::UiQuad>(list.items[0]);
+  EXPECT_FLOAT_EQ(q.rotation, 90.f);
+  EXPECT_EQ(q.pivot, vec2(0.5f, 0.f)) << "it turns about the rect's pivot";
+  expectRectNear(q.rect, {{940, 540}, {980, 940}});
+  EXPECT_EQ(eng::uiHitTest(scene(), {960, 900}, {1920, 1080}), bar);
+  EXPECT_EQ(eng::uiHitTest(scene(), {800, 560}, {1920, 1080}), nullptr);
+}
+
 TEST_F(UiTest, DrawListFollowsDrawOrderAndScalesText) {
   screen(1280, 720);
   GameObject* root = canvas();

@@ -362,12 +362,12 @@ TEST_F(Dashboard, TheDisplayShowsTheGearSpeedLampsAndNeedleBeads) {
   // the lever's side of it, leaving reverse for drive shows first.
   vehiclekit::DashboardReadout reverse, changing, leavingReverse, third, park;
   reverse.Gear = -1;
-  reverse.direction = -1;
+  reverse.lever = vehiclekit::GearSelector::Reverse;
   changing.NGear = true;
   leavingReverse.Gear = -1;
   leavingReverse.NGear = true;
   third.Gear = 2;
-  park.parkGear = true;
+  park.lever = vehiclekit::GearSelector::Park;
   for (const Case& c : {Case{reverse, "R"}, Case{changing, "1"}, Case{leavingReverse, "1"},
                         Case{third, "3"}, Case{park, "P"}})
     EXPECT_EQ(vehiclekit::DashboardDisplay::gearLabel(c.r), c.label);

@@ -13,6 +13,7 @@
 
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
+#include "game/gameplay/level_map.h"
 #include "game/support/game_fixture.h"
 #include "platform/asset_file.h"
 #include "platform/engine.h"
@@ -101,6 +102,58 @@ TEST_F(LevelFormat, ALevelExpandsIntoItsRootItsNumbersAndOneEntryPerPiece) {
   EXPECT_EQ(kids[6]["name"], "Target");
   EXPECT_EQ(kids[6]["children"][0]["name"], "Base");
   EXPECT_EQ(kids[6]["children"][0]["prefab"], "level/bay_base");
+}
+
+// What the minimap draws: each piece copy's footprint seen from above, in the level's frame, with
+// nothing for the pieces too small or too high to matter on a map.
+TEST_F(LevelFormat, TheLevelMapHoldsWhatEachPieceCoversSeenFromAbove) {
+  std::string text = kLevel;
+  text.replace(text.rfind("\n  ]}"), 5, R"(,
+    {"piece": "parked_car", "at": [3, 0, 12], "yaw": 90},
+    {"piece": "wall", "at": [-6, 0, 0], "size": [0.4, 2, 30]},
+    {"piece": "fail_zone", "at": [8, 0, 0], "size": [4, 1, 10], "look": "water"},
+    {"piece": "fail_zone", "at": [9, 0, 0], "size": [4, 1, 10]},
+    {"piece": "sign", "at": [5, 0, 14]},
+    {"piece": "lamp", "at": [5, 0, 16]},
+    {"piece": "tunnel", "at": [0, 0, 30], "size": [8, 5, 20], "onEnter": "fail", "onLeave": "fail"}
+  ]})");
+  json entry;
+  std::string error;
+  ASSERT_TRUE(expand(text, entry, error)) << error;
+  const json& map = entry["components"].back();
+  ASSERT_EQ(map["type"], "LevelMap");
+  const json& f = map["fields"];
+  struct Expected {
+    const char* kind;
+    glm::vec3 at;
+    glm::vec2 size;
+    float yaw;
+  };
+  const Expected expected[] = {
+      {"asphalt", {0, 0, 0}, {8, 40}, 0},
+      {"cone", {-3, 0, -5}, {0.6f, 0.6f}, 0},
+      {"cone", {-3, 0, 0}, {0.6f, 0.6f}, 0},
+      {"cone", {-3, 0, 5}, {0.6f, 0.6f}, 0},
+      {"coin", {0, 0, 4}, {1, 1}, 0},
+      {"coin", {4, 0, 0}, {1, 1}, 90},
+      {"bay", {0, 0, 12}, {2.6f, 5.6f}, 0},
+      {"water", {5, 0, 0}, {2, 2}, 0},
+      {"parked_car", {3, 0, 12}, {1.9f, 4.4f}, 90},
+      {"wall", {-6, 0, 0}, {0.4f, 30}, 0},
+      {"water", {8, 0, 0}, {4, 10}, 0},
+      {"tunnel", {0, 0, 30}, {8 + 2 * 0.6f, 20}, 0},
+  };
+  ASSERT_EQ(f["kinds"].size(), std::size(expected)) << f["kinds"].dump();
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const Expected& x = expected[i];
+    EXPECT_EQ(f["kinds"][i], x.kind);
+    const json& at = f["centres"][i];
+    EXPECT_LT(glm::distance(glm::vec3(at[0], at[1], at[2]), x.at), 1e-4f) << at.dump();
+    EXPECT_NEAR(f["sizes"][i][0].get<float>(), x.size.x, 1e-4f);
+    EXPECT_NEAR(f["sizes"][i][1].get<float>(), x.size.y, 1e-4f);
+    EXPECT_NEAR(f["yaws"][i].get<float>(), x.yaw, 1e-4f);
+  }
 }
 
 TEST_F(LevelFormat, BadDataIsRefusedNamingTheFileThePieceAndTheKey) {
@@ -276,6 +329,9 @@ TEST_F(LevelFormat, TheSceneHoldsOnlyTheLevelAndTheVehicleItPlays) {
   EXPECT_EQ(lv[1]["children"].size(), 9u);
   EXPECT_EQ(lv[1]["active"], false);
   EXPECT_EQ(lv[0]["components"][0]["type"], "LevelData");
+  EXPECT_NE(lv[0]["components"].back()["type"], "LevelMap")
+      << "and no map of pieces it does not have";
+  EXPECT_EQ(lv[1]["components"].back()["type"], "LevelMap");
   const json& cars = doc["objects"][1]["children"];
   EXPECT_EQ(cars[0]["prefab"], "x");
   EXPECT_FALSE(cars[0].contains("vehicle"));
@@ -315,6 +371,24 @@ TEST_F(LevelScene, LevelDataGivesItsNumbersInTheWorld) {
       h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelData",
       "fields": {"routeKinds": ["hover"], "routePoints": [[0, 0, 0]], "routeValues": [1]}}]}]})"));
   EXPECT_TRUE(h().log().contains("\"hover\" is not drive, reverse, wait or park"));
+}
+
+// The map of pieces follows the level's root too, and refuses lists of different lengths.
+TEST_F(LevelScene, LevelMapGivesItsFootprintsInTheWorld) {
+  start();
+  ASSERT_TRUE(h().loadJson(
+      "Yard", R"({"objects": [{"name": "L", "position": [10, 0, 0], "rotation": [0, 90, 0],
+    "components": [{"type": "LevelMap", "fields": {"kinds": ["bay"], "centres": [[0, 0, 5]],
+      "sizes": [[2.5, 5]], "yaws": [30]}}]}]})"));
+  const auto f = get<LevelMap>("L")->worldFootprints();
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].kind, "bay");
+  EXPECT_LT(glm::distance(f[0].centre, glm::vec2(15, 0)), 1e-4f);
+  EXPECT_EQ(f[0].size, glm::vec2(2.5f, 5.f));
+  EXPECT_NEAR(f[0].yaw, 120.f, 1e-3f);
+  EXPECT_FALSE(h().loadJson("Bad", R"({"objects": [{"name": "L", "components": [{"type": "LevelMap",
+      "fields": {"kinds": ["bay"], "centres": [], "sizes": [], "yaws": []}}]}]})"));
+  EXPECT_TRUE(h().log().contains("the lists must be as long as each other"));
 }
 
 // The generator runs at each load, from the stored level and vehicle, and a broken level file

@@ -334,8 +334,9 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
       {"circle", eng::FillMethod::None, {50, 50}, {23, 23}},
       {"ring", eng::FillMethod::None, {20, 50}, {50, 50}},
       {"icon:play", eng::FillMethod::None, {50, 50}, {22, 77}},
-      {"icon:lock", eng::FillMethod::None, {50, 35}, {50, 62}},  // body in, shackle's hole out
-      {"none", eng::FillMethod::Radial360, {35, 50}, {65, 50}},  // half, clockwise from the bottom
+      {"icon:arrow", eng::FillMethod::None, {50, 70}, {28, 30}},  // head up, beside the stem out
+      {"icon:lock", eng::FillMethod::None, {50, 35}, {50, 62}},   // body in, shackle's hole out
+      {"none", eng::FillMethod::Radial360, {35, 50}, {65, 50}},   // half, clockwise from the bottom
       {"circle", eng::FillMethod::Radial360, {35, 50}, {65, 50}},
   };
   for (const Case& c : cases) {
@@ -349,6 +350,37 @@ TEST_F(GlRenderTest, EachUiShapeCoversItsOwnPixels) {
     q.sprite = c.sprite;
     q.fillMethod = c.fill;
     q.fillAmount = 0.5f;
+    ui.items.push_back(q);
+    window_->renderer().render(*engine_, &ui);
+    render::Image img = window_->renderer().readPixels();
+    EXPECT_GT(at(img, c.in.x, kH - 1 - c.in.y).luma(), 0.8f);
+    EXPECT_LT(at(img, c.out.x, kH - 1 - c.out.y).luma(), 0.2f);
+  }
+}
+
+// A turned image turns about its pivot, counter-clockwise: an upright bar 10 x 60 pixels at
+// (45, 20) lies along the diagonal at 45 degrees and across at 90; turned about its foot, like a
+// needle, it lies to the left of (50, 20).
+TEST_F(GlRenderTest, ATurnedImageTurnsAboutItsPivot) {
+  struct Case {
+    float degrees;
+    glm::vec2 pivot;
+    glm::ivec2 in, out;  ///< from the bottom left
+  };
+  const Case cases[] = {
+      {0.f, {0.5f, 0.5f}, {50, 75}, {25, 50}},   {90.f, {0.5f, 0.5f}, {25, 50}, {50, 75}},
+      {45.f, {0.5f, 0.5f}, {32, 68}, {68, 68}},  // up and to the left: counter-clockwise
+      {-45.f, {0.5f, 0.5f}, {68, 68}, {32, 68}}, {90.f, {0.5f, 0.f}, {15, 20}, {25, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    eng::UiDrawList ui;
+    eng::UiQuad q;
+    q.rect = {{45.f, 20.f}, {55.f, 80.f}};
+    q.clip = {{0.f, 0.f}, {float(kW), float(kH)}};
+    q.color = Color::white();
+    q.rotation = c.degrees;
+    q.pivot = c.pivot;
     ui.items.push_back(q);
     window_->renderer().render(*engine_, &ui);
     render::Image img = window_->renderer().readPixels();

@@ -76,7 +76,7 @@ void DashboardInputs::update() {
   direction = v->direction();
   Gear = static_cast<float>(v->currentGear());
   NGear = v->changingGear();
-  parkGear = v->gearSelector() == vehiclekit::GearSelector::Park;
+  lever = v->gearSelector();
 
   const float throttle = v->throttleInput();
   if (throttle >= 0.f) fuel += engine().time().deltaTime() * ((throttle + 0.1f) * -8.f) * 0.4f;
@@ -120,7 +120,7 @@ vehiclekit::DashboardReadout DashboardInputs::dashboardReadout() const {
   r.direction = direction;
   r.Gear = Gear;
   r.NGear = NGear;
-  r.parkGear = parkGear;
+  r.lever = lever;
   r.ABS = ABS;
   r.ESP = ESP;
   r.Park = Park;

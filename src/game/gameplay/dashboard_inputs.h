@@ -40,7 +40,8 @@ class DashboardInputs : public game::VehicleDashboard, public vehiclekit::Dashbo
   int direction = 1;
   float Gear = 0.f;
   bool NGear = false;
-  bool parkGear = false;  ///< the gearbox is in park
+  /// The lever (VehicleController::gearSelector()), the gear the displays show.
+  vehiclekit::GearSelector lever = vehiclekit::GearSelector::Drive;
   bool ABS = false, ESP = false;
   bool Park = false;
   bool Headlights = false;

@@ -1,6 +1,8 @@
 #include "game/gameplay/install.h"
 
 #include "game/gameplay/autopilot.h"
+#include "game/gameplay/bay_marker.h"
+#include "game/gameplay/bay_pointer.h"
 #include "game/gameplay/dashboard_inputs.h"
 #include "game/gameplay/driving_lesson.h"
 #include "game/gameplay/game_manager.h"
@@ -8,8 +10,10 @@
 #include "game/gameplay/level_data.h"
 #include "game/gameplay/level_format.h"
 #include "game/gameplay/level_hud.h"
+#include "game/gameplay/level_map.h"
 #include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
+#include "game/gameplay/minimap.h"
 #include "game/gameplay/parking_guide.h"
 #include "game/gameplay/parking_sensors.h"
 #include "game/gameplay/timer.h"
@@ -34,6 +38,10 @@ void registerComponents(eng::Registry& registry) {
   registry.add<MoveAi>("MoveAi");
   registry.add<DashboardInputs>("DashboardInputs");
   registry.add<LevelData>("LevelData");
+  registry.add<LevelMap>("LevelMap");
+  registry.add<Minimap>("Minimap");
+  registry.add<BayPointer>("BayPointer");
+  registry.add<BayMarker>("BayMarker");
   registry.add<LevelTally>("LevelTally");
   registry.add<Autopilot>("Autopilot");
   registry.add<LevelBanner>("LevelBanner");

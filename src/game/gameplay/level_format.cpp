@@ -23,7 +23,7 @@ constexpr int kMaxCopies = 500;   // per repeated piece
 constexpr std::size_t kMaxPieces = 1000;
 constexpr int kMaxRouteSteps = 200;
 constexpr float kMinTimeLimit = 1.f;  // seconds; 0 means no countdown
-constexpr int kMaxNesting = 64;  // JSON depth, checked before parsing
+constexpr int kMaxNesting = 64;       // JSON depth, checked before parsing
 
 /// Reads and parses a level or scene file; `error` names the file.
 bool readFile(const std::filesystem::path& file, json& doc, std::string& error) {
@@ -213,6 +213,7 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
   if (pieces.size() > kMaxPieces) return error = tooMany, false;
   std::size_t placed = 0;
   int bays = 0;
+  std::vector<MapFootprint> map;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const json& piece = pieces[i];
     std::string kind = "?";
@@ -241,7 +242,7 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
       context.yaw = copies[c].second;
       context.events = &events;
       KeyReader copyKeys(piece);
-      if (!expandPiece(kind, c == 0 ? r : copyKeys, context, entry["children"], why))
+      if (!expandPiece(kind, c == 0 ? r : copyKeys, context, entry["children"], map, why))
         return error = at + why, false;
     }
     if (!r.finish()) return error = at + r.error(), false;
@@ -256,6 +257,17 @@ bool expandLevel(const std::filesystem::path& file, const std::string& name,
   if (bays == 0)
     return error = where + "key \"pieces\": no \"bay\" piece; a level is won by parking in one",
            false;
+  json kindsOf = json::array(), centres = json::array(), sizes = json::array(),
+       yaws = json::array();
+  for (const MapFootprint& f : map) {
+    kindsOf.push_back(f.kind);
+    centres.push_back(vec3(f.at));
+    sizes.push_back(json::array({f.size.x, f.size.y}));
+    yaws.push_back(f.yaw);
+  }
+  entry["components"].push_back(
+      {{"type", "LevelMap"},
+       {"fields", {{"kinds", kindsOf}, {"centres", centres}, {"sizes", sizes}, {"yaws", yaws}}}});
   return true;
 }
 
@@ -294,7 +306,13 @@ bool replaceLevels(Composition& c, json& list, const std::string& parentPath, st
                        c.events, expanded, error))
         return false;
       // Only the level that will be played is built; the others keep their numbers.
-      if (c.next++ != c.fullLevel) expanded["children"] = json::array();
+      if (c.next++ != c.fullLevel) {
+        expanded["children"] = json::array();
+        json& components = expanded["components"];
+        components.erase(std::remove_if(components.begin(), components.end(),
+                                        [](const json& e) { return e["type"] == "LevelMap"; }),
+                         components.end());
+      }
       for (auto& [key, value] : object.items())
         if (key != "level" && key != "name") expanded[key] = value;
       object = std::move(expanded);

@@ -150,7 +150,11 @@ struct Build {
   KeyReader& keys;
   const PieceContext& c;
   json& out;
+  std::vector<MapFootprint>& map;
   std::string& error;
+
+  /// What the piece covers on a map: `size` across and along, about its spot.
+  void covers(const std::string& kind, glm::vec2 size) { map.push_back({kind, c.at, size, c.yaw}); }
 
   bool fail() {
     error = keys.error();
@@ -212,6 +216,7 @@ bool surface(Build& b, const char* prefab, float y, float tile, bool tinted) {
   if (!color.is_null()) fields["color"] = color;
   add(e, "MeshRenderer", fields);
   b.out.push_back(e);
+  b.covers(prefab, {size.x, size.z});
   return true;
 }
 
@@ -230,18 +235,20 @@ bool block(Build& b, const char* prefab, float tile, bool tinted) {
   if (!b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
+  b.covers(prefab, {size.x, size.z});
   return true;
 }
 
-// A prop of fixed shape placed on the ground; a solid one (with an Obstacle in its prefab) may be
-// named.
-bool prop(Build& b, const char* prefab, float lift = 0.f, bool solid = false) {
+// A prop of fixed shape placed on the ground, `footprint` metres across on the map (0: none); a
+// solid one (with an Obstacle in its prefab) may be named.
+bool prop(Build& b, const char* prefab, float lift, float footprint, bool solid = false) {
   json onHit;
   if (!b.event("onHit", onHit)) return false;
   json e = entry(b.c.name, prefab, b.c.at + glm::vec3(0, lift, 0), b.c.yaw);
   if (solid && !b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
+  if (footprint > 0.f) b.covers(prefab, glm::vec2(footprint));
   return true;
 }
 
@@ -253,6 +260,7 @@ bool parkedCar(Build& b) {
   if (!b.naming(e)) return false;
   Build::failOnHit(e, onHit);
   b.out.push_back(e);
+  b.covers("parked_car", {1.9f, 4.4f});
   return true;
 }
 
@@ -269,7 +277,7 @@ bool sign(Build& b) {
 }
 
 // The parking bay: the "Base" slab the wheels must all rest on, which is also the finish pad,
-// its painted outline open towards local -z (the way in) and a sign behind it.
+// its painted outline open towards local -z (the way in), a sign behind it and the marker over it.
 bool bay(Build& b) {
   glm::vec3 size;
   std::string text = "P";
@@ -298,7 +306,9 @@ bool bay(Build& b) {
     add(s, "MeshRenderer", {{"text", text}});
     g["children"].push_back(s);
   }
+  g["children"].push_back(entry("Marker", "bay_marker", {0, 4.2f, 0}));
   b.out.push_back(g);
+  b.covers("bay", {w, l});
   return true;
 }
 
@@ -326,6 +336,7 @@ bool failZone(Build& b) {
         {{"size", json::array({size.x, 1, size.z})},
          {"textureScale", json::array({size.x / 2, size.z / 2})}});
     b.out.push_back(s);
+    b.covers(look, {size.x, size.z});
   }
   return true;
 }
@@ -363,6 +374,7 @@ bool tunnel(Build& b) {
         zone(name, {0, 1.5f, z}, {w, 3, 1}, "Failed", {{"event01", listeners}}));
   }
   b.out.push_back(g);
+  b.covers("tunnel", {w + 2 * wall, l});
   return true;
 }
 
@@ -399,12 +411,14 @@ bool crossing(Build& b) {
     add(bed, "MeshRenderer",
         {{"size", json::array({span, 1, 3.4})}, {"textureScale", json::array({span / 0.8f, 1})}});
     kids.push_back(bed);
+    b.covers("rail", {span, 3.4f});
   } else {
     json cross = entry("CrossRoad", "asphalt", {0, kAsphaltY + 0.002f, 0});
     add(cross, "MeshRenderer",
         {{"size", json::array({span, 1, road})},
          {"textureScale", json::array({span / 5, road / 5})}});
     kids.push_back(cross);
+    b.covers("asphalt", {span, road});
   }
   json line = entry("StopLine", "paint", {0, kPaintY, -(train ? 3.5f : road / 2 + 1.f)});
   add(line, "MeshRenderer", {{"size", json::array({road, 1, 0.4})}, {"color", kWhitePaint}});
@@ -515,11 +529,11 @@ const std::map<std::string, Expander>& vocabulary() {
       {"barrier", [](Build& b) { return block(b, "barrier", 1.f, false); }},
       {"building", [](Build& b) { return block(b, "building", 3.f, true); }},
       {"hedge", [](Build& b) { return block(b, "hedge", 2.f, false); }},
-      {"cone", [](Build& b) { return prop(b, "cone", 0.36f, true); }},
-      {"tree", [](Build& b) { return prop(b, "tree", 1.1f, true); }},
-      {"lamp", [](Build& b) { return prop(b, "lamp", 0.f, true); }},
-      {"coin", [](Build& b) { return prop(b, "coin", 1.f); }},
-      {"chevron", [](Build& b) { return prop(b, "chevron", 1.2f); }},
+      {"cone", [](Build& b) { return prop(b, "cone", 0.36f, 0.6f, true); }},
+      {"tree", [](Build& b) { return prop(b, "tree", 1.1f, 2.4f, true); }},
+      {"lamp", [](Build& b) { return prop(b, "lamp", 0.f, 0.f, true); }},
+      {"coin", [](Build& b) { return prop(b, "coin", 1.f, 1.f); }},
+      {"chevron", [](Build& b) { return prop(b, "chevron", 1.2f, 0.f); }},
       {"parked_car", parkedCar},
       {"sign", sign},
       {"bay", bay},
@@ -536,7 +550,7 @@ const std::map<std::string, Expander>& vocabulary() {
 }  // namespace
 
 bool expandPiece(const std::string& kind, KeyReader& reader, const PieceContext& context, json& out,
-                 std::string& error) {
+                 std::vector<MapFootprint>& map, std::string& error) {
   const auto& kinds = vocabulary();
   auto it = kinds.find(kind);
   if (it == kinds.end()) {
@@ -545,7 +559,7 @@ bool expandPiece(const std::string& kind, KeyReader& reader, const PieceContext&
     error = "unknown piece \"" + kind + "\" (pieces: " + known + ")";
     return false;
   }
-  Build build{reader, context, out, error};
+  Build build{reader, context, out, map, error};
   return it->second(build);
 }
 

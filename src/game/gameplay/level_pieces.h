@@ -3,10 +3,12 @@
 /// loader (level_format.h); pure functions of their input.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/gameplay/level_format.h"
 
@@ -53,10 +55,21 @@ struct PieceContext {
   const EventTable* events = nullptr;
 };
 
-/// Appends the object entries of one instance of a piece to `out` (an array). `reader` reads the
-/// piece's own keys; the caller has read "piece", "name", "at", "yaw" and the repetition keys and
-/// finishes the reader afterwards. False with `error` on bad data.
+/// What one piece instance covers seen from above, for the minimap: `kind` is the piece's kind
+/// (a fail zone's look, "rail" or "asphalt" for a crossing), `size` its width (local x) and
+/// length (local z), in the level's frame.
+struct MapFootprint {
+  std::string kind;
+  glm::vec3 at{0.f};
+  glm::vec2 size{0.f};
+  float yaw = 0.f;
+};
+
+/// Appends the object entries of one instance of a piece to `out` (an array) and what it covers to
+/// `map` (nothing for pieces too small or too high to matter on a map: signs, lamps, arches).
+/// `reader` reads the piece's own keys; the caller has read "piece", "name", "at", "yaw" and the
+/// repetition keys and finishes the reader afterwards. False with `error` on bad data.
 bool expandPiece(const std::string& kind, KeyReader& reader, const PieceContext& context,
-                 nlohmann::json& out, std::string& error);
+                 nlohmann::json& out, std::vector<MapFootprint>& map, std::string& error);
 
 }  // namespace game::levels

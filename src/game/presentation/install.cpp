@@ -8,7 +8,10 @@
 #include "game/presentation/key_shortcut.h"
 #include "game/presentation/look_at.h"
 #include "game/presentation/orbit_camera.h"
+#include "game/presentation/parking_chase.h"
+#include "game/presentation/portrait_layout.h"
 #include "game/presentation/station_cameras.h"
+#include "game/presentation/top_view.h"
 #include "game/presentation/vehicle_rig.h"
 #include "platform/engine.h"
 
@@ -24,6 +27,9 @@ void registerComponents(eng::Registry& r) {
   r.add<Cam2Follow>("Cam2Follow");
   r.add<VehicleRig>("VehicleRig");
   r.add<MountEase>("MountEase");
+  r.add<TopView>("TopView");
+  r.add<ParkingChase>("ParkingChase");
+  r.add<PortraitLayout>("PortraitLayout");
   r.add<CabinView>("CabinView");
   r.add<SimpleRotator>("SimpleRotator");
   r.add<scrollTexture>("scrollTexture");

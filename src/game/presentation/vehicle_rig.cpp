@@ -17,10 +17,15 @@ void VehicleRig::reflect(eng::TypeBuilder<VehicleRig>& t) {
       .field("yawOnly", &VehicleRig::yawOnly);
 }
 
-eng::GameObject* VehicleRig::chosenCar() const {
-  const int index = engine().prefs().getInt(game::keys::kPlayerCarSelected);
+eng::GameObject* chosenCar(eng::Engine& engine,
+                           const std::vector<eng::Ref<eng::GameObject>>& cars) {
+  const int index = engine.prefs().getInt(game::keys::kPlayerCarSelected);
   if (index >= 0 && index < static_cast<int>(cars.size())) return cars[index].get();
   return cars.empty() ? nullptr : cars[0].get();
+}
+
+eng::GameObject* VehicleRig::chosenCar() const {
+  return ::chosenCar(engine(), cars);
 }
 
 void VehicleRig::start() {

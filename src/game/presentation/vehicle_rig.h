@@ -13,8 +13,13 @@
 #include "platform/reflect.h"
 
 namespace eng {
+class Engine;
 class GameObject;
-}
+}  // namespace eng
+
+/// cars["PlayerCarSelected"]: the vehicle the player chose, entry 0 for a stored index outside
+/// the list; null when the list is empty.
+eng::GameObject* chosenCar(eng::Engine& engine, const std::vector<eng::Ref<eng::GameObject>>& cars);
 
 class VehicleRig : public eng::Component {
  public:

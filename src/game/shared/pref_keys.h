@@ -8,13 +8,13 @@
 
 namespace game::keys {
 
-inline constexpr std::string_view kTotalScore = "TotalScore";                  // int, coins
-inline constexpr std::string_view kCurrentLevel = "CurrentLevel";              // int, 0..14
-inline constexpr std::string_view kPlayerCarSelected = "PlayerCarSelected";    // int, 0..4
-inline constexpr std::string_view kCarSelected = "CarSelected";                // int, 0..4
-inline constexpr std::string_view kMusic = "Music";                            // float, 0 or 1
-inline constexpr std::string_view kSound = "Sound";                            // float, 0 or 1
-inline constexpr std::string_view kLastLogIn = "LastLogIn";                    // int, day of month
+inline constexpr std::string_view kTotalScore = "TotalScore";                // int, coins
+inline constexpr std::string_view kCurrentLevel = "CurrentLevel";            // int, 0..14
+inline constexpr std::string_view kPlayerCarSelected = "PlayerCarSelected";  // int, 0..4
+inline constexpr std::string_view kCarSelected = "CarSelected";              // int, 0..4
+inline constexpr std::string_view kMusic = "Music";                          // float, 0 or 1
+inline constexpr std::string_view kSound = "Sound";                          // float, 0 or 1
+inline constexpr std::string_view kLastLogIn = "LastLogIn";                  // int, day of month
 /// The full date of the last daily claim as yyyymmdd (int), beside "LastLogIn", which holds only
 /// the day of the month and so cannot tell the 5th of one month from the 5th of the next.
 inline constexpr std::string_view kLastLogInDate = "LastLogInDate";
@@ -22,6 +22,8 @@ inline constexpr std::string_view kDay = "Day";                                /
 inline constexpr std::string_view kModeLoadingAdShown = "ModeLoadingAdShown";  // int, 0 or 1
 inline constexpr std::string_view kTrainChosen = "TrainChosen";                // int, 0..5
 inline constexpr std::string_view kTrainSpeed = "TrainSpeed";                  // float
+inline constexpr std::string_view kMinimapCarUp =
+    "MinimapCarUp";  // int, 1: the map turns with the car
 
 /// "UnlockedLevel" + N: 1 when level N is open.
 std::string unlockedLevel(int level);

@@ -18,7 +18,8 @@ class Scene;
 
 /// An Image. The renderer shapes `sprite` ("none", "rounded", "circle", "icon:<name>") into
 /// `rect` and, for a fill method other than None, shows only `fillAmount` of it, growing from
-/// `fillOrigin` (see Image), clockwise or not for radial fills.
+/// `fillOrigin` (see Image), clockwise or not for radial fills, then turns the result by
+/// `rotation` degrees counter-clockwise about `pivot` (a fraction of the rect).
 struct UiQuad {
   UiRect rect;
   UiRect clip;  ///< scissor: nothing outside it shows (the whole screen when unclipped)
@@ -28,7 +29,9 @@ struct UiQuad {
   float fillAmount = 1.f;  ///< 0..1
   int fillOrigin = 0;
   bool fillClockwise = true;
-  Handle source;  ///< the GameObject it came from, for debugging and tests
+  float rotation = 0.f;   ///< degrees, counter-clockwise
+  glm::vec2 pivot{0.5f};  ///< what it turns about, as a fraction of the rect
+  Handle source;          ///< the GameObject it came from, for debugging and tests
   bool operator==(const UiQuad&) const = default;
 };
 
