@@ -6,16 +6,15 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/window_driver.h"
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "platform/engine.h"
@@ -107,14 +106,9 @@ class AdLayout : public ::testing::Test {
     for (int i = 0; i < n; ++i) eng::host(engine()).frame(1.f / 60.f);
   }
   /// Frames until `done`; the fetches that switch the ads on end on the remote client's thread,
-  /// so the bound is wall-clock time.
+  /// so only test::kStuckAfter of wall-clock time bounds the wait.
   bool until(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      frames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return test::framesUntil(done, [this] { frames(1); });
   }
   void click(const std::string& path) {
     eng::GameObject* o = find(path);

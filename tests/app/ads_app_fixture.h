@@ -3,15 +3,14 @@
 /// each test, the shipped splash with the ads object it carries, and then the shipped garage.
 #pragma once
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "app/garage_app_fixture.h"
+#include "app/window_driver.h"
 #include "game/ads/ads_manager.h"
 #include "game/garage/car_selection.h"
 #include "platform/host/engine_host.h"
@@ -40,8 +39,8 @@ class AdsAppTest : public GarageAppTest {
     });
   }
   /// Loads the splash, lets the ads come up and load, and opens the garage before the splash's
-  /// own interstitial is due. The fetches end on the remote client's thread, so the waits for
-  /// them are in wall-clock time.
+  /// own interstitial is due. The fetches end on the remote client's thread, so game time stands
+  /// while the waits for them last.
   CarSelection& openGarage() {
     EXPECT_TRUE(game_->loadFirstScene());
     EXPECT_TRUE(runUntil([&] {
@@ -56,16 +55,10 @@ class AdsAppTest : public GarageAppTest {
     run(1.f);
     return garage;
   }
-  /// Frames until `done`; false after 5 s of wall-clock time.
+  /// Until `done`, which a fetch's delivery brings, with game time standing while the fetch is
+  /// under way (deliveriesUntil); false once test::kStuckAfter has passed without.
   bool runUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    eng::EngineHost host(engine());
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      host.frame(kFrameDt);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return deliveriesUntil(engine(), done, [this] { eng::EngineHost(engine()).frame(kFrameDt); });
   }
 
   void run(float seconds) {

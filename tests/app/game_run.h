@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_app.h"
@@ -22,10 +23,13 @@
 #include "game/gameplay/timer.h"
 #include "game/menus/main_menu.h"
 #include "game/shared/menu_flags.h"
+#include "game/shared/remote_flags.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
+#include "platform/remote_config.h"
+#include "platform/services.h"
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 
@@ -124,6 +128,26 @@ class GameRun {
   /// test::kStuckAfter of wall time has passed without.
   bool untilDelivered(const std::function<bool()>& done) {
     return framesUntil(done, [this] { frames(); });
+  }
+  /// As untilDelivered, with game time standing while the work is under way (deliveriesUntil).
+  bool untilDeliveredWhileTimeStands(const std::function<bool()>& done) {
+    return deliveriesUntil(engine(), done, [this] { frames(); });
+  }
+  /// Whether the remote values that flag reads see hold `key`. On a fresh data folder nothing is
+  /// active before the first activation, which a fetch's completion only asks for: it ends later,
+  /// on the remote client's thread.
+  bool remoteActive(std::string_view key) {
+    const eng::RemoteConfig* remote = engine().services().get<eng::RemoteConfig>();
+    EXPECT_NE(remote, nullptr) << "the game provides its remote-config service";
+    return remote && remote->hasValue(key);
+  }
+  /// Frames until the menu's fetch has ended and its values are the active ones Play reads.
+  bool untilMenuFetched() {
+    return untilDelivered([&] {
+      eng::GameObject* menu = find("Menu");
+      return menu && menu->getComponent<MainMenu>()->isDataFetched &&
+             remoteActive(game::remote_keys::kInterstitialModeLoading);
+    });
   }
 
   eng::GameObject* find(const std::string& path) {

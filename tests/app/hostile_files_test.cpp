@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/game_run.h"
+#include "platform/host/log_capture.h"
+#include "platform/log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -68,12 +70,20 @@ struct Case {
 
 class HostileFiles : public ::testing::Test {
  protected:
+  void SetUp() override { eng::setLogEcho(false); }
+
+  /// A copy of the shipped assets and a data folder for case `c`, the hostile text planted.
+  fs::path plant(const Case& c) {
+    const fs::path dir = root_ / c.what;
+    fs::create_directories(dir / "data");
+    fs::copy(fs::path(CL_SOURCE_DIR) / "assets", dir / "assets", fs::copy_options::recursive);
+    c.plant(dir / "assets", dir / "data");
+    return dir;
+  }
+
   /// The game's output (stdout and stderr) for a short headless run of the first level.
   std::string run(const Case& c) {
-    const fs::path dir = root_ / c.what, assets = dir / "assets", data = dir / "data";
-    fs::create_directories(data);
-    fs::copy(fs::path(CL_SOURCE_DIR) / "assets", assets, fs::copy_options::recursive);
-    c.plant(assets, data);
+    const fs::path dir = plant(c), assets = dir / "assets", data = dir / "data";
     const std::string log = (dir / "out.txt").string();
     const int status = test::runGame(
         {"--headless", "--scene", "GamePlay", "--level", "0", "--car", "0", "--seconds", "0.2",
@@ -84,6 +94,29 @@ class HostileFiles : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  /// The log of the first level run in this process until a line holds both texts of `c`: for a
+  /// file that the game reads on a thread of its own, which a short run of the executable can end
+  /// before the thread has read it.
+  std::string runUntilNamed(const Case& c) {
+    const fs::path dir = plant(c);
+    eng::LogCapture log;
+    test::RunOptions o;
+    o.assetsDir = (dir / "assets").string();
+    o.level = 0;
+    o.car = 0;
+    test::GameRun game(dir / "data", o);
+    EXPECT_TRUE(game.loaded());
+    game.untilDelivered([&] {
+      for (const std::string& line : log.lines())
+        if (line.find(c.shows) != std::string::npos && line.find(c.says) != std::string::npos)
+          return true;
+      return false;
+    });
+    std::string out;
+    for (const std::string& line : log.lines()) out += line + "\n";
+    return out;
   }
 
   /// Whether the output has no control character and one line that holds both texts of `c`.
@@ -222,16 +255,19 @@ TEST_F(HostileFiles, ANumberBeyondADoubleIsRefusedNamingTheFile) {
          overflow(a / "vehicle-settings.json", "tiltSensitivity");
        },
        refusedAtKey, "vehicle-settings.json"},
-      {"remote config document",
-       [](const fs::path& a, const fs::path&) {
-         writeText(a / "remote-config.json", R"({"a": 1e309})");
-       },
-       overflowed, "remote-config.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expectNamed(c, run(c));
   }
+  // The remote client reads its document on its own thread.
+  const Case remote{"remote config document",
+                    [](const fs::path& a, const fs::path&) {
+                      writeText(a / "remote-config.json", R"({"a": 1e309})");
+                    },
+                    overflowed, "remote-config.json"};
+  SCOPED_TRACE(remote.what);
+  expectNamed(remote, runUntilNamed(remote));
 }
 
 }  // namespace

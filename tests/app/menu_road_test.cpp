@@ -14,7 +14,6 @@
 #include "app/game_run.h"
 #include "app/level_road.h"
 #include "game/gameplay/timer.h"
-#include "game/menus/main_menu.h"
 #include "game/shared/menu_flags.h"
 #include "platform/device.h"
 #include "platform/host/engine_host.h"
@@ -48,14 +47,9 @@ class MenuRoad : public ::testing::Test {
   /// shows while the remote flag asks for it.
   static void toModeSelection(test::GameRun& run) {
     ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
-    ASSERT_TRUE(menuFetched(run));
+    ASSERT_TRUE(run.untilMenuFetched());
     run.press("Canvas/Main/Play");
     ASSERT_TRUE(run.until([&] { return run.shown("Canvas/ModeSelection"); }, 5.f));
-  }
-
-  static bool menuFetched(test::GameRun& run) {
-    return run.untilDelivered(
-        [&] { return run.find("Menu")->getComponent<MainMenu>()->isDataFetched; });
   }
 
   eng::LogCapture log_;
@@ -115,7 +109,7 @@ TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithIt
   EXPECT_TRUE(run.on("Canvas/ClassicLevels/Box/Level1/Lock"));
   EXPECT_TRUE(run.on("Canvas/ModeSelection/Box/TimeTrialLock"));
   EXPECT_EQ(record(run, "Canvas/ClassicLevels/Box/Level0"), "---");
-  ASSERT_TRUE(menuFetched(run));
+  ASSERT_TRUE(run.untilMenuFetched());
 
   test::LevelRoadSeen seen;
   test::playLevelZero(run, seen);

@@ -77,8 +77,7 @@ TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {
   ASSERT_TRUE(run->until([&] { return barFill(*run, "Canvas/Loading/Track/Fill") >= 0.4f; }, 6.f));
   shot(*run, "splash");
   ASSERT_TRUE(run->untilScene("MainMenu", 6.5f));
-  ASSERT_TRUE(run->untilDelivered(
-      [&] { return run->find("Menu")->getComponent<MainMenu>()->isDataFetched; }));
+  ASSERT_TRUE(run->untilMenuFetched());
   shot(*run, "menu");
 
   const struct {

@@ -17,6 +17,7 @@
 #include "game/menus/main_menu.h"
 #include "game/menus/preloader.h"
 #include "game/shared/menu_flags.h"
+#include "game/shared/remote_flags.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
@@ -59,10 +60,13 @@ class ShippedAds : public ::testing::Test {
     return run.until([&] { return !run.shown("SandboxAds/FullScreen"); }, 1.f);
   }
   /// From the splash to the menu, skipping the splash's video interstitial. The splash reads its
-  /// remote flag once its fetch has ended, which the remote client's thread decides.
+  /// remote flag at 5 s, from what its fetch and the activation after it (both on the remote
+  /// client's thread) made active, so game time stands until they have ended.
   static void toMenu(test::GameRun& run) {
-    ASSERT_TRUE(run.untilDelivered(
-        [&] { return run.find("Boot")->getComponent<Preloader>()->isDataFetched; }));
+    ASSERT_TRUE(run.untilDeliveredWhileTimeStands([&] {
+      return run.find("Boot")->getComponent<Preloader>()->isDataFetched &&
+             run.remoteActive(game::remote_keys::kSplashInterstitial);
+    }));
     ASSERT_TRUE(run.until([&] { return !shownPlacement(run).empty(); }, 5.5f))
         << "the splash shows its interstitial at 5 s; only the video network fills";
     EXPECT_EQ(shownPlacement(run), "Interstitial_Android");
@@ -217,9 +221,10 @@ TEST_F(ShippedAds, ARefusedRemoteDocumentIsFetchedAndLoggedOnceAtStart) {
   test::RunOptions o;
   o.remoteConfig = (data_ / "remote.json").string();
   auto run = boot("{}", o);
-  // The splash's controller and the ads object both fetch as the splash starts.
-  ASSERT_TRUE(
-      run->untilDelivered([&] { return log.count("Fetch encountered an error.") == 2; }));
+  // The splash's controller and the ads object both fetch as the splash starts; the menu would
+  // fetch again, so game time stands until they have ended.
+  ASSERT_TRUE(run->untilDeliveredWhileTimeStands(
+      [&] { return log.count("Fetch encountered an error.") == 2; }));
   EXPECT_EQ(log.count("Fetching data..."), 2);
   int refusals = 0;
   for (const std::string& line : log.lines())

@@ -19,6 +19,7 @@
 #include "platform/remote_config.h"
 #include "platform/scene_manager.h"
 #include "support/blocked_writes.h"
+#include "support/wait_on_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,19 +45,16 @@ std::string playThreeMenus(const fs::path& data) {
       return n;
     };
     auto until = [&](const std::function<bool()>& done) {
-      for (int frame = 0; !done() && frame < 100000; ++frame) {
-        eng::host(e).frame(1.f / 60.f);
-        usleep(100);
-      }
+      return test::framesUntil(done, [&] { eng::host(e).frame(1.f / 60.f); });
     };
     for (int menu = 1; menu <= 3; ++menu) {
       if (menu > 1 && !e.scenes().loadImmediately("MainMenu")) return "no reload";
-      until([&] { return completed() >= menu; });
+      if (!until([&] { return completed() >= menu; })) return "a menu's fetch did not end";
       // Jobs run in order: once this one answers, the menu's own activation has tried to save.
       bool activated = false;
       e.services().get<eng::RemoteConfig>()->activateAsync(
           [&](const eng::TaskResult&) { activated = true; });
-      until([&] { return activated; });
+      if (!until([&] { return activated; })) return "an activation did not end";
     }
     e.prefs().setInt("TotalScore", e.prefs().getInt("TotalScore") + 500);
   }

@@ -7,12 +7,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/engine.h"
@@ -20,24 +18,19 @@
 #include "platform/host/window.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "support/wait_on_state.h"
 
 namespace test {
 
-/// Wall-clock time after which a wait on state gives up: far beyond what the busiest machine needs,
-/// so only a state that never comes reaches it.
-inline constexpr std::chrono::seconds kStuckAfter{60};
-
-/// Runs `frame` until `done` holds; false if it still does not after kStuckAfter. A short sleep
-/// after each frame leaves the CPU to the background threads a state may wait for (a scene parsed
-/// on the worker, a fetch), however fast the frames themselves run.
-inline bool framesUntil(const std::function<bool()>& done, const std::function<void()>& frame) {
-  const auto end = std::chrono::steady_clock::now() + kStuckAfter;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return done();
-    frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+/// As framesUntil, with game time standing while background work is under way: `frame` runs only
+/// once a job waits on the engine's main thread, to deliver it. For work that the game expects to
+/// end within seconds of its own time (the splash's fetch before its interstitial is due), which
+/// frames run faster than real time would otherwise outrun.
+inline bool deliveriesUntil(eng::Engine& engine, const std::function<bool()>& done,
+                            const std::function<void()>& frame) {
+  return framesUntil(done, [&] {
+    if (!engine.mainThread().empty()) frame();
+  });
 }
 
 class WindowDriver {

@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/engine.h"
@@ -18,6 +16,7 @@
 #include "platform/web_address.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
+#include "support/wait_on_state.h"
 
 namespace {
 
@@ -74,9 +73,9 @@ TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
   h.engine().openUrl(url);
   h.engine().openUrl("file:///etc/passwd");
   EXPECT_EQ(started, std::vector<std::string>{url}) << "a refused address starts nothing";
-  // The one program started writes its one line with one write.
-  for (int i = 0; i < 1000 && read(record).find('\n') == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The one program started writes its one line with one write, on its own time.
+  EXPECT_TRUE(
+      test::framesUntil([&] { return read(record).find('\n') != std::string::npos; }, [] {}));
   EXPECT_EQ(read(record), "1|" + url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
   EXPECT_TRUE(h.log().contains("URL: refused to open \"file:///etc/passwd\""));

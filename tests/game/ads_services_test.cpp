@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "services/sandbox_messaging.h"
 #include "services/sandbox_services_core.h"
+#include "support/wait_on_state.h"
 
 namespace {
 
@@ -32,15 +33,10 @@ class AdsServices : public test::GameTest {
     EXPECT_TRUE(h().loadJson("Splash", kDebugAdsScene));
     return *AdsManager::Instance();
   }
-  /// Frames until `done`, for work on the services' thread; false after 5 s.
+  /// Frames until `done`, for work on the services' thread; false once test::kStuckAfter has
+  /// passed without.
   bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      h().step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test::framesUntil(done, [this] { h().step(); });
   }
   bool messagingStarted() {
     return waitFor([&] { return h().log().count("RequestPermissionAsync completed") == 1; });

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
+#include "support/wait_on_state.h"
 #include "support/temp_dir.h"
 
 // fsync and rename stand in for the C library's in this test program and record, while asked to,
@@ -68,16 +70,15 @@ using eng::RemoteConfigClient;
 using eng::TaskResult;
 using eng::TaskStatus;
 
-// Runs the main-thread queue the way the engine does, once per "frame", until `done` or a deadline.
-template <class Pred>
-bool drainUntil(eng::MainThreadQueue& queue, Pred done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    queue.drain();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+// Runs the main-thread queue the way the engine does, once per "frame", until `done` or the
+// stuck deadline.
+bool drainUntil(eng::MainThreadQueue& queue, const std::function<bool()>& done) {
+  return test::framesUntil(done, [&] { queue.drain(); });
+}
+
+// Waits, without running it, until the worker has posted to the main-thread queue.
+bool untilPosted(const eng::MainThreadQueue& queue) {
+  return test::framesUntil([&] { return !queue.empty(); }, [] {});
 }
 
 void writeFile(const fs::path& path, std::string_view text) {
@@ -337,10 +338,7 @@ TEST_F(RemoteConfigTest, CompletionWaitsForTheMainThreadQueue) {
   RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
   bool called = false;
   client.fetchAsync(0, [&](const TaskResult&) { called = true; });
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (queue_.empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_FALSE(queue_.empty());
+  ASSERT_TRUE(untilPosted(queue_));
   EXPECT_FALSE(called) << "the worker must not call back itself";
   queue_.drain();
   EXPECT_TRUE(called);
@@ -691,10 +689,7 @@ TEST_F(RemoteConfigTest, CompletionLeftInTheQueueIsDroppedWithItsClient) {
   {
     RemoteConfigClient client((dir_ / "doc.json").string(), dataDir(), queue_);
     client.fetchAsync(0, [&](const TaskResult&) { called = true; });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (queue_.empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(1ms);
-    ASSERT_FALSE(queue_.empty());
+    ASSERT_TRUE(untilPosted(queue_));
   }
   queue_.drain();
   EXPECT_FALSE(called);

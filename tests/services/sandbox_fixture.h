@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
@@ -15,6 +13,7 @@
 #include "platform/settings.h"
 #include "services/sandbox_services.h"
 #include "support/harness.h"
+#include "support/wait_on_state.h"
 
 namespace test {
 
@@ -40,15 +39,10 @@ class SandboxTest : public ::testing::Test {
     harness.reset();
   }
 
-  /// Steps frames until `done`, for work that finishes on another thread; false after 5 s.
+  /// Steps frames until `done`, for work that finishes on another thread; false once
+  /// test::kStuckAfter has passed without.
   bool waitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      harness->step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return framesUntil(done, [this] { harness->step(); });
   }
 
   Harness& h() { return *harness; }

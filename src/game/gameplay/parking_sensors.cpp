@@ -18,6 +18,7 @@ constexpr eng::Color kUnlit{0.5f, 0.5f, 0.5f, 0.25f};
 
 std::vector<eng::Color> colours(const std::vector<eng::Ref<eng::Image>>& bars) {
   std::vector<eng::Color> out;
+  out.reserve(bars.size());
   for (const auto& bar : bars) out.push_back(bar ? bar->color() : eng::Color::white());
   return out;
 }
