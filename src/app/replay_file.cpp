@@ -13,7 +13,7 @@ namespace app {
 namespace {
 
 constexpr char kMagic[4] = {'C', 'L', 'R', 'P'};
-constexpr std::uint16_t kLayout = 1;
+constexpr std::uint16_t kLayout = 2;
 constexpr std::size_t kHeaderBytes = 36;
 constexpr std::size_t kChecksumBytes = 8;
 constexpr int kLevels = 15, kCars = 5;
@@ -23,6 +23,8 @@ constexpr std::uint8_t kRunMax = 0x7f;      // 0x00..0x7f: the last step again, 
 constexpr std::uint8_t kStep = 0x80;        // 0x80 | changed channels, their bytes follow
 constexpr std::uint8_t kGearAfter = 0xa0;   // 0xa0 | gear: after the steps so far
 constexpr std::uint8_t kGearDuring = 0xa4;  // 0xa4 | gear: during the next step
+constexpr std::uint8_t kEased = 0xa8;       // 0xa8 | eased kinds: from the next step on
+enum EasedKind : std::uint8_t { kEasedThrottle = 1, kEasedBrake = 2, kEasedSteer = 4 };
 enum Channel : std::uint8_t { kThrottle = 1, kBrake = 2, kHandbrake = 4, kSteer = 8, kBoost = 16 };
 
 std::uint64_t checksum(std::string_view bytes) {
@@ -55,6 +57,11 @@ std::uint8_t changes(const vehiclekit::DriverInput& now, const vehiclekit::Drive
          (now.steer != last.steer ? kSteer : 0) | (now.boost != last.boost ? kBoost : 0);
 }
 
+std::uint8_t easedKinds(const vehiclekit::DriverInput& in) {
+  return (in.easedThrottle ? kEasedThrottle : 0) | (in.easedBrake ? kEasedBrake : 0) |
+         (in.easedSteer ? kEasedSteer : 0);
+}
+
 std::string encodeBody(const Replay& run) {
   std::string out;
   vehiclekit::DriverInput last;
@@ -74,11 +81,13 @@ std::string encodeBody(const Replay& run) {
     requestsAt(2 * s - 1, kGearDuring);
     const vehiclekit::DriverInput& in = run.steps[s - 1];
     const std::uint8_t changed = changes(in, last);
-    if (!changed) {
+    const bool easedChanged = easedKinds(in) != easedKinds(last);
+    if (!changed && !easedChanged) {
       ++repeats;
       continue;
     }
     flushRepeats();
+    if (easedChanged) out.push_back(static_cast<char>(kEased | easedKinds(in)));
     out.push_back(static_cast<char>(kStep | changed));
     if (changed & kThrottle) out.push_back(static_cast<char>(in.throttle));
     if (changed & kBrake) out.push_back(static_cast<char>(in.brake));
@@ -141,6 +150,16 @@ bool decodeBody(std::string_view body, std::size_t bodyAt, std::uint32_t steps, 
       }
       run.gears.push_back({slot, static_cast<std::uint8_t>(token & 0x03)});
       stepOwed = stepOwed || during;
+    } else if ((token & ~0x07) == kEased) {
+      // The writer puts the kinds just before the step they change.
+      if (i >= body.size() || static_cast<std::uint8_t>(body[i]) < kStep ||
+          static_cast<std::uint8_t>(body[i]) >= kGearAfter) {
+        error = fmt::format("damaged: the eased kinds at byte {} are not followed by a step", at);
+        return false;
+      }
+      last.easedThrottle = token & kEasedThrottle;
+      last.easedBrake = token & kEasedBrake;
+      last.easedSteer = token & kEasedSteer;
     } else {
       error = fmt::format("damaged: unknown token 0x{:02x} at byte {}", token, at);
       return false;

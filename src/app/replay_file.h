@@ -19,7 +19,7 @@ namespace app {
 /// The simulation's version. Bump it with every change that moves a fixed step's result (physics,
 /// the vehicle, a level, the input resolution): a replay only plays in the version that recorded
 /// it. The golden test holds it to the golden hash, so a new hash needs a new version.
-inline constexpr std::uint32_t kSimulationVersion = 1;
+inline constexpr std::uint32_t kSimulationVersion = 2;
 
 /// Runs longer than this many fixed steps (30 minutes) are refused, in a file and when recording.
 inline constexpr std::uint32_t kMaxReplaySteps = 90'000;

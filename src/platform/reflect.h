@@ -154,6 +154,11 @@ class TypeBuilder {
     return add(name, ArgKind::Text,
                [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
   }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(const std::string&)) {
+    return add(name, ArgKind::Text,
+               [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
+  }
 
  private:
   TypeBuilder& add(const char* name, ArgKind kind, std::function<void(C&, const OpArg&)> f) {

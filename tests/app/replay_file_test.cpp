@@ -33,7 +33,8 @@ Replay busyRun(std::size_t steps) {
   for (std::size_t i = 0; i < steps; ++i)
     r.steps.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13 + 1),
                        static_cast<std::uint8_t>(i * 3 + 2),
-                       static_cast<std::int8_t>(static_cast<int>(i * 11 % 255) - 127), i % 2 == 0});
+                       static_cast<std::int8_t>(static_cast<int>(i * 11 % 255) - 127), i % 2 == 0,
+                       (i & 1) != 0, (i & 2) != 0, (i & 4) != 0});
   return r;
 }
 
@@ -57,6 +58,13 @@ TEST(ReplayFile, RunsOfEveryShapeComeBackWhole) {
   // after the last step.
   pressed.gears = {{0, 0}, {1, 2}, {2 * 150, 1}, {2 * 150, 0}, {2 * 300 + 1, 2}, {2 * 305, 2}};
   cases.push_back({"gear requests between, during and after the steps", pressed});
+  Replay eased = still;
+  eased.steps.assign(20, DriverInput{});
+  eased.steps[5].easedSteer = true;  // only the kind changes
+  eased.steps[6] = eased.steps[5];
+  eased.steps[6].steer = 40;  // a value changes, the kind stays
+  for (std::size_t i = 7; i < 20; ++i) eased.steps[i] = {255, 0, 0, 0, false, true, false, false};
+  cases.push_back({"eased kinds with and without a value changing", eased});
   cases.push_back({"every channel every step", busyRun(400)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,7 +122,7 @@ TEST(ReplayFile, ADamagedOrHostileFileIsRefusedWithOneLineThatSaysWhy) {
       {"bytes after the end", valid + "x", "follow the end"},
       {"a flipped bit", flipped, "checksum"},
       {"another simulation version", app::encodeReplay(old), "simulation version"},
-      {"a later layout", patched(valid, 4, std::uint16_t{2}), "layout version 2"},
+      {"a later layout", patched(valid, 4, std::uint16_t{3}), "layout version 3"},
       {"level 15", patched(valid, 6, std::uint8_t{15}), "level 15 is not a level"},
       {"car 200", patched(valid, 7, std::uint8_t{200}), "car 200 is not a garage vehicle"},
       {"an unknown result", patched(valid, 12, std::uint8_t{7}), "result byte 7"},
@@ -125,6 +133,9 @@ TEST(ReplayFile, ADamagedOrHostileFileIsRefusedWithOneLineThatSaysWhy) {
       {"seconds not a number", patched(valid, 20, std::numeric_limits<float>::quiet_NaN()),
        "driven seconds"},
       {"an unknown token", withBody(valid, 0, "\xff"), "unknown token 0xff"},
+      {"eased kinds at the end", withBody(valid, 0, "\xa9"), "not followed by a step"},
+      {"eased kinds before a repeat", withBody(valid, 1, std::string("\xa9\x00", 2)),
+       "not followed by a step"},
       {"steering past full lock", withBody(valid, 1, std::string("\x88\x80", 2)), "-128"},
       {"a step's values cut off", withBody(valid, 1, "\x8f\x01"), "lacks its values"},
       {"a request during a step that never comes", withBody(valid, 0, "\xa5"), "never comes"},

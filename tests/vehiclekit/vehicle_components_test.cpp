@@ -66,19 +66,23 @@ TEST(VehicleDriving, KeyboardAxesDriveThePlayerVehicle) {
 }
 
 TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
+  // Those under someone's control creep at walking pace, as an automatic does; none takes the
+  // gas, which would have it well past 10 km/h after the second.
   const struct {
     const char* fields;
-  } cases[] = {{R"("aiDriven": true)"},
-               {R"("isMainMenu": true)"},
-               {R"("canControl": false)"},
-               {R"("keyboardInput": false)"}};
+    float atMostKmh;
+  } cases[] = {{R"("aiDriven": true)", 6.5f},
+               {R"("isMainMenu": true)", 6.5f},
+               {R"("canControl": false)", 0.5f},
+               {R"("keyboardInput": false)", 6.5f}};
   for (const auto& k : cases) {
     Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
     ASSERT_TRUE(d.loaded) << k.fields;
     d.h.stepSeconds(1);
     d.h.host().input().setAxis("Vertical", 1);
     d.h.stepSeconds(1);
-    EXPECT_LT(d.c->speedKmh(), 0.5f) << k.fields;
+    EXPECT_EQ(d.c->throttleInput(), 0.f) << k.fields;
+    EXPECT_LT(d.c->speedKmh(), k.atMostKmh) << k.fields;
   }
 }
 
@@ -102,7 +106,8 @@ TEST(VehicleDriving, EachStepTakesTheDriversInputThroughTheTapAtItsResolution) {
     setDriverInputTap(d.h.engine(), [&](VehicleController& v, DriverInput& in) {
       EXPECT_EQ(&v, d.c);
       seen.push_back(in);
-      in = DriverInput{};  // the tap's word is the last: nothing drives
+      in = DriverInput{};  // the tap's word is the last: the handbrake alone, which holds
+      in.handbrake = 255;   // the car against the creep of D
     });
     d.c->setInput(0.5f, 0.1f, 0.f, -0.3f);
     d.h.step(20);
@@ -1066,6 +1071,8 @@ TEST(VehicleHooksCalls, ACollisionOnAWheelsOwnObjectReachesTheHookEachStep) {
     installVehicleHooks(e, hooks);
   });
   ASSERT_TRUE(d.loaded);
+  d.h.step();
+  ASSERT_TRUE(d.c->shiftToPark());  // standing where it landed rather than creeping off
   d.h.stepSeconds(1);
   // A solid skid plate on one wheel that reaches just below the tyre: it rests on the road.
   VehicleWheel* fl = d.c->wheels()[0];
