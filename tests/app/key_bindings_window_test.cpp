@@ -1,7 +1,8 @@
 // The keys screen of the main menu's settings in a real window (run under xvfb-run; skipped
 // without a display): SDL mouse, touch, key and gamepad events pick an action and bind the next
 // key or pad button to it, a key another action holds is refused with a line naming that action,
-// Escape cancels, and reset puts every key back.
+// Escape cancels, and reset puts every key back. With CURBLINE_SCREENS_DIR set, the screen is also
+// saved there as menu-keys-1280x720.png and menu-keys-capture-1280x720.png.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,11 @@ TEST_F(KeyBindingsWindow, EveryActionIsListedWithItsKeys) {
   }
   EXPECT_EQ(row("SteerLeft"), "Steer left: Left, A");
   EXPECT_EQ(row("Handbrake"), "Handbrake: Space, pad A, pad B");
+  if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) {
+    driver_->shot(dir, "menu-keys");
+    click(std::string(kPanel) + "/Box/Rows/SteerLeft");
+    driver_->shot(dir, "menu-keys-capture");
+  }
 }
 
 TEST_F(KeyBindingsWindow, TheNextKeyBindsAndIsKeptAcrossPresses) {

@@ -53,7 +53,7 @@ void KeyBindingsPanel::buildRows() {
     const float x = (i < perColumn ? -1.f : 1.f) * (columnWidth + kColumnGap) / 2.f;
     const float y = -kRowHeight * (static_cast<float>(i % perColumn) + 0.5f);
     const std::string entry = fmt::format(
-        R"({{"name": "{}", "prefab": "ui/panel_button", "overrides": {{".": {{
+        R"({{"name": "{}", "prefab": "ui/button", "overrides": {{".": {{
              "RectTransform.anchorMin": [0.5, 1], "RectTransform.anchorMax": [0.5, 1],
              "RectTransform.anchoredPosition": [{}, {}],
              "RectTransform.sizeDelta": [{}, {}]}},
