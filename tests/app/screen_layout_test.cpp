@@ -6,33 +6,24 @@
 // them out.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
+#include "app/headless_game_fixture.h"
 #include "engine/ui_layout.h"
 #include "game/gameplay/game_manager.h"
 #include "platform/engine.h"
-#include "platform/host/engine_host.h"
-#include "platform/log.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/text_metrics.h"
 #include "platform/ui.h"
-#include "support/harness.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr glm::ivec2 kSizes[] = {{600, 1000}, {800, 600}, {1280, 720}, {2560, 1080}};
 
@@ -46,9 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Placed& p) {
              << p.rect.max.x << "," << p.rect.max.y << ")";
 }
 
-bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
-  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
+using test::overlap;
+
 eng::UiRect intersect(const eng::UiRect& a, const eng::UiRect& b) {
   return {glm::max(a.min, b.min), glm::min(a.max, b.max)};
 }
@@ -100,54 +90,11 @@ void hideCovered(const eng::UiNode& node, std::vector<Placed>& placed) {
   });
 }
 
-class ScreenLayout : public ::testing::Test {
+class ScreenLayout : public test::HeadlessGameTest {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-screen-layout-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-  }
-  void TearDown() override {
-    game_.reset();
-    fs::remove_all(data_);
-  }
-
-  /// The shipped game started on `scene` (gameplay `level` chosen), `prefs` stored first.
-  void open(const std::string& scene, std::optional<int> level = {},
-            const std::function<void(eng::Engine&)>& prefs = {}) {
-    game_.reset();
-    fs::remove_all(data_);
-    fs::create_directories(data_);
-    app::Options o;
-    o.headless = true;
-    o.dataDir = data_.string();
-    o.scene = scene;
-    o.level = level;
-    game_ = std::make_unique<app::GameApp>(o);
-    if (prefs) prefs(engine());
-    ASSERT_TRUE(game_->loadFirstScene());
-    frames(2);
-  }
-  eng::Engine& engine() { return game_->engine(); }
-  eng::GameObject* find(const std::string& path) {
-    return test::findAnyObject(engine().scene(), path);
-  }
-  bool shown(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) eng::host(engine()).frame(1.f / 60.f);
-  }
   bool until(const std::function<bool()>& done, int maxFrames = 600) {
     for (int i = 0; i < maxFrames && !done(); ++i) frames(1);
     return done();
-  }
-  void click(const std::string& path) {
-    eng::GameObject* o = find(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(eng::uiClick(*o)) << path;
-    frames(2);
   }
 
   /// The screen as it stands, named `name`, checked at every window size.
@@ -194,51 +141,24 @@ class ScreenLayout : public ::testing::Test {
       }
     }
   }
-
-  fs::path data_;
-  std::unique_ptr<app::GameApp> game_;
 };
 
 TEST_F(ScreenLayout, TheSplash) {
   open("Splash");
+  frames(2);
   expectLaidOut("splash");
 }
 
 TEST_F(ScreenLayout, TheMainMenuAndItsPanels) {
-  open("MainMenu", {}, [](eng::Engine& e) {
-    e.prefs().setInt("ModeLoadingAdShown", 1);  // Play goes straight to mode selection
-    e.prefs().setInt("UnlockedLevel10", 1);     // and the time-trial levels open
-  });
+  open("MainMenu", {}, unlockEveryPanel);
+  frames(2);
   expectLaidOut("main panel");
-  const struct {
-    const char* open;
-    const char* panel;
-    const char* close;
-  } panels[] = {
-      {"Canvas/Main/Settings", "Canvas/SettingsPanel", nullptr},
-      {"Canvas/SettingsPanel/Box/Keys", "Canvas/KeysPanel", nullptr},
-      {"Canvas/KeysPanel/Box/Rows/Throttle", "Canvas/KeysPanel/Capture",
-       "Canvas/KeysPanel/Capture/Box/Cancel"},
-      {"Canvas/KeysPanel/Box/Close", "Canvas/SettingsPanel", "Canvas/SettingsPanel/Box/Close"},
-      {"Canvas/Main/Quit", "Canvas/QuitPanel", "Canvas/QuitPanel/Box/No"},
-      {"Canvas/Main/MoreGames", "Canvas/MoreGamesPanel", "Canvas/MoreGamesPanel/Box/Close"},
-      {"Canvas/Main/RateUs", "Canvas/RateUsPanel", "Canvas/RateUsPanel/Box/Close"},
-      {"Canvas/Main/Privacy", "Canvas/PrivacyPanel", "Canvas/PrivacyPanel/Box/Close"},
-      {"Canvas/Main/DailyReward", "Canvas/RewardPanel", "Canvas/RewardPanel/Box/Ok"},
-      {"Canvas/Main/Play", "Canvas/ModeSelection", nullptr},
-      {"Canvas/ModeSelection/Box/Classic", "Canvas/ClassicLevels", "Canvas/BackClassic"},
-      {"Canvas/ModeSelection/Box/TimeTrial", "Canvas/TimeTrialLevels", "Canvas/BackTimeTrial"},
-  };
-  for (const auto& p : panels) {
-    click(p.open);
-    ASSERT_TRUE(shown(p.panel)) << p.panel;
-    expectLaidOut(p.panel);
-    if (p.close) click(p.close);
-  }
+  everyMenuPanel([&](const std::string& panel) { expectLaidOut(panel); });
 }
 
 TEST_F(ScreenLayout, TheGarageAndItsPanels) {
   open("CarSelection");
+  frames(2);
   expectLaidOut("an owned car");
   click("Canvas/Next");
   ASSERT_TRUE(shown("Canvas/Offer/Buy"));
@@ -263,6 +183,7 @@ TEST_F(ScreenLayout, DrivingPausedFailedAndComplete) {
   expectLaidOut("failed");
 
   open("GamePlay", 0);
+  frames(2);
   find("GameLogic")->getComponent<Managers::GameManager>()->Complete();
   ASSERT_TRUE(until([&] { return shown("Canvas/Complete"); }));
   expectLaidOut("complete");
