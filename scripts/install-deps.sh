@@ -15,7 +15,7 @@ PACKAGES=(
   libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
-  clang libclang-rt-14-dev llvm valgrind
+  clang libclang-rt-14-dev llvm valgrind clang-format clang-tidy
   python3-pil
 )
 

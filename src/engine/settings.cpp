@@ -62,8 +62,8 @@ struct IdForm {
 
 Check idCheck(const IdForm& form) {
   return [form](const std::string& v) {
-    const std::string problem = std::string("expects ") + form.expects + ", got " +
-                                std::to_string(v.size()) + (v.size() == 1 ? " byte" : " bytes");
+    std::string problem = std::string("expects ") + form.expects + ", got " +
+                          std::to_string(v.size()) + (v.size() == 1 ? " byte" : " bytes");
     if (v.size() < form.minLength || v.size() > form.maxLength) return problem;
     for (std::size_t i = 0; i < v.size(); ++i)
       if (!form.allowed(i, v[i]))

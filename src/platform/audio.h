@@ -36,6 +36,7 @@ inline constexpr std::string_view kEngineStart = "engine_start";
 inline constexpr std::string_view kSkid = "skid";                 ///< loop
 inline constexpr std::string_view kWind = "wind";                 ///< loop
 inline constexpr std::string_view kReverseBeep = "reverse_beep";  ///< loop
+inline constexpr std::string_view kSensorBeep = "sensor_beep";    ///< one beep of the sensors
 inline constexpr std::string_view kBrake = "brake";
 inline constexpr std::string_view kBoost = "boost";
 inline constexpr std::string_view kTurbo = "turbo";

@@ -192,6 +192,9 @@ class VehicleController : public eng::Component {
   float brakeInput() const;
   float handbrakeInput() const;
   float steerInput() const;
+  /// Degrees the steered wheels stand at, + right: the input times the lock, reached at the
+  /// tuning's steering rate, so it lags a sudden input.
+  float steerAngleDeg() const;
   bool hasBoost() const;
   bool hasTurbo() const;
   float turboBoost() const;   ///< 0..30

@@ -18,7 +18,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-SourceBody failed(const std::string& source, std::string reason) {
+SourceBody failed(const std::string& source, const std::string& reason) {
   SourceBody out;
   out.error = loggedSource(source) + ": " + reason;
   return out;

@@ -64,7 +64,7 @@ void SandboxVideo::load(const std::string& placement, VideoAdListener* listener)
   startLoad(placement, {listener, listener ? listener->watch() : std::weak_ptr<const int>()});
 }
 
-void SandboxVideo::startLoad(const std::string& placement, Target listener) {
+void SandboxVideo::startLoad(const std::string& placement, const Target& listener) {
   Placement& p = placements_[placement];
   if (p.state == State::Ready) {
     later([placement, listener] {
@@ -106,7 +106,7 @@ void SandboxVideo::showWithListener(const std::string& placement, VideoAdListene
             {nullptr, {listener, listener ? listener->watch() : std::weak_ptr<const int>()}});
 }
 
-void SandboxVideo::startShow(const std::string& placement, ShowCallbacks callbacks) {
+void SandboxVideo::startShow(const std::string& placement, const ShowCallbacks& callbacks) {
   auto fail = [this, placement, callbacks](AdError why, const char* message) {
     later([placement, callbacks, why, message] {
       if (callbacks.onResult) callbacks.onResult(VideoShowResult::Failed);

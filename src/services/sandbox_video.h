@@ -56,8 +56,8 @@ class SandboxVideo final : public VideoNetwork {
 
   double now() const;
   void later(std::function<void()> job);
-  void startLoad(const std::string& placement, Target listener);
-  void startShow(const std::string& placement, ShowCallbacks callbacks);
+  void startLoad(const std::string& placement, const Target& listener);
+  void startShow(const std::string& placement, const ShowCallbacks& callbacks);
 
   Engine& engine_;
   AdOverlay& overlay_;

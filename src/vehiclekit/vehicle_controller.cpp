@@ -522,6 +522,9 @@ float VehicleController::handbrakeInput() const {
 float VehicleController::steerInput() const {
   return physics_ && physics_->canControl() ? physics_->input().steer : 0.f;
 }
+float VehicleController::steerAngleDeg() const {
+  return physics_ ? glm::degrees(physics_->steerAngle()) : 0.f;
+}
 bool VehicleController::hasBoost() const {
   return physics_ && physics_->hasBoost();
 }

@@ -103,6 +103,7 @@ class VehiclePhysics {
   float throttleInput() const { return drive_; }  ///< pedal that drives, after direction mapping
   float brakeInput() const { return brakePedal_; }
   float handbrakeInput() const { return handbrake_; }
+  float steerAngle() const { return steerAngle_; }  ///< rad of the steered wheels, + right
   bool hasTurbo() const { return drivetrain_.hasTurbo(); }
   bool hasBoost() const { return drivetrain_.hasBoost(); }
   float turboBoost() const { return drivetrain_.turboBoost(); }

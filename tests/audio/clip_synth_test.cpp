@@ -82,16 +82,17 @@ std::vector<std::string>* Catalog::installLog_ = nullptr;
 
 TEST_F(Catalog, HoldsEveryNamedClipOnce) {
   const std::string_view named[] = {
-      eng::clip_names::kClick,          eng::clip_names::kWin,
-      eng::clip_names::kCrash,          eng::clip_names::kCoin,
-      eng::clip_names::kHorn,           eng::clip_names::kGearShift,
-      eng::clip_names::kEngineLoop,     eng::clip_names::kEngineIdle,
-      eng::clip_names::kEngineStart,    eng::clip_names::kSkid,
-      eng::clip_names::kWind,           eng::clip_names::kReverseBeep,
-      eng::clip_names::kBrake,          eng::clip_names::kBoost,
-      eng::clip_names::kTurbo,          eng::clip_names::kMusicMenu,
-      eng::clip_names::kMusicGarage,    eng::clip_names::kMusicGameplay,
-      eng::clip_names::kMusicShowcaseA, eng::clip_names::kMusicShowcaseB};
+      eng::clip_names::kClick,         eng::clip_names::kWin,
+      eng::clip_names::kCrash,         eng::clip_names::kCoin,
+      eng::clip_names::kHorn,          eng::clip_names::kGearShift,
+      eng::clip_names::kEngineLoop,    eng::clip_names::kEngineIdle,
+      eng::clip_names::kEngineStart,   eng::clip_names::kSkid,
+      eng::clip_names::kWind,          eng::clip_names::kReverseBeep,
+      eng::clip_names::kSensorBeep,    eng::clip_names::kBrake,
+      eng::clip_names::kBoost,         eng::clip_names::kTurbo,
+      eng::clip_names::kMusicMenu,     eng::clip_names::kMusicGarage,
+      eng::clip_names::kMusicGameplay, eng::clip_names::kMusicShowcaseA,
+      eng::clip_names::kMusicShowcaseB};
   std::set<std::string> catalogNames;
   for (const auto& spec : shippedCatalog()) catalogNames.insert(std::string(spec.name));
   EXPECT_EQ(catalogNames.size(), shippedCatalog().size()) << "a name appears twice";
@@ -105,7 +106,7 @@ TEST_F(Catalog, HoldsEveryNamedClipOnce) {
   EXPECT_EQ(audio_->clipNames().size(), std::size(named));
   EXPECT_EQ(audio_->waitForClips(), std::size(named));
   ASSERT_EQ(installLog_->size(), 1u);
-  EXPECT_NE(installLog_->front().find("AUDIO: synthesized 15 clips in "), std::string::npos)
+  EXPECT_NE(installLog_->front().find("AUDIO: synthesized 16 clips in "), std::string::npos)
       << installLog_->front();
   EXPECT_NE(installLog_->front().find("; 5 music pieces follow in the background"),
             std::string::npos);
@@ -226,6 +227,7 @@ TEST_F(Catalog, EverySampleIsAsComposed) {
       {"skid", 22050, 0x54d9708eedbe343full},
       {"wind", 88200, 0x6f0a65026823538bull},
       {"reverse_beep", 22050, 0x374a9bcecb0b55d9ull},
+      {"sensor_beep", 1985, 0x66939942f3f5fdb0ull},
       {"brake", 19845, 0xbc0146a87861c5a6ull},
       {"boost", 22050, 0x123265808c1293c5ull},
       {"turbo", 28665, 0xc28b2e0eca2a8994ull},

@@ -68,7 +68,7 @@ class AdsManager : public game::AdsCalls, public eng::MediationListener {
   void InitializeVideoAds();
 
   // Services.
-  void LogEvent(std::string name);
+  void LogEvent(const std::string& name);
   void LogCaughtException();
   void ToggleTokenOnInit();
 

@@ -130,7 +130,7 @@ void AdsManager::ToggleTokenOnInit() {
   eng::Log::info(std::string("Set TokenRegistrationOnInitEnabled to ") + (on ? "True" : "False"));
 }
 
-void AdsManager::LogEvent(std::string name) {
+void AdsManager::LogEvent(const std::string& name) {
   if (lowMemory()) return;
   eng::ServicesCore* core = servicesCore();
   if (!core) return;

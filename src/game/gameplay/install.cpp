@@ -10,6 +10,8 @@
 #include "game/gameplay/level_hud.h"
 #include "game/gameplay/level_tally.h"
 #include "game/gameplay/level_triggers.h"
+#include "game/gameplay/parking_guide.h"
+#include "game/gameplay/parking_sensors.h"
 #include "game/gameplay/timer.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/scene_names.h"
@@ -39,6 +41,8 @@ void registerComponents(eng::Registry& registry) {
   registry.add<FailSummary>("FailSummary");
   registry.add<LevelBriefing>("LevelBriefing");
   registry.add<DrivingLesson>("DrivingLesson");
+  registry.add<ParkingSensors>("ParkingSensors");
+  registry.add<ParkingGuide>("ParkingGuide");
 }
 
 void install(eng::Engine& engine) {

@@ -58,7 +58,7 @@ std::string line(Medal medal, const Par& par, const Run& run) {
       return fmt::format("{:.1f}\u00b0 askew", run.angle);
     case kClean: {
       if (cleanMet(par, run)) return touchesText(run.touches);
-      const std::string coins = fmt::format("coins {}/{}", run.coins, run.coinsTotal);
+      std::string coins = fmt::format("coins {}/{}", run.coins, run.coinsTotal);
       if (run.touches <= par.touches) return coins;
       return run.coins < run.coinsTotal ? touchesText(run.touches) + ", " + coins
                                         : touchesText(run.touches);

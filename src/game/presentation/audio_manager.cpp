@@ -95,7 +95,7 @@ void AudioManager::playEvent(const eng::AudioClip& clip) {
   eng::Log::info("play Event");
 }
 
-void AudioManager::playEventNamed(std::string clipName) {
+void AudioManager::playEventNamed(const std::string& clipName) {
   eng::AudioClip clip = engine().audio().clip(clipName);
   if (!clip) {
     eng::Log::error("GAME: AudioManager: no clip named \"" + clipName + "\"; nothing played");

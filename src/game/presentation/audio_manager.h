@@ -32,7 +32,7 @@ class AudioManager : public eng::Component {
   /// Plays `clip` once on eventsAudioSource, over whatever that source plays.
   void playEvent(const eng::AudioClip& clip);
   /// The same for a clip of the engine's library named in scene data; an unknown name is logged.
-  void playEventNamed(std::string clipName);
+  void playEventNamed(const std::string& clipName);
   void gamePlayMusic();
   void menuMusic();
   void bgStop();

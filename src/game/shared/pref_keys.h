@@ -38,6 +38,10 @@ std::string bestTime(int level);
 /// that this ends a level.
 std::string ruleShown(std::string_view rule);
 
+/// The player's choice of parking aids (int): 0 never chosen, so each level has its default;
+/// 1 on, 2 off, for every level from then on.
+inline constexpr std::string_view kParkingAids = "ParkingAids";
+
 /// 1 once the first level's driving lesson has been finished or skipped.
 inline constexpr std::string_view kLessonDone = "LessonDone";
 
