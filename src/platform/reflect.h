@@ -74,7 +74,8 @@ class TypeBuilder {
   /// where the value lives now (`where`), so an old file says what to change.
   TypeBuilder& moved(const char* name, const char* where) {
     info_.fields.push_back(
-        {name, "nothing: the field has moved",
+        {name,
+         "nothing: the field has moved",
          [where](Component&, const FieldValue&, ResolveContext&, std::string& err) {
            err = where;
            return false;
@@ -109,6 +110,11 @@ class TypeBuilder {
   }
   template <class Owner>
   TypeBuilder& op(const char* name, void (Owner::*fn)(std::string)) {
+    return add(name, ArgKind::Text,
+               [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(const std::string&)) {
     return add(name, ArgKind::Text,
                [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
   }

@@ -15,7 +15,10 @@ namespace {
 class Target : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<Target>& t) {
-    t.op("Hit", &Target::Hit).op("Add", &Target::Add).op("Say", &Target::Say);
+    t.op("Hit", &Target::Hit)
+        .op("Add", &Target::Add)
+        .op("Say", &Target::Say)
+        .op("Shout", &Target::Shout);
   }
   int hits = 0;
   int total = 0;
@@ -23,6 +26,7 @@ class Target : public eng::Component {
   void Hit() { ++hits; }
   void Add(int n) { total += n; }
   void Say(std::string s) { said += s; }
+  void Shout(const std::string& s) { said += s + "!"; }
 };
 
 class AllKinds : public eng::Component {
@@ -85,7 +89,8 @@ const char* kScene = R"({
         "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
         "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
                    {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
-                   {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]}}]},
+                   {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"},
+                   {"target": "Sink", "component": "Target", "op": "Shout", "arg": "now"}]}}]},
     {"name": "Sink", "components": [{"type": "Target"}]},
     {"name": "Level", "active": false, "children": [{"name": "Inner"}]}
   ]})";
@@ -115,7 +120,7 @@ TEST(SceneLoading, EveryFieldKindAndEventWiringLoads) {
   auto* sink = h.component<Target>("Sink");
   EXPECT_EQ(sink->hits, 1);
   EXPECT_EQ(sink->total, 5);
-  EXPECT_EQ(sink->said, "go");
+  EXPECT_EQ(sink->said, "gonow!") << "text by value and by const reference";
   EXPECT_TRUE(h.call("Sink", "Target", "Add", 3));
   EXPECT_EQ(sink->total, 8);
   EXPECT_FALSE(h.call("Sink", "Target", "Add")) << "missing argument";
@@ -133,7 +138,8 @@ TEST(SceneLoading, EveryFieldKindReadsBackAsTheSceneDataThatSetIt) {
     "list": ["Sink", "Level", null], "points": [[0, 0, 1], [2, 0, 0]],
     "onFire": [{"target": "Sink", "component": "Target", "op": "Hit"},
                {"target": "Sink", "component": "Target", "op": "Add", "arg": 5},
-               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"}]})");
+               {"target": "Sink", "component": "Target", "op": "Say", "arg": "go"},
+               {"target": "Sink", "component": "Target", "op": "Shout", "arg": "now"}]})");
   nlohmann::json got = nlohmann::json::object();
   for (const eng::FieldInfo& f : k->type()->fields) got[f.name] = f.read(*k);
   EXPECT_EQ(got, want) << got.dump();
