@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
+#include "platform/host/service_backends.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "services/sandbox_mediation.h"
@@ -33,7 +34,8 @@ class AdsFixture {
     engine_->scenes().addSource("Empty", R"({"objects": []})");
     engine_->scenes().loadImmediately("Empty");
     if (ads == Ads::None) return;
-    eng::Settings settings = *eng::loadSettings(engine_->assetsDir(), {}).settings;
+    eng::Settings settings =
+        *eng::loadSettings(engine_->assetsDir(), {}, eng::serviceIdForms()).settings;
     settings.sandbox.video.showSeconds = 600;
     unit_ = eng::sandbox::provideSandboxServices(*engine_, settings);
     auto& mediation = unit_->mediation();

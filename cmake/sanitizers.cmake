@@ -19,6 +19,30 @@ if(CL_SANITIZE)
   add_compile_definitions(CL_SANITIZED=1)
 endif()
 
+# LeakSanitizer looks for leaks at exit, once the GL library has unloaded Mesa's software driver,
+# whose allocations then show as leaks of unnamed code. Every test of an address-sanitized build
+# runs with the driver loaded from the start (cl_apply_test_environment), so they stay reachable.
+set(CL_TEST_ENVIRONMENT "")
+if(CL_SANITIZE MATCHES "address")
+  find_library(CL_MESA_SOFTWARE_DRIVER NAMES swrast_dri.so PATH_SUFFIXES dri
+               DOC "Mesa's software GL driver, preloaded into the tests of an ASan build")
+  if(CL_MESA_SOFTWARE_DRIVER)
+    set(CL_TEST_ENVIRONMENT "LD_PRELOAD=${CL_MESA_SOFTWARE_DRIVER}")
+  else()
+    message(WARNING "Mesa's swrast_dri.so was not found (Debian package libgl1-mesa-dri); tests "
+                    "that open a window may report the driver's allocations as leaks")
+  endif()
+endif()
+
+# Gives the tests that add_test() made so far in the calling folder CL_TEST_ENVIRONMENT; the
+# discovered GoogleTest cases get it through their PROPERTIES.
+function(cl_apply_test_environment)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(CL_TEST_ENVIRONMENT AND tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${CL_TEST_ENVIRONMENT})
+  endif()
+endfunction()
+
 if(CL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "CL_FUZZ needs clang (cmake --preset fuzz)")

@@ -10,14 +10,20 @@
 #include <string>
 
 #include "platform/ad_networks.h"
+#include "platform/host/service_backends.h"
 #include "platform/settings.h"
 #include "support/harness_support.h"
 
 namespace {
 
+const eng::SettingsIdForms& idForms() {
+  static const eng::SettingsIdForms forms = eng::serviceIdForms();
+  return forms;
+}
+
 const eng::Settings& shipped() {
   static const eng::Settings s =
-      *eng::loadSettings(std::filesystem::path(CL_SOURCE_DIR) / "assets", {}).settings;
+      *eng::loadSettings(std::filesystem::path(CL_SOURCE_DIR) / "assets", {}, idForms()).settings;
   return s;
 }
 
@@ -42,7 +48,7 @@ void checkBehaviour(const eng::SandboxAdBehaviour& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::silenceLog();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const eng::SettingsResult r = eng::parseSettings(text, shipped(), "fuzz.json");
+  const eng::SettingsResult r = eng::parseSettings(text, shipped(), "fuzz.json", idForms());
   check(r.settings.has_value() == r.error.empty());
   if (!r.settings) {
     const std::string line = fuzz::asLogged(r.error);

@@ -29,7 +29,8 @@ GameApp::GameApp(const Options& options) : options_(options) {
   }
   eng::EngineHost host(e);
   if (options.memoryMB) host.device().setSystemMemoryMB(*options.memoryMB);
-  eng::SettingsResult settings = eng::loadSettings(e.assetsDir(), e.config().dataDir);
+  eng::SettingsResult settings =
+      eng::loadSettings(e.assetsDir(), e.config().dataDir, eng::serviceIdForms());
   if (!settings.settings) {
     // Without its ids and keys the game cannot start its services: nothing loads.
     failure_ = settings.error;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/json_reader.h"
 #include "platform/log.h"
 #include "platform/object.h"

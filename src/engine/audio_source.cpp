@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/host/audio_output.h"
 #include "platform/object.h"
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "engine/bullet_math.h"
 #include "engine/physics_world.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -14,13 +16,6 @@
 
 namespace eng {
 namespace {
-
-btVector3 toBt(glm::vec3 v) {
-  return {v.x, v.y, v.z};
-}
-glm::vec3 toGlm(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
 
 bool finite(glm::vec3 v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -1,6 +1,6 @@
 /// Engine-internal: what the parts of PhysicsWorld (physics_world*.cpp) share: the slot that
 /// each collider and body has in the world, the tags on the Bullet objects the world makes, and
-/// the conversions and poses between the scene's transforms and Bullet's.
+/// the poses between the scene's transforms and Bullet's.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/bullet_math.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 
@@ -59,19 +60,6 @@ namespace physics_parts {
 // holds the slot.
 inline constexpr int kTagCollider = 0x43554331;
 inline constexpr int kTagBody = 0x43554232;
-
-inline btVector3 toBt(glm::vec3 v) {
-  return {v.x, v.y, v.z};
-}
-inline glm::vec3 toGlm(const btVector3& v) {
-  return {v.x(), v.y(), v.z()};
-}
-inline btQuaternion toBt(glm::quat q) {
-  return {q.x, q.y, q.z, q.w};
-}
-inline glm::quat toGlm(const btQuaternion& q) {
-  return {q.w(), q.x(), q.y(), q.z()};
-}
 
 inline glm::vec3 worldScale(const Transform& t) {
   glm::mat4 m = t.localToWorld();

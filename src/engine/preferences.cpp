@@ -34,6 +34,9 @@ static constexpr int kLayout = 1;
 static constexpr const char* kCreateTable =
     "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, "
     "value NOT NULL) WITHOUT ROWID";
+static constexpr const char* kUpsert =
+    "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
 
 namespace {
 
@@ -74,6 +77,36 @@ OpenResult damaged(std::string reason) {
 // Runs a statement that returns no rows the caller needs.
 int run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// The owners of SQLite's handles. A connection closes only once its statements are finalized, so
+// an owner of both declares the connection first.
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+struct CloseConnection {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+// Prepares `sql` into `out`; SQLITE_OK or the failing code.
+int prepareInto(sqlite3* db, const char* sql, Statement& out) {
+  sqlite3_stmt* s = nullptr;
+  const int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+  out.reset(s);
+  return rc;
+}
+
+// Prepares `sql` into `out` and steps it to its first row: SQLITE_ROW, else the failing code.
+int firstRow(sqlite3* db, const char* sql, Statement& out) {
+  const int rc = prepareInto(db, sql, out);
+  return rc == SQLITE_OK ? sqlite3_step(out.get()) : rc;
+}
+
+std::string columnText(sqlite3_stmt* row, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return text ? std::string(text, sqlite3_column_bytes(row, column)) : std::string();
 }
 
 std::string localTimestamp() {
@@ -175,8 +208,12 @@ bool folderWritable(const fs::path& dir) {
   return ::access(dir.c_str(), W_OK) == 0;
 }
 
-bool prepare(sqlite3* db, const char* sql, sqlite3_stmt** out) {
-  return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
+// A statement kept for the life of the connection.
+bool preparePersistent(sqlite3* db, const char* sql, Statement& out) {
+  sqlite3_stmt* s = nullptr;
+  const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+  out.reset(s);
+  return rc == SQLITE_OK;
 }
 
 int countStatement(unsigned, void* counter, void*, void*) {
@@ -228,23 +265,160 @@ struct Row {
 int upgradeLayout(sqlite3* db, const std::vector<Row>& rows) {
   int rc =
       run(db, fmt::format("BEGIN IMMEDIATE; DROP TABLE preferences; {}", kCreateTable).c_str());
-  sqlite3_stmt* insert = nullptr;
+  Statement insert;
   if (rc == SQLITE_OK)
-    rc = sqlite3_prepare_v2(db, "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3)", -1,
-                            &insert, nullptr);
+    rc = prepareInto(db, "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3)", insert);
   for (std::size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
     const Row& r = rows[i];
-    sqlite3_bind_text(insert, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(insert, 2, r.isFloat ? "float" : "int", -1, SQLITE_STATIC);
-    bindValue(insert, 3, r.isFloat, r.bits);
-    rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    sqlite3_reset(insert);
+    sqlite3_stmt* s = insert.get();
+    sqlite3_bind_text(s, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, r.isFloat ? "float" : "int", -1, SQLITE_STATIC);
+    bindValue(s, 3, r.isFloat, r.bits);
+    rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    sqlite3_reset(s);
   }
-  sqlite3_finalize(insert);
+  insert.reset();
   if (rc == SQLITE_OK)
     rc = run(db, fmt::format("PRAGMA user_version = {}; COMMIT", kLayout).c_str());
   if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
   return rc;
+}
+
+bool ok(const OpenResult& r) {
+  return r.outcome == Outcome::Ok;
+}
+
+// Opens the connection. A reading open creates nothing beside the file.
+OpenResult connectTo(const fs::path& file, bool forWriting, Connection& out) {
+  sqlite3* raw = nullptr;
+  int rc = SQLITE_OK;
+  if (forWriting) {
+    rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  } else {
+    // Reading a WAL file normally creates its -shm, which a read-only folder or a full disk does
+    // not allow. With no -wal there is nothing beyond the main file, which an immutable open reads
+    // without creating anything; with one, its commits count and SQLite needs the journal files.
+    std::error_code ec;
+    auto walSize = fs::file_size(file.string() + "-wal", ec);
+    bool wal = !ec && walSize > 0;
+    rc = sqlite3_open_v2(fileUri(file, wal ? "" : "?immutable=1").c_str(), &raw,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
+  out.reset(raw);  // SQLite may hand out a handle even when the open failed
+  if (rc != SQLITE_OK) {
+    // A path that exists but cannot be opened as a file (a folder, say) is as unusable as garbage.
+    std::error_code ec;
+    OpenResult r = failure(raw, rc, "cannot open");
+    if ((rc & 0xff) == SQLITE_CANTOPEN && fs::exists(file, ec) && !fs::is_regular_file(file, ec))
+      r.outcome = Outcome::Damaged;
+    return r;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  if (forWriting && sqlite3_db_readonly(raw, "main") == 1)
+    return {Outcome::Unavailable, "SQLite opened it read-only"};
+  // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
+  sqlite3_busy_timeout(raw, 2000);
+  return {};
+}
+
+// The full check, not quick_check: keys out of order or duplicated in the table's b-tree pass the
+// quick one, and every later write into such a tree can lose a row. The table is small.
+OpenResult checkIntegrity(sqlite3* db) {
+  Statement check;
+  const int rc = firstRow(db, "PRAGMA integrity_check", check);
+  if (rc != SQLITE_ROW) return failure(db, rc, "cannot read");
+  std::string verdict = columnText(check.get(), 0);
+  if (verdict == "ok") return {};
+  // The report spans lines; the log entry stays one line and short.
+  std::replace(verdict.begin(), verdict.end(), '\n', ' ');
+  if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
+  return damaged("corrupt: " + verdict);
+}
+
+struct Schema {
+  int objects = 0;  ///< tables and indexes; none in a new file
+  int layout = 0;   ///< PRAGMA user_version
+};
+
+// How many objects the file holds and which layout it says it has, one this game reads.
+OpenResult readSchema(sqlite3* db, Schema& out) {
+  Statement s;
+  int rc = firstRow(db, "SELECT count(*) FROM sqlite_schema", s);
+  if (rc != SQLITE_ROW) return failure(db, rc, "cannot read");
+  out.objects = sqlite3_column_int(s.get(), 0);
+  rc = firstRow(db, "PRAGMA user_version", s);
+  if (rc != SQLITE_ROW) return failure(db, rc, "cannot read");
+  out.layout = sqlite3_column_int(s.get(), 0);
+  if (out.layout < 0 || out.layout > kLayout)
+    return damaged(fmt::format("layout {}, newer than this game's {}", out.layout, kLayout));
+  return {};
+}
+
+// The preferences table has exactly our columns, the value's without a declared type.
+OpenResult checkColumns(sqlite3* db, int layout) {
+  Statement s;
+  int rc = prepareInto(db, "SELECT name, pk, type FROM pragma_table_info('preferences')", s);
+  if (rc != SQLITE_OK) return failure(db, rc, "cannot read");
+  std::string columns, valueType;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const std::string name = columnText(s.get(), 0);
+    columns += name + (sqlite3_column_int(s.get(), 1) ? "*," : ",");
+    if (name == "value") valueType = columnText(s.get(), 2);
+  }
+  if (rc != SQLITE_DONE) return failure(db, rc, "cannot read");
+  if (columns.empty()) return damaged("it holds other data but no preferences table");
+  if (columns != "key*,type,value,")
+    return damaged("the preferences table has the columns " + columns);
+  // A declared type would change the values written into it (1.0 into 1).
+  if (layout > 0 && !valueType.empty()) return damaged("its value column is declared " + valueType);
+  return {};
+}
+
+// Every row as `layout` wrote it; a row that holds no valid value makes the file damaged.
+OpenResult readRows(sqlite3* db, int layout, std::vector<Row>& out) {
+  Statement s;
+  int rc = prepareInto(db, "SELECT key, type, value FROM preferences", s);
+  if (rc != SQLITE_OK) return failure(db, rc, "cannot read");
+  sqlite3_stmt* row = s.get();
+  while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+    const std::string key = columnText(row, 0);
+    const char* type = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+    const bool integral = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
+    const std::int64_t v = sqlite3_column_int64(row, 2);
+    std::uint32_t bits = 0;
+    if (type && std::strcmp(type, "int") == 0 && integral &&
+        v >= std::numeric_limits<std::int32_t>::min() &&
+        v <= std::numeric_limits<std::int32_t>::max()) {
+      out.push_back({key, false, static_cast<std::uint32_t>(static_cast<std::int32_t>(v))});
+    } else if (type && std::strcmp(type, "float") == 0 && readFloat(row, 2, layout, bits)) {
+      out.push_back({key, true, bits});
+    } else {
+      return damaged(fmt::format("the row for key \"{}\" holds no valid int or float", key));
+    }
+  }
+  if (rc != SQLITE_DONE) return failure(db, rc, "cannot read");
+  return {};
+}
+
+// Makes a file that was read ready for writes: the journal mode, then the table for a new file or
+// the current layout for an old one.
+OpenResult setUpForWriting(sqlite3* db, const Schema& schema, const std::vector<Row>& rows) {
+  int rc = SQLITE_OK;
+  // WAL with synchronous=NORMAL: a commit is in the OS once COMMIT returns, so killing the process
+  // loses nothing, and no fsync stalls the frame. Only power loss can drop the last commits.
+  if ((rc = run(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
+      (rc = run(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
+    return failure(db, rc, "cannot set up");
+  if (schema.objects == 0 &&
+      (rc = run(db, fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT",
+                                kCreateTable, kLayout)
+                        .c_str())) != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+    return failure(db, rc, "cannot create the table");
+  }
+  if (schema.objects > 0 && schema.layout < kLayout && (rc = upgradeLayout(db, rows)) != SQLITE_OK)
+    return failure(db, rc, "cannot rewrite its layout 0 as layout 1");
+  return {};
 }
 
 }  // namespace
@@ -252,11 +426,8 @@ int upgradeLayout(sqlite3* db, const std::vector<Row>& rows) {
 using RowSink = std::function<void(std::string_view key, bool isFloat, std::uint32_t bits)>;
 
 struct PreferencesStore::Db {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* commit = nullptr;
-  sqlite3_stmt* rollback = nullptr;
+  Connection db;
+  Statement begin, upsert, commit, rollback;
   std::uint64_t statements = 0;
 
   /// Opens `file` for writing into `out`, or with `forWriting` false only reads it (`out` stays
@@ -267,11 +438,8 @@ struct PreferencesStore::Db {
   /// what was read from it). `startsWith` names what the store keeps in that case.
   static OpenResult connect(const fs::path& file, std::unique_ptr<Db>& out, const RowSink& addRow,
                             const std::function<void()>& forget, std::string_view startsWith);
-
-  ~Db() {
-    for (sqlite3_stmt* s : {begin, upsert, commit, rollback}) sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
+  /// The statements of a commit, kept for the life of the connection.
+  OpenResult prepareStatements();
 };
 
 PreferencesStore::PreferencesStore(fs::path file) : file_(std::move(file)) {}
@@ -294,145 +462,34 @@ OpenResult PreferencesStore::Db::open(const fs::path& file, std::unique_ptr<Db>&
                                       const RowSink& addRow, bool forWriting) {
   if (forWriting)
     if (auto problem = headerProblem(file)) return damaged(*problem);
-  auto db = std::make_unique<Db>();
-  int rc = SQLITE_OK;
-  if (forWriting) {
-    rc =
-        sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  } else {
-    // Reading a WAL file normally creates its -shm, which a read-only folder or a full disk does
-    // not allow. With no -wal there is nothing beyond the main file, which an immutable open reads
-    // without creating anything; with one, its commits count and SQLite needs the journal files.
-    std::error_code ec;
-    auto walSize = fs::file_size(file.string() + "-wal", ec);
-    bool wal = !ec && walSize > 0;
-    rc = sqlite3_open_v2(fileUri(file, wal ? "" : "?immutable=1").c_str(), &db->db,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  }
-  if (rc != SQLITE_OK) {
-    // A path that exists but cannot be opened as a file (a folder, say) is as unusable as garbage.
-    std::error_code ec;
-    OpenResult r = failure(db->db, rc, "cannot open");
-    if ((rc & 0xff) == SQLITE_CANTOPEN && fs::exists(file, ec) && !fs::is_regular_file(file, ec))
-      r.outcome = Outcome::Damaged;
-    return r;
-  }
-  sqlite3_extended_result_codes(db->db, 1);
-  if (forWriting && sqlite3_db_readonly(db->db, "main") == 1)
-    return {Outcome::Unavailable, "SQLite opened it read-only"};
-  // Another copy of the game may be mid-write; waiting here is fine at start-up, never per frame.
-  sqlite3_busy_timeout(db->db, 2000);
-
-  // The full check, not quick_check: keys out of order or duplicated in the table's b-tree pass the
-  // quick one, and every later write into such a tree can lose a row. The table is small.
-  sqlite3_stmt* check = nullptr;
-  rc = sqlite3_prepare_v2(db->db, "PRAGMA integrity_check", -1, &check, nullptr);
-  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-  rc = sqlite3_step(check);
-  std::string verdict =
-      rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : "";
-  sqlite3_finalize(check);
-  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
-  if (verdict != "ok") {
-    // The report spans lines; the log entry stays one line and short.
-    std::replace(verdict.begin(), verdict.end(), '\n', ' ');
-    if (verdict.size() > 200) verdict = verdict.substr(0, 200) + "...";
-    return damaged("corrupt: " + verdict);
-  }
-
-  sqlite3_stmt* stmt = nullptr;
-  rc = sqlite3_prepare_v2(db->db, "SELECT count(*) FROM sqlite_schema", -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-  rc = sqlite3_step(stmt);
-  int objects = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
-
-  rc = sqlite3_prepare_v2(db->db, "PRAGMA user_version", -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-  rc = sqlite3_step(stmt);
-  const int layout = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW) return failure(db->db, rc, "cannot read");
-  if (layout < 0 || layout > kLayout)
-    return damaged(fmt::format("layout {}, newer than this game's {}", layout, kLayout));
-
+  auto store = std::make_unique<Db>();
+  if (OpenResult r = connectTo(file, forWriting, store->db); !ok(r)) return r;
+  sqlite3* db = store->db.get();
+  if (OpenResult r = checkIntegrity(db); !ok(r)) return r;
+  Schema schema;
+  if (OpenResult r = readSchema(db, schema); !ok(r)) return r;
   std::vector<Row> rows;
-  if (objects > 0) {
-    rc = sqlite3_prepare_v2(db->db, "SELECT name, pk, type FROM pragma_table_info('preferences')",
-                            -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-    std::string columns, valueType;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      columns += name + (sqlite3_column_int(stmt, 1) ? "*," : ",");
-      if (name == "value") valueType = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
-    if (columns.empty()) return damaged("it holds other data but no preferences table");
-    if (columns != "key*,type,value,")
-      return damaged("the preferences table has the columns " + columns);
-    // A declared type would change the values written into it (1.0 into 1).
-    if (layout > 0 && !valueType.empty())
-      return damaged("its value column is declared " + valueType);
-
-    rc = sqlite3_prepare_v2(db->db, "SELECT key, type, value FROM preferences", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return failure(db->db, rc, "cannot read");
-    std::string bad;
-    while (bad.empty() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      const char* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-      std::string_view keyText(key ? key : "", sqlite3_column_bytes(stmt, 0));
-      bool integral = sqlite3_column_type(stmt, 2) == SQLITE_INTEGER;
-      std::int64_t v = sqlite3_column_int64(stmt, 2);
-      std::uint32_t bits = 0;
-      if (type && std::strcmp(type, "int") == 0 && integral &&
-          v >= std::numeric_limits<std::int32_t>::min() &&
-          v <= std::numeric_limits<std::int32_t>::max()) {
-        rows.push_back({std::string(keyText), false,
-                        static_cast<std::uint32_t>(static_cast<std::int32_t>(v))});
-      } else if (type && std::strcmp(type, "float") == 0 && readFloat(stmt, 2, layout, bits)) {
-        rows.push_back({std::string(keyText), true, bits});
-      } else {
-        bad = fmt::format("the row for key \"{}\" holds no valid int or float", keyText);
-      }
-    }
-    sqlite3_finalize(stmt);
-    if (!bad.empty()) return damaged(bad);
-    if (rc != SQLITE_DONE) return failure(db->db, rc, "cannot read");
+  if (schema.objects > 0) {
+    if (OpenResult r = checkColumns(db, schema.layout); !ok(r)) return r;
+    if (OpenResult r = readRows(db, schema.layout, rows); !ok(r)) return r;
   }
   for (const Row& r : rows) addRow(r.key, r.isFloat, r.bits);
-
   if (!forWriting) return {};
 
-  // WAL with synchronous=NORMAL: a commit is in the OS once COMMIT returns, so killing the process
-  // loses nothing, and no fsync stalls the frame. Only power loss can drop the last commits.
-  if ((rc = run(db->db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
-      (rc = run(db->db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK)
-    return failure(db->db, rc, "cannot set up");
-  if (objects == 0 &&
-      (rc = run(db->db, fmt::format("BEGIN IMMEDIATE; {}; PRAGMA user_version = {}; COMMIT",
-                                    kCreateTable, kLayout)
-                            .c_str())) != SQLITE_OK) {
-    if (!sqlite3_get_autocommit(db->db)) run(db->db, "ROLLBACK");
-    return failure(db->db, rc, "cannot create the table");
-  }
-  if (objects > 0 && layout < kLayout && (rc = upgradeLayout(db->db, rows)) != SQLITE_OK)
-    return failure(db->db, rc, "cannot rewrite its layout 0 as layout 1");
-
-  if (!prepare(db->db, "BEGIN IMMEDIATE", &db->begin) ||
-      !prepare(db->db,
-               "INSERT INTO preferences(key, type, value) VALUES(?1, ?2, ?3) "
-               "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-               &db->upsert) ||
-      !prepare(db->db, "COMMIT", &db->commit) || !prepare(db->db, "ROLLBACK", &db->rollback))
-    return failure(db->db, sqlite3_errcode(db->db), "cannot prepare");
-
+  if (OpenResult r = setUpForWriting(db, schema, rows); !ok(r)) return r;
+  if (OpenResult r = store->prepareStatements(); !ok(r)) return r;
   // Frames never wait for another process: a busy file fails this commit and the next one retries.
-  sqlite3_busy_timeout(db->db, 0);
-  sqlite3_trace_v2(db->db, SQLITE_TRACE_STMT, countStatement, &db->statements);
-  out = std::move(db);
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, countStatement, &store->statements);
+  out = std::move(store);
+  return {};
+}
+
+OpenResult PreferencesStore::Db::prepareStatements() {
+  sqlite3* c = db.get();
+  if (!preparePersistent(c, "BEGIN IMMEDIATE", begin) || !preparePersistent(c, kUpsert, upsert) ||
+      !preparePersistent(c, "COMMIT", commit) || !preparePersistent(c, "ROLLBACK", rollback))
+    return failure(c, sqlite3_errcode(c), "cannot prepare");
   return {};
 }
 
@@ -647,7 +704,7 @@ void PreferencesStore::commit() {
   }
 
   if (db_) {
-    sqlite3* db = db_->db;
+    sqlite3* db = db_->db.get();
     std::string why;
     // The message is taken before reset, which may replace it.
     auto step = [&](sqlite3_stmt* s) {
@@ -656,21 +713,21 @@ void PreferencesStore::commit() {
       sqlite3_reset(s);
       return rc;
     };
-    int rc = step(db_->begin);
+    int rc = step(db_->begin.get());
     for (auto it = queue_.begin(); rc == SQLITE_DONE && it != queue_.end(); ++it) {
       const auto& [key, e] = **it;
       if (!e.pending) continue;
-      sqlite3_stmt* s = db_->upsert;
+      sqlite3_stmt* s = db_->upsert.get();
       sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       sqlite3_bind_text(s, 2, e.current.type == Type::Int ? "int" : "float", -1, SQLITE_STATIC);
       bindValue(s, 3, e.current.type == Type::Float, e.current.bits);
       rc = step(s);
     }
-    if (rc == SQLITE_DONE) rc = step(db_->commit);
+    if (rc == SQLITE_DONE) rc = step(db_->commit.get());
     if (rc != SQLITE_DONE) {
       if (!sqlite3_get_autocommit(db)) {
-        sqlite3_step(db_->rollback);
-        sqlite3_reset(db_->rollback);
+        sqlite3_step(db_->rollback.get());
+        sqlite3_reset(db_->rollback.get());
       }
       // A full disk fails every frame; one line per run of failures keeps the log readable.
       if (!failing_ && !closing_)

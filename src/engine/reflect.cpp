@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

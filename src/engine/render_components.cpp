@@ -4,6 +4,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/render.h"
 

@@ -9,6 +9,7 @@
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/json_read.h"
 #include "platform/log.h"
 

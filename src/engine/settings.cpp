@@ -30,9 +30,6 @@ struct FieldError {
   std::string path, problem;
 };
 
-bool isHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -45,52 +42,8 @@ bool all(std::string_view s, bool (*pred)(char)) {
   return true;
 }
 
-// Printable ASCII without spaces: what ids, keys and addresses are made of.
-bool isIdChar(char c) {
-  return c > 0x20 && c < 0x7f;
-}
-
-using Check = std::function<std::string(const std::string&)>;  // empty: fine; else the problem
-
-// Keys and ids never reach the log, not even refused ones: the problem with one says how long it
-// is and where it first leaves its form, never what it holds.
-struct IdForm {
-  const char* expects;
-  std::size_t minLength, maxLength;
-  bool (*allowed)(std::size_t at, char c);
-};
-
-Check idCheck(const IdForm& form) {
-  return [form](const std::string& v) {
-    std::string problem = std::string("expects ") + form.expects + ", got " +
-                          std::to_string(v.size()) + (v.size() == 1 ? " byte" : " bytes");
-    if (v.size() < form.minLength || v.size() > form.maxLength) return problem;
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (!form.allowed(i, v[i]))
-        return problem + " with byte " + std::to_string(i + 1) + " out of place";
-    return std::string();
-  };
-}
-
-constexpr IdForm kSdkKey{"86 letters, digits, '_' or '-'", 86, 86,
-                         [](std::size_t, char c) { return isAlnum(c) || c == '_' || c == '-'; }};
-constexpr IdForm kTestDeviceId{"35 hex digits and dashes", 35, 35,
-                               [](std::size_t, char c) { return isHex(c) || c == '-'; }};
-constexpr IdForm kUserId{"1 to 64 printable characters", 1, 64,
-                         [](std::size_t, char c) { return c >= 0x20 && c < 0x7f; }};
-constexpr IdForm kMediationUnitId{"16 hexadecimal digits", 16, 16,
-                                  [](std::size_t, char c) { return isHex(c); }};
-// The network's fixed publisher prefix (11 characters), 16 digits, a slash and 10 digits.
-constexpr IdForm kDisplayUnitId{
-    "the display network's unit-id form (38 characters: an 11-character prefix, 16 digits, '/', "
-    "10 digits)",
-    38, 38, [](std::size_t at, char c) {
-      if (at < 11) return isIdChar(c);
-      return at == 27 ? c == '/' : isDigit(c);
-    }};
-constexpr IdForm kGameId{"7 digits", 7, 7, [](std::size_t, char c) { return isDigit(c); }};
-constexpr IdForm kAnyId{"1 to 256 printable characters without spaces", 1, 256,
-                        [](std::size_t, char c) { return isIdChar(c); }};
+// The other texts have checks of the same shape; a refused one is quoted in the error.
+using Check = IdCheck;
 
 std::string packageId(const std::string& v) {
   std::size_t segments = 0;
@@ -154,16 +107,16 @@ class ObjectReader {
   void text(const std::string& key, std::string& out, const Check& check) {
     if (const json* v = take(key)) out = checkedText(*v, child(key), check, true);
   }
-  /// A key or id of `form`; a refused one is described, never quoted.
-  void id(const std::string& key, std::string& out, const IdForm& form) {
-    if (const json* v = take(key)) out = checkedText(*v, child(key), idCheck(form), false);
+  /// A key or id; a refused one is described, never quoted.
+  void id(const std::string& key, std::string& out, const IdCheck& check) {
+    if (const json* v = take(key)) out = checkedText(*v, child(key), check, false);
   }
   void texts(const std::string& key, std::vector<std::string>& out, const Check& check,
              std::size_t minCount = 0) {
     list(key, out, check, true, minCount);
   }
-  void ids(const std::string& key, std::vector<std::string>& out, const IdForm& form) {
-    list(key, out, idCheck(form), false, 0);
+  void ids(const std::string& key, std::vector<std::string>& out, const IdCheck& check) {
+    list(key, out, check, false, 0);
   }
 
   void number(const std::string& key, double& out, double min, double max) {
@@ -277,36 +230,36 @@ std::string loadFailureCode(const std::string& v) {
 
 constexpr std::array<std::string_view, 3> kOutcomes{"completed", "canceled", "faulted"};
 
-void readBehaviour(ObjectReader& r, SandboxAdBehaviour& b, bool rewards) {
+void readBehaviour(ObjectReader& r, SandboxAdBehaviour& b, bool rewards, const IdCheck& adUnit) {
   r.number("fillRate", b.fillRate, 0.0, 1.0);
   r.number("loadLatencySeconds", b.loadLatencySeconds, 0.0, 600.0);
   r.texts("loadFailureCodes", b.loadFailureCodes, loadFailureCode, 1);
   r.number("showSeconds", b.showSeconds, 0.5, 600.0);
   r.boolean("skippable", b.skippable);
   r.integer<std::uint32_t>("seed", b.seed, 0, std::numeric_limits<std::uint32_t>::max());
-  r.ids("adUnits", b.adUnits, kAnyId);
+  r.ids("adUnits", b.adUnits, adUnit);
   if (rewards) {
     r.integer<int>("rewardAmount", b.rewardAmount, 0, 1'000'000);
     r.text("rewardLabel", b.rewardLabel, printableText);
   }
 }
 
-void readDocument(const json& doc, Settings& s) {
+void readDocument(const json& doc, Settings& s, const SettingsIdForms& ids) {
   ObjectReader root(doc, "");
   root.object("ads", [&](ObjectReader& ads) {
     ads.object("mediation", [&](ObjectReader& m) {
-      m.id("sdkKey", s.mediation.sdkKey, kSdkKey);
-      m.ids("testDeviceIds", s.mediation.testDeviceIds, kTestDeviceId);
-      m.id("userId", s.mediation.userId, kUserId);
-      m.id("bannerId", s.mediation.bannerId, kMediationUnitId);
-      m.id("interstitialId", s.mediation.interstitialId, kMediationUnitId);
-      m.id("mediumRectangleId", s.mediation.mediumRectangleId, kMediationUnitId);
+      m.id("sdkKey", s.mediation.sdkKey, ids.sdkKey);
+      m.ids("testDeviceIds", s.mediation.testDeviceIds, ids.testDeviceId);
+      m.id("userId", s.mediation.userId, ids.userId);
+      m.id("bannerId", s.mediation.bannerId, ids.mediationUnitId);
+      m.id("interstitialId", s.mediation.interstitialId, ids.mediationUnitId);
+      m.id("mediumRectangleId", s.mediation.mediumRectangleId, ids.mediationUnitId);
     });
     ads.object("display", [&](ObjectReader& d) {
-      d.id("testInterstitialId", s.display.testInterstitialId, kDisplayUnitId);
-      d.id("testBannerId", s.display.testBannerId, kDisplayUnitId);
+      d.id("testInterstitialId", s.display.testInterstitialId, ids.displayUnitId);
+      d.id("testBannerId", s.display.testBannerId, ids.displayUnitId);
     });
-    ads.object("video", [&](ObjectReader& v) { v.id("gameId", s.video.gameId, kGameId); });
+    ads.object("video", [&](ObjectReader& v) { v.id("gameId", s.video.gameId, ids.videoGameId); });
   });
   root.text("pushTopic", s.pushTopic, packageId);
   root.object("links", [&](ObjectReader& l) {
@@ -317,9 +270,12 @@ void readDocument(const json& doc, Settings& s) {
   root.text("urlOpener", s.urlOpener, program);
   root.boolean("debugConsole", s.debugConsole);
   root.object("sandbox", [&](ObjectReader& sb) {
-    sb.object("mediation", [&](ObjectReader& r) { readBehaviour(r, s.sandbox.mediation, true); });
-    sb.object("display", [&](ObjectReader& r) { readBehaviour(r, s.sandbox.display, false); });
-    sb.object("video", [&](ObjectReader& r) { readBehaviour(r, s.sandbox.video, false); });
+    const IdCheck& unit = ids.sandboxAdUnit;
+    sb.object("mediation",
+              [&](ObjectReader& r) { readBehaviour(r, s.sandbox.mediation, true, unit); });
+    sb.object("display",
+              [&](ObjectReader& r) { readBehaviour(r, s.sandbox.display, false, unit); });
+    sb.object("video", [&](ObjectReader& r) { readBehaviour(r, s.sandbox.video, false, unit); });
     sb.object("services", [&](ObjectReader& r) {
       SandboxServicesBehaviour& b = s.sandbox.services;
       r.choice("dependencyStatus", b.dependencyStatus, kDependencyStatusNames);
@@ -351,14 +307,15 @@ bool readFile(const std::filesystem::path& file, std::string& out, std::string& 
 
 }  // namespace
 
-SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin) {
+SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin,
+                             const SettingsIdForms& ids) {
   json doc;
   std::string error;
   if (!SceneLoader::parseJson(std::string(text), std::string(origin), doc, error, false))
     return {std::nullopt, "SETTINGS: " + clipText(error, 300)};
   Settings s = base;
   try {
-    readDocument(doc, s);
+    readDocument(doc, s, ids);
   } catch (const FieldError& e) {
     return {std::nullopt, failure(origin, e.path + ": " + e.problem)};
   }
@@ -366,11 +323,11 @@ SettingsResult parseSettings(std::string_view text, const Settings& base, std::s
 }
 
 SettingsResult loadSettings(const std::filesystem::path& assetsDir,
-                            const std::filesystem::path& dataDir) {
+                            const std::filesystem::path& dataDir, const SettingsIdForms& ids) {
   const std::filesystem::path shipped = assetsDir / "settings.json";
   std::string text, error;
   if (!readFile(shipped, text, error)) return {std::nullopt, failure(shipped.string(), error)};
-  SettingsResult result = parseSettings(text, Settings{}, shipped.string());
+  SettingsResult result = parseSettings(text, Settings{}, shipped.string(), ids);
   if (!result.settings) return result;
 
   const std::filesystem::path user = dataDir / "settings.json";
@@ -380,7 +337,7 @@ SettingsResult loadSettings(const std::filesystem::path& assetsDir,
   if (!readFile(user, text, error)) {
     overlaid.error = failure(user.string(), error);
   } else {
-    overlaid = parseSettings(text, *result.settings, user.string());
+    overlaid = parseSettings(text, *result.settings, user.string(), ids);
   }
   if (!overlaid.settings) {
     Log::error(overlaid.error + "; the file is left as it is and the shipped settings are used");

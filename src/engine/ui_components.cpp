@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"
@@ -239,6 +240,31 @@ void Toggle::reflect(TypeBuilder<Toggle>& b) {
       .op("setIsOn", &Toggle::setIsOn);
 }
 
+// ---- ValueSelectable --------------------------------------------------------------------------
+
+void ValueSelectable::set(float v, bool notify) {
+  float next = constrain(v);
+  bool changed = next != value_;
+  value_ = next;
+  updateVisuals();
+  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
+}
+
+void ValueSelectable::setValue(float v) {
+  set(v, true);
+}
+void ValueSelectable::setValueWithoutNotify(float v) {
+  set(v, false);
+}
+void ValueSelectable::setDirection(SlideDirection d) {
+  direction_ = d;
+  updateVisuals();
+}
+void ValueSelectable::setHandleRect(RectTransform* r) {
+  handleRect_ = r;
+  updateVisuals();
+}
+
 // ---- Slider -----------------------------------------------------------------------------------
 
 float Slider::constrain(float v) const {
@@ -247,20 +273,6 @@ float Slider::constrain(float v) const {
   return wholeNumbers_ ? std::round(v) : v;
 }
 
-void Slider::set(float v, bool notify) {
-  float next = constrain(v);
-  bool changed = next != value_;
-  value_ = next;
-  updateVisuals();
-  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
-}
-
-void Slider::setValue(float v) {
-  set(v, true);
-}
-void Slider::setValueWithoutNotify(float v) {
-  set(v, false);
-}
 void Slider::setMinValue(float v) {
   minValue_ = v;
   set(value_, true);
@@ -283,16 +295,8 @@ void Slider::setNormalizedValue(float t) {
   setValue(minValue_ + (maxValue_ - minValue_) * clamp01(t));
 }
 
-void Slider::setDirection(SlideDirection d) {
-  direction_ = d;
-  updateVisuals();
-}
 void Slider::setFillRect(RectTransform* r) {
   fillRect_ = r;
-  updateVisuals();
-}
-void Slider::setHandleRect(RectTransform* r) {
-  handleRect_ = r;
   updateVisuals();
 }
 
@@ -329,20 +333,6 @@ float Scrollbar::constrain(float v) const {
   return v;
 }
 
-void Scrollbar::set(float v, bool notify) {
-  float next = constrain(v);
-  bool changed = next != value_;
-  value_ = next;
-  updateVisuals();
-  if (changed && notify) notifyAll(onValueChanged_, valueListeners_, value_);
-}
-
-void Scrollbar::setValue(float v) {
-  set(v, true);
-}
-void Scrollbar::setValueWithoutNotify(float v) {
-  set(v, false);
-}
 void Scrollbar::setSize(float s) {
   size_ = clamp01(s);
   updateVisuals();
@@ -350,14 +340,6 @@ void Scrollbar::setSize(float s) {
 void Scrollbar::setNumberOfSteps(int n) {
   numberOfSteps_ = std::max(n, 0);
   set(value_, true);
-}
-void Scrollbar::setDirection(SlideDirection d) {
-  direction_ = d;
-  updateVisuals();
-}
-void Scrollbar::setHandleRect(RectTransform* r) {
-  handleRect_ = r;
-  updateVisuals();
 }
 
 void Scrollbar::updateVisuals() {
@@ -398,42 +380,59 @@ void registerUiComponents(Registry& registry) {
   registry.add<UiPanel>("UiPanel");
 }
 
-namespace detail {
+namespace {
 
-const std::array<std::pair<const char*, FillMethod>, 4>& fillMethodNames() {
-  static const std::array<std::pair<const char*, FillMethod>, 4> names{{
-      {"none", FillMethod::None},
-      {"horizontal", FillMethod::Horizontal},
-      {"vertical", FillMethod::Vertical},
-      {"radial360", FillMethod::Radial360},
-  }};
-  return names;
+template <class E, std::size_t N>
+bool decodeNamed(const FieldValue& v, E& out, const std::array<std::pair<const char*, E>, N>& names,
+                 const char* what, std::string& err) {
+  if (v.is_string())
+    for (auto& [name, value] : names)
+      if (v.get<std::string>() == name) return out = value, true;
+  err = std::string("expected one of the ") + what + " names";
+  return false;
 }
 
-const std::array<std::pair<const char*, TextAlignment>, 9>& textAlignmentNames() {
-  static const std::array<std::pair<const char*, TextAlignment>, 9> names{{
-      {"upperLeft", TextAlignment::UpperLeft},
-      {"upperCenter", TextAlignment::UpperCenter},
-      {"upperRight", TextAlignment::UpperRight},
-      {"middleLeft", TextAlignment::MiddleLeft},
-      {"middleCenter", TextAlignment::MiddleCenter},
-      {"middleRight", TextAlignment::MiddleRight},
-      {"lowerLeft", TextAlignment::LowerLeft},
-      {"lowerCenter", TextAlignment::LowerCenter},
-      {"lowerRight", TextAlignment::LowerRight},
-  }};
-  return names;
+constexpr std::array<std::pair<const char*, FillMethod>, 4> kFillMethodNames{{
+    {"none", FillMethod::None},
+    {"horizontal", FillMethod::Horizontal},
+    {"vertical", FillMethod::Vertical},
+    {"radial360", FillMethod::Radial360},
+}};
+
+constexpr std::array<std::pair<const char*, TextAlignment>, 9> kTextAlignmentNames{{
+    {"upperLeft", TextAlignment::UpperLeft},
+    {"upperCenter", TextAlignment::UpperCenter},
+    {"upperRight", TextAlignment::UpperRight},
+    {"middleLeft", TextAlignment::MiddleLeft},
+    {"middleCenter", TextAlignment::MiddleCenter},
+    {"middleRight", TextAlignment::MiddleRight},
+    {"lowerLeft", TextAlignment::LowerLeft},
+    {"lowerCenter", TextAlignment::LowerCenter},
+    {"lowerRight", TextAlignment::LowerRight},
+}};
+
+constexpr std::array<std::pair<const char*, SlideDirection>, 4> kSlideDirectionNames{{
+    {"leftToRight", SlideDirection::LeftToRight},
+    {"rightToLeft", SlideDirection::RightToLeft},
+    {"bottomToTop", SlideDirection::BottomToTop},
+    {"topToBottom", SlideDirection::TopToBottom},
+}};
+
+}  // namespace
+
+bool FieldCodec<FillMethod>::decode(const FieldValue& v, FillMethod& out, ResolveContext&,
+                                    std::string& err) {
+  return decodeNamed(v, out, kFillMethodNames, "fill method", err);
 }
 
-const std::array<std::pair<const char*, SlideDirection>, 4>& slideDirectionNames() {
-  static const std::array<std::pair<const char*, SlideDirection>, 4> names{{
-      {"leftToRight", SlideDirection::LeftToRight},
-      {"rightToLeft", SlideDirection::RightToLeft},
-      {"bottomToTop", SlideDirection::BottomToTop},
-      {"topToBottom", SlideDirection::TopToBottom},
-  }};
-  return names;
+bool FieldCodec<TextAlignment>::decode(const FieldValue& v, TextAlignment& out, ResolveContext&,
+                                       std::string& err) {
+  return decodeNamed(v, out, kTextAlignmentNames, "alignment", err);
 }
 
-}  // namespace detail
+bool FieldCodec<SlideDirection>::decode(const FieldValue& v, SlideDirection& out, ResolveContext&,
+                                        std::string& err) {
+  return decodeNamed(v, out, kSlideDirectionNames, "direction", err);
+}
+
 }  // namespace eng

@@ -10,6 +10,7 @@
 #include "engine/ui_input.h"
 #include "engine/ui_layout.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/ui_panel.h"
 
 namespace eng {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/field_codec.h"
 #include "platform/reflect.h"
 
 namespace eng {

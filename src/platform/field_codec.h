@@ -1,4 +1,5 @@
-/// Decoding of reflected field values from scene data, and encoding them back. Each supported
+/// Decoding of reflected field values from scene data, and encoding them back: the header of a
+/// file that lists a component's fields (TypeBuilder::field, platform/reflect.h). Each supported
 /// field type has a FieldCodec<T> with kind(), decode() and encode(); decode reports a readable
 /// error and leaves the field untouched on failure. References resolve through a ResolveContext
 /// given by the scene loader, and encode as the path of the object they reach. An enum whose
@@ -19,15 +20,12 @@
 #include "platform/color.h"
 #include "platform/event.h"
 #include "platform/handle.h"
+#include "platform/reflect.h"
 
 namespace eng {
 
-class Component;
 class GameObject;
 class Object;
-struct TypeInfo;
-
-using FieldValue = nlohmann::json;
 
 /// What the scene loader offers to the codecs while it applies field values.
 class ResolveContext {
@@ -47,7 +45,6 @@ class ResolveContext {
 };
 
 namespace detail {
-Component* findComponentByType(GameObject& object, const TypeInfo& type);
 bool decodeWired(const FieldValue& v, Event& event, ResolveContext& ctx, std::string& err);
 FieldValue encodeWired(const Event& event);
 /// The path of the object `target` is, or is a component of.
@@ -55,14 +52,6 @@ std::string objectPathOf(const Object& target);
 template <class T>
 T* componentOn(GameObject& object);
 }  // namespace detail
-
-template <class T, class Enable = void>
-struct FieldCodec;
-
-/// A field's value in scene-data form: FieldCodec<T>::encode, or the integer value of an enum
-/// whose codec has no encode().
-template <class T>
-FieldValue encodeField(const T& value);
 
 template <>
 struct FieldCodec<bool> {
@@ -182,14 +171,6 @@ struct FieldCodec<AudioClip> {
   }
   static FieldValue encode(const AudioClip& v) { return v ? FieldValue(v->name) : FieldValue(); }
 };
-
-/// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
-/// used as a field specialises it beside its declaration:
-///   template <> struct eng::EnumRange<Mode> {
-///     static constexpr Mode first = Mode::A, last = Mode::C;
-///   };
-template <class E>
-struct EnumRange;
 
 namespace detail {
 template <class E, class = void>

@@ -2,23 +2,50 @@
 /// component type has one static `reflect(TypeBuilder<T>&)` that lists its fields and operations;
 /// scene files set the fields by name and events call the operations by name. Field kinds: bool,
 /// int, float, text, vec3, Color, Ref<GameObject>, Ref<component type>, AudioClip, std::vector of
-/// these, Event (and types derived from it), and enums (as int).
+/// these, Event (and types derived from it), and enums (as int). A file that lists fields
+/// (TypeBuilder::field) includes their codecs, platform/field_codec.h; this header alone does not
+/// bring in the JSON library.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
 #include "platform/event.h"
-#include "platform/field_codec.h"
 
 namespace eng {
 
 class Component;
+class GameObject;
+class ResolveContext;
+
+/// A field's value as scene data gives it.
+using FieldValue = nlohmann::json;
+
+/// How a field of type T is read from and written to scene data: kind(), decode() and encode(),
+/// in platform/field_codec.h for the engine's types and beside each type of the game's own that
+/// has one.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+/// A field's value in scene-data form: FieldCodec<T>::encode, or the integer value of an enum
+/// whose codec has no encode() (defined in platform/field_codec.h).
+template <class T>
+FieldValue encodeField(const T& value);
+
+/// The values a scene file may give an enum field: every integer from `first` to `last`. Each enum
+/// used as a field specialises it beside its declaration:
+///   template <> struct eng::EnumRange<Mode> {
+///     static constexpr Mode first = Mode::A, last = Mode::C;
+///   };
+template <class E>
+struct EnumRange;
 
 struct FieldInfo {
   std::string name;
@@ -108,13 +135,11 @@ class TypeBuilder {
   TypeBuilder& op(const char* name, void (Owner::*fn)(bool)) {
     return add(name, ArgKind::Bool, [fn](C& c, const OpArg& a) { (c.*fn)(std::get<bool>(a)); });
   }
-  template <class Owner>
-  TypeBuilder& op(const char* name, void (Owner::*fn)(std::string)) {
-    return add(name, ArgKind::Text,
-               [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
-  }
-  template <class Owner>
-  TypeBuilder& op(const char* name, void (Owner::*fn)(const std::string&)) {
+  /// A text op takes its string by value or by const reference.
+  template <class Owner, class Text>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(Text)) {
+    static_assert(std::is_same_v<std::remove_cvref_t<Text>, std::string>,
+                  "an op takes nothing, an int, a float, a bool or a string");
     return add(name, ArgKind::Text,
                [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
   }
@@ -155,5 +180,10 @@ class Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, const TypeInfo*> byType_;
 };
+
+namespace detail {
+/// The component of `object` made as the registered `type`; null if none.
+Component* findComponentByType(GameObject& object, const TypeInfo& type);
+}  // namespace detail
 
 }  // namespace eng

@@ -12,7 +12,6 @@
 
 #include "platform/color.h"
 #include "platform/component.h"
-#include "platform/field_codec.h"
 #include "platform/mesh.h"
 #include "platform/reflect.h"
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,20 +67,38 @@ struct Settings {
   } sandbox;
 };
 
+/// Checks one id or key of the settings: empty when it has its form, else the problem. The problem
+/// describes the value (its length, where it first leaves the form) and never quotes it, so that no
+/// key reaches the log.
+using IdCheck = std::function<std::string(const std::string&)>;
+
+/// The forms of the ids and keys the settings carry, as the services that use them define them
+/// (eng::serviceIdForms(), platform/host/service_backends.h). Every check is set.
+struct SettingsIdForms {
+  IdCheck sdkKey;           ///< ads.mediation.sdkKey
+  IdCheck testDeviceId;     ///< each of ads.mediation.testDeviceIds
+  IdCheck userId;           ///< ads.mediation.userId
+  IdCheck mediationUnitId;  ///< ads.mediation.bannerId, interstitialId and mediumRectangleId
+  IdCheck displayUnitId;    ///< ads.display.testInterstitialId and testBannerId
+  IdCheck videoGameId;      ///< ads.video.gameId
+  IdCheck sandboxAdUnit;    ///< each of sandbox.<network>.adUnits
+};
+
 struct SettingsResult {
   std::optional<Settings> settings;
   std::string error;  ///< "SETTINGS: <file>: <field>: <problem>" when settings is empty
 };
 
 /// Parses one settings document over `base` (fields it does not name keep their base values).
-/// Strict: an unknown key, a value of the wrong kind or out of range, or an id of the wrong form
+/// Strict: an unknown key, a value of the wrong kind or out of range, or an id that `ids` refuses
 /// refuses the whole document. `origin` names the document in the error.
-SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin);
+SettingsResult parseSettings(std::string_view text, const Settings& base, std::string_view origin,
+                             const SettingsIdForms& ids);
 
 /// The shipped file, overlaid by the user's file when there is one. A missing or bad shipped file
 /// fails. A bad user file is ignored with one error line in the log (the file is left as it is),
 /// and the shipped settings are used.
 SettingsResult loadSettings(const std::filesystem::path& assetsDir,
-                            const std::filesystem::path& dataDir);
+                            const std::filesystem::path& dataDir, const SettingsIdForms& ids);
 
 }  // namespace eng

@@ -15,7 +15,6 @@
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/event.h"
-#include "platform/field_codec.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -298,91 +297,91 @@ class Toggle : public Selectable {
   std::vector<std::function<void(bool)>> valueListeners_;
 };
 
+/// What Slider and Scrollbar share: a value that places a handle along a direction, set with or
+/// without notice. A change of value fires onValueChanged, then the C++ value listeners; each kind
+/// says how a value is constrained and how it shows.
+class ValueSelectable : public Selectable {
+ public:
+  float value() const { return value_; }
+  void setValue(float v);
+  void setValueWithoutNotify(float v);
+  SlideDirection direction() const { return direction_; }
+  void setDirection(SlideDirection d);
+  RectTransform* handleRect() const { return handleRect_.get(); }
+  void setHandleRect(RectTransform* r);
+  Event& onValueChanged() { return onValueChanged_; }
+  void addValueListener(std::function<void(float)> fn) { valueListeners_.push_back(std::move(fn)); }
+
+ protected:
+  /// The value that a request for `v` gives.
+  virtual float constrain(float v) const = 0;
+  /// Places the handle (and whatever else shows the value) for the current value.
+  virtual void updateVisuals() = 0;
+  /// Takes constrain(v) as the value and shows it; notifies only when it changed and `notify`.
+  void set(float v, bool notify);
+
+  float value_ = 0.f;
+  SlideDirection direction_ = SlideDirection::LeftToRight;
+  Ref<RectTransform> handleRect_;
+  Event onValueChanged_;
+
+ private:
+  std::vector<std::function<void(float)>> valueListeners_;
+};
+
 /// A value between minValue and maxValue (either may be the larger), rounded when wholeNumbers.
 /// The fill rect's and handle rect's anchors follow the value along the direction. Pressing and
 /// dragging on it sets the value from the pointer position along the handle's parent rect (or the
 /// fill's parent, or the slider itself). onValueChanged fires on each change of value.
-class Slider : public Selectable {
+class Slider : public ValueSelectable {
  public:
   float minValue() const { return minValue_; }
   float maxValue() const { return maxValue_; }
   bool wholeNumbers() const { return wholeNumbers_; }
-  float value() const { return value_; }
   void setMinValue(float v);
   void setMaxValue(float v);
   void setWholeNumbers(bool on);
-  void setValue(float v);
-  void setValueWithoutNotify(float v);
   /// The value as 0..1 of the range (0 when the range is empty).
   float normalizedValue() const;
   void setNormalizedValue(float t);
-  SlideDirection direction() const { return direction_; }
-  void setDirection(SlideDirection d);
   RectTransform* fillRect() const { return fillRect_.get(); }
-  RectTransform* handleRect() const { return handleRect_.get(); }
   void setFillRect(RectTransform* r);
-  void setHandleRect(RectTransform* r);
-  Event& onValueChanged() { return onValueChanged_; }
-  void addValueListener(std::function<void(float)> fn) { valueListeners_.push_back(std::move(fn)); }
 
   static void reflect(TypeBuilder<Slider>& b);
 
  protected:
   void awake() override;
+  float constrain(float v) const override;
+  void updateVisuals() override;
 
  private:
-  float constrain(float v) const;
-  void set(float v, bool notify);
-  void updateVisuals();
-
   float minValue_ = 0.f;
   float maxValue_ = 1.f;
   bool wholeNumbers_ = false;
-  float value_ = 0.f;
-  SlideDirection direction_ = SlideDirection::LeftToRight;
   Ref<RectTransform> fillRect_;
-  Ref<RectTransform> handleRect_;
-  Event onValueChanged_;
-  std::vector<std::function<void(float)>> valueListeners_;
 };
 
 /// A value 0..1 with a handle that covers `size` (0..1) of the bar. numberOfSteps above 1 snaps
 /// the value to that many evenly spaced positions. Dragging on it centres the handle under the
 /// pointer (keeping the grab offset when the press was on the handle). onValueChanged fires on
 /// each change, and so do the C++ value listeners.
-class Scrollbar : public Selectable {
+class Scrollbar : public ValueSelectable {
  public:
-  float value() const { return value_; }
-  void setValue(float v);
-  void setValueWithoutNotify(float v);
   float size() const { return size_; }
   void setSize(float s);
   int numberOfSteps() const { return numberOfSteps_; }
   void setNumberOfSteps(int n);
-  SlideDirection direction() const { return direction_; }
-  void setDirection(SlideDirection d);
-  RectTransform* handleRect() const { return handleRect_.get(); }
-  void setHandleRect(RectTransform* r);
-  Event& onValueChanged() { return onValueChanged_; }
-  void addValueListener(std::function<void(float)> fn) { valueListeners_.push_back(std::move(fn)); }
 
   static void reflect(TypeBuilder<Scrollbar>& b);
 
  protected:
   void awake() override;
+  float constrain(float v) const override;
+  void updateVisuals() override;
 
  private:
-  float constrain(float v) const;
-  void set(float v, bool notify);
-  void updateVisuals();
-
-  float value_ = 0.f;
   float size_ = 0.2f;
   int numberOfSteps_ = 0;
-  SlideDirection direction_ = SlideDirection::LeftToRight;
-  Ref<RectTransform> handleRect_;
-  Event onValueChanged_;
-  std::vector<std::function<void(float)>> valueListeners_;
 };
 
 /// Registers Canvas, RectTransform, Image, Text, Button, Toggle, Slider and Scrollbar.
@@ -404,27 +403,10 @@ GameObject* uiHitTest(Engine& engine, glm::vec2 px);
 UiRect uiScreenRect(GameObject& object, glm::ivec2 screen);
 
 // Scene data names the enums by text: "radial360", "middleCenter", "bottomToTop".
-namespace detail {
-template <class E, std::size_t N>
-bool decodeNamed(const FieldValue& v, E& out, const std::array<std::pair<const char*, E>, N>& names,
-                 const char* what, std::string& err) {
-  if (v.is_string())
-    for (auto& [name, value] : names)
-      if (v.get<std::string>() == name) return out = value, true;
-  err = std::string("expected one of the ") + what + " names";
-  return false;
-}
-const std::array<std::pair<const char*, FillMethod>, 4>& fillMethodNames();
-const std::array<std::pair<const char*, TextAlignment>, 9>& textAlignmentNames();
-const std::array<std::pair<const char*, SlideDirection>, 4>& slideDirectionNames();
-}  // namespace detail
-
 template <>
 struct FieldCodec<FillMethod> {
   static const char* kind() { return "fill method: none, horizontal, vertical, radial360"; }
-  static bool decode(const FieldValue& v, FillMethod& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::fillMethodNames(), "fill method", err);
-  }
+  static bool decode(const FieldValue& v, FillMethod& out, ResolveContext&, std::string& err);
 };
 
 template <>
@@ -433,9 +415,7 @@ struct FieldCodec<TextAlignment> {
     return "alignment: upperLeft, upperCenter, upperRight, middleLeft, middleCenter, middleRight, "
            "lowerLeft, lowerCenter, lowerRight";
   }
-  static bool decode(const FieldValue& v, TextAlignment& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::textAlignmentNames(), "alignment", err);
-  }
+  static bool decode(const FieldValue& v, TextAlignment& out, ResolveContext&, std::string& err);
 };
 
 template <>
@@ -443,9 +423,7 @@ struct FieldCodec<SlideDirection> {
   static const char* kind() {
     return "direction: leftToRight, rightToLeft, bottomToTop, topToBottom";
   }
-  static bool decode(const FieldValue& v, SlideDirection& out, ResolveContext&, std::string& err) {
-    return detail::decodeNamed(v, out, detail::slideDirectionNames(), "direction", err);
-  }
+  static bool decode(const FieldValue& v, SlideDirection& out, ResolveContext&, std::string& err);
 };
 
 }  // namespace eng

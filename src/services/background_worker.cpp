@@ -11,6 +11,7 @@ BackgroundWorker::~BackgroundWorker() {
     jobs_.clear();
   }
   wake_.notify_all();
+  progress_.notify_all();
   thread_.join();
 }
 
@@ -18,6 +19,7 @@ void BackgroundWorker::post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
+    ++posted_;
   }
   wake_.notify_all();
 }
@@ -33,6 +35,14 @@ void BackgroundWorker::every(double seconds, std::function<void()> job) {
   wake_.notify_all();
 }
 
+void BackgroundWorker::settle() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t jobs = posted_;
+  const std::uint64_t periodicRun = periodic_ ? periodicStarted_ + 1 : 0;
+  progress_.wait(lock,
+                 [&] { return stop_ || (finished_ >= jobs && periodicDone_ >= periodicRun); });
+}
+
 void BackgroundWorker::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
@@ -42,14 +52,19 @@ void BackgroundWorker::run() {
       lock.unlock();
       job();
       lock.lock();
+      ++finished_;
+      progress_.notify_all();
       continue;
     }
     if (periodic_ && std::chrono::steady_clock::now() >= nextPeriodic_) {
       std::function<void()> job = periodic_;
       nextPeriodic_ = std::chrono::steady_clock::now() + period_;
+      ++periodicStarted_;
       lock.unlock();
       job();
       lock.lock();
+      ++periodicDone_;
+      progress_.notify_all();
       continue;
     }
     if (periodic_)

@@ -29,6 +29,8 @@ class SandboxServicesCore final : public ServicesCore {
   CrashReports& crashReports() override { return crashReports_; }
   Messaging& messaging() override { return *messaging_; }
   SandboxMessaging& sandboxMessaging() { return *messaging_; }
+  /// The thread of the check and the messaging; settle() on it shows what they have done.
+  BackgroundWorker& worker() { return *worker_; }
 
  private:
   std::atomic<bool> verbose_{false};

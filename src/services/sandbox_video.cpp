@@ -3,18 +3,9 @@
 #include <utility>
 
 #include "platform/engine.h"
+#include "services/ad_id_forms.h"
 
 namespace eng::sandbox {
-namespace {
-
-bool isGameId(const std::string& id) {
-  if (id.size() != 7) return false;
-  for (char c : id)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-}  // namespace
 
 SandboxVideo::SandboxVideo(Engine& engine, AdOverlay& overlay, SandboxAdBehaviour behaviour)
     : engine_(engine), overlay_(overlay), inventory_(std::move(behaviour)) {}
@@ -38,7 +29,7 @@ void SandboxVideo::initialize(const std::string& gameId, bool, bool perPlacement
   auto tell = [listener, watch](auto&& call) {
     if (listener && !watch.expired()) call(*listener);
   };
-  if (!isGameId(gameId)) {
+  if (!idProblem(kVideoGameId, gameId).empty()) {
     later([tell] {
       tell([](VideoInitListener& l) {
         l.onInitializationFailed("InvalidArgument", "the game id is not 7 digits");

@@ -3,6 +3,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"

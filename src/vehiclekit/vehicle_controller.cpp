@@ -5,6 +5,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/host/physics_access.h"
 #include "platform/log.h"
 #include "platform/scene.h"

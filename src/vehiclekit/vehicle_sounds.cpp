@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "vehiclekit/vehicle_physics.h"

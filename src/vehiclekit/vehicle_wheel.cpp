@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/scene.h"
 #include "platform/vehicle.h"
 #include "vehiclekit/vehicle_physics.h"

@@ -27,14 +27,15 @@ class AdsAppTest : public GarageAppTest {
                    const std::map<std::string, std::string>& remoteChanges = {},
                    int memoryMB = 2048) {
     makeGame("Splash", headless, 0, [&](app::Options& o) {
-      std::filesystem::create_directories(dataDir_);
-      std::ofstream(dataDir_ / "settings.json") << settings;
+      const std::filesystem::path data = o.dataDir;  // the game's own, fresh
+      std::filesystem::create_directories(data);
+      std::ofstream(data / "settings.json") << settings;
       std::ifstream in(std::filesystem::path(CL_SOURCE_DIR) / "assets" / "remote-config.json");
       nlohmann::json doc = nlohmann::json::parse(in);
       for (const auto& [key, value] : remoteChanges) doc[key] = value;
-      std::ofstream(dataDir_ / "remote-config-active.json") << doc.dump(2);
-      std::ofstream(dataDir_ / "remote.json") << doc.dump(2);
-      o.remoteConfig = (dataDir_ / "remote.json").string();
+      std::ofstream(data / "remote-config-active.json") << doc.dump(2);
+      std::ofstream(data / "remote.json") << doc.dump(2);
+      o.remoteConfig = (data / "remote.json").string();
       o.memoryMB = memoryMB;
     });
   }

@@ -12,6 +12,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -22,19 +23,13 @@ class AssetsFlag : public ::testing::Test {
   void SetUp() override {
     eng::setLogEcho(false);
     test::resetProcessState();
-    root_ = fs::temp_directory_path() / ("curbline-assets-flag-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     fs::copy(fs::path(CL_SOURCE_DIR) / "assets", root_ / "assets", fs::copy_options::recursive);
     // The shipped file says mobile controls and a dashboard.
     std::ofstream(root_ / "assets" / "vehicle-settings.json")
         << R"({"controllerType": "keyboard", "interfaceType": "none"})";
   }
-  void TearDown() override {
-    vehiclekit::VehicleSettings::reset();
-    fs::remove_all(root_);
-  }
-  fs::path root_;
+  void TearDown() override { vehiclekit::VehicleSettings::reset(); }
+  test::TempDir root_{"curbline-assets-flag"};
 };
 
 TEST_F(AssetsFlag, TheNamedFolderVehicleSettingsReachTheLevelAfterASchemeIsPickedInTheMenu) {

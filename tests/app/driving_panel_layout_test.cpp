@@ -19,6 +19,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -40,13 +41,11 @@ void collectButtons(eng::GameObject& o, glm::ivec2 screen, std::vector<Placed>& 
 
 TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
   eng::setLogEcho(false);
-  const fs::path data =
-      fs::temp_directory_path() / ("curbline-driving-layout-" + std::to_string(::getpid()));
-  fs::remove_all(data);
+  const test::TempDir data("curbline-driving-layout");
   app::Options o;
   o.headless = true;
   o.level = 0;
-  o.dataDir = data.string();
+  o.dataDir = data.path().string();
   app::GameApp game(o);
   ASSERT_TRUE(game.loadFirstScene());
   eng::host(game.engine()).frame(1.f / 60.f);
@@ -84,7 +83,6 @@ TEST(DrivingPanelLayout, NoControlCoversAnotherOrLeavesTheScreen) {
       EXPECT_FALSE(overlap(s, p.rect)) << "the stop hint and " << p.path;
     }
   }
-  fs::remove_all(data);
 }
 
 }  // namespace

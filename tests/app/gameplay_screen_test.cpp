@@ -24,6 +24,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/vehicle.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,28 +32,22 @@ namespace fs = std::filesystem;
 
 class GameplayScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-gameplay-screen-" + std::to_string(::getpid()));
-  }
-  void TearDown() override {
-    run_.reset();
-    fs::remove_all(data_);
-  }
+  void SetUp() override { eng::setLogEcho(false); }
+  void TearDown() override { run_.reset(); }
   test::GameRun& open(int car = 0) {
     run_.reset();
-    fs::remove_all(data_);
     test::RunOptions o;
     o.level = 0;
     o.car = car;
-    run_ = std::make_unique<test::GameRun>(data_, o);
+    run_ = std::make_unique<test::GameRun>(data_ / ("run-" + std::to_string(++runs_)), o);
     EXPECT_TRUE(run_->loaded());
     run_->frames(2);
     return *run_;
   }
   test::GameRun& run() { return *run_; }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-gameplay-screen"};
+  int runs_ = 0;  ///< each run starts on a data folder of its own
   std::unique_ptr<test::GameRun> run_;
 };
 

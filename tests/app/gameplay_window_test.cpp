@@ -31,6 +31,7 @@
 #include "platform/ui.h"
 #include "platform/vehicle.h"
 #include "platform/vehicle_controls.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,12 +42,10 @@ class GameplayWindow : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-gameplay-window-" + std::to_string(::getpid()));
   }
   void TearDown() override {
     pad_.reset();  // before the window, whose SDL it uses
     run_.reset();
-    fs::remove_all(data_);
   }
 
   /// Level 0 with garage car `car`, as --level 0 --car N start it, in a hidden window with a
@@ -55,13 +54,12 @@ class GameplayWindow : public ::testing::Test {
   std::string open(int car, bool rumblingPad = false) {
     pad_.reset();
     run_.reset();
-    fs::remove_all(data_);
     test::RunOptions o;
     o.window = true;
     o.level = 0;
     o.car = car;
     eng::LogCapture log;
-    run_ = std::make_unique<test::GameRun>(data_, o);
+    run_ = std::make_unique<test::GameRun>(data_ / ("run-" + std::to_string(++runs_)), o);
     if (!run_->window() || !run_->window()->ok()) return "no OpenGL window on this display";
     EXPECT_TRUE(run_->loaded());
     pad_ = std::make_unique<test::VirtualPad>(rumblingPad);
@@ -80,7 +78,8 @@ class GameplayWindow : public ::testing::Test {
   }
   float timeScale() { return run().engine().time().timeScale(); }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-gameplay-window"};
+  int runs_ = 0;  ///< each run starts on a data folder of its own
   std::unique_ptr<test::GameRun> run_;
   std::unique_ptr<test::VirtualPad> pad_;
 };

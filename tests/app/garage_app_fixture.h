@@ -20,6 +20,7 @@
 #include "platform/preferences.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -30,8 +31,6 @@ class GarageAppTest : public ::testing::Test {
   void SetUp() override {
     eng::setLogEcho(false);
     game::MainMenuFlags::resetForTests();
-    dataDir_ =
-        std::filesystem::temp_directory_path() / ("curbline-garage-" + std::to_string(::getpid()));
   }
   void TearDown() override { closeGame(); }
 
@@ -43,7 +42,7 @@ class GarageAppTest : public ::testing::Test {
     app::Options o;
     o.headless = headless;
     o.scene = scene;
-    o.dataDir = dataDir_.string();
+    o.dataDir = (data_ / ("game-" + std::to_string(++games_))).string();
     if (options) options(o);
     game_ = std::make_unique<app::GameApp>(o);
     auto& scenes = engine().scenes();
@@ -52,11 +51,7 @@ class GarageAppTest : public ::testing::Test {
         scenes.addSource(name, R"({"objects": [{"name": "Stand-in"}]})");
     engine().prefs().setInt(game::keys::kTotalScore, coins);
   }
-  virtual void closeGame() {
-    game_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
-  }
+  virtual void closeGame() { game_.reset(); }
 
   eng::Engine& engine() { return game_->engine(); }
   eng::GameObject* find(const std::string& path) {
@@ -73,7 +68,8 @@ class GarageAppTest : public ::testing::Test {
     return o ? o->getComponent<eng::Text>()->text() : "";
   }
 
-  std::filesystem::path dataDir_;
+  TempDir data_{"curbline-garage"};
+  int games_ = 0;  ///< each game starts on a data folder of its own
   std::unique_ptr<app::GameApp> game_;
 };
 

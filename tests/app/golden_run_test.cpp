@@ -17,6 +17,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/object.h"
 #include "platform/scene.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,14 +54,13 @@ std::string storedHash() {
 
 TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
   eng::setLogEcho(false);
-  const auto dataDir =
-      std::filesystem::temp_directory_path() / ("curbline-golden-" + std::to_string(::getpid()));
   std::string hash, summary;
   {
+    const test::TempDir dataDir("curbline-golden");
     app::Options o;
     o.headless = true;
     o.scene = "DriveAround";
-    o.dataDir = dataDir.string();
+    o.dataDir = dataDir.path().string();
     o.memoryMB = 4096;
     app::GameApp game(o);
     ASSERT_TRUE(game.loadFirstScene());
@@ -82,7 +82,6 @@ TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
     // The script must move the car, or the hash would only pin a car standing still.
     EXPECT_GT(glm::length(at - glm::vec3(0.f, 0.72f, -30.f)), 20.f) << summary;
   }
-  std::filesystem::remove_all(dataDir);
 
   if (std::getenv("CURBLINE_REGENERATE_GOLDEN")) {
     std::ofstream out(kGoldenFile);

@@ -1,12 +1,10 @@
 /// The shipped game headless, for tests that open one of its scenes and work its screens: a fresh
-/// data folder per test, the scene opened with a gameplay level chosen and preferences stored
+/// data folder per game, the scene opened with a gameplay level chosen and preferences stored
 /// first, objects found by path (the surviving scene too), widgets clicked and frames stepped, the
 /// main menu walked through its panels. Also the one rectangle test those screens are checked with.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +21,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -33,31 +32,21 @@ inline bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
 
 class HeadlessGameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    const std::string suite =
-        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
-    data_ = std::filesystem::temp_directory_path() /
-            ("curbline-" + suite + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(data_);
-  }
-  void TearDown() override {
-    game_.reset();
-    std::filesystem::remove_all(data_);
-  }
+  void SetUp() override { eng::setLogEcho(false); }
+  void TearDown() override { game_.reset(); }
 
-  /// The game started on `scene` with gameplay `level` chosen, in an empty data folder that
-  /// `prepareData` may fill first; `prefs` are stored before the scene loads.
+  /// The game started on `scene` with gameplay `level` chosen, in an empty data folder of its
+  /// own that `prepareData` may fill first; `prefs` are stored before the scene loads.
   void open(const std::string& scene, std::optional<int> level = {},
             const std::function<void(eng::Engine&)>& prefs = {},
             const std::function<void(const std::filesystem::path&)>& prepareData = {}) {
     game_.reset();
-    std::filesystem::remove_all(data_);
-    std::filesystem::create_directories(data_);
-    if (prepareData) prepareData(data_);
+    const std::filesystem::path data = root_ / ("game-" + std::to_string(++games_));
+    std::filesystem::create_directories(data);
+    if (prepareData) prepareData(data);
     app::Options o;
     o.headless = true;
-    o.dataDir = data_.string();
+    o.dataDir = data.string();
     o.scene = scene;
     o.level = level;
     game_ = std::make_unique<app::GameApp>(o);
@@ -121,7 +110,8 @@ class HeadlessGameTest : public ::testing::Test {
     }
   }
 
-  std::filesystem::path data_;
+  TempDir root_{"curbline-headless-game"};
+  int games_ = 0;
   std::unique_ptr<app::GameApp> game_;
 };
 

@@ -11,13 +11,13 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class HeadlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("curbline-app-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "assets" / "scenes");
     std::ofstream(root_ / "assets" / "scenes" / "Tiny.json")
         << R"({"objects": [{"name": "Thing"}]})";
@@ -27,7 +27,6 @@ class HeadlessRun : public ::testing::Test {
                                root_ / "assets" / "settings.json");
     eng::setLogEcho(false);
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
 
   app::Options options(const std::string& scene) {
     app::Options o;
@@ -39,7 +38,7 @@ class HeadlessRun : public ::testing::Test {
     o.dataDir = (root_ / "data").string();
     return o;
   }
-  std::filesystem::path root_;
+  test::TempDir root_{"curbline-app"};
 };
 
 TEST_F(HeadlessRun, RunsTheSceneForTheGivenGameTime) {
@@ -93,15 +92,13 @@ namespace {
 // the reward, and says how the level ended in its exit code.
 TEST(HeadlessAutopilot, RunsToTheCompletePanelAndPrintsOneLineWithTheReward) {
   eng::setLogEcho(false);
-  const auto dataDir =
-      std::filesystem::temp_directory_path() / ("curbline-pilot-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dataDir);
+  const test::TempDir dataDir("curbline-pilot");
   app::Options o;
   o.headless = true;
   o.autopilot = true;
   o.level = 0;
   o.car = 0;
-  o.dataDir = dataDir.string();
+  o.dataDir = dataDir.path().string();
   int code = -1;
   std::string out;
   {
@@ -113,11 +110,10 @@ TEST(HeadlessAutopilot, RunsToTheCompletePanelAndPrintsOneLineWithTheReward) {
   }
   int total = -1, unlocked = -1;
   {
-    auto stored = eng::PreferencesStore::open(dataDir);
+    auto stored = eng::PreferencesStore::open(dataDir.path());
     total = stored->getInt(game::keys::kTotalScore);
     unlocked = stored->getInt(game::keys::unlockedLevel(1));
   }
-  std::filesystem::remove_all(dataDir);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(std::regex_match(
       out, std::regex("level 0 completed [0-9]+\\.[0-9]{2} s reward 500 hash [0-9a-f]{16}\n")))

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/game_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ struct Case {
 
 class HostileFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("curbline-hostile-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   /// The game's output (stdout and stderr) for a short headless run of the first level.
   std::string run(const Case& c) {
     const fs::path dir = root_ / c.what, assets = dir / "assets", data = dir / "data";
@@ -105,7 +100,7 @@ class HostileFiles : public ::testing::Test {
     EXPECT_TRUE(named) << "no line holds \"" << c.shows << "\" and \"" << c.says << "\":\n" << out;
   }
 
-  fs::path root_;
+  test::TempDir root_{"curbline-hostile"};
 };
 
 TEST_F(HostileFiles, AKeyOrNameWithControlCharactersIsLoggedEscapedOnOneLine) {

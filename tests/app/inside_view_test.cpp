@@ -26,6 +26,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -74,21 +75,14 @@ std::optional<float> entry(const Part& p, glm::vec3 origin, glm::vec3 dir) {
 
 class InsideView : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-inside-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-  }
-  void TearDown() override {
-    game_.reset();
-    fs::remove_all(data_);
-  }
+  void SetUp() override { eng::setLogEcho(false); }
+  void TearDown() override { game_.reset(); }
 
   void drive(int car) {
     game_.reset();
     app::Options o;
     o.headless = true;
-    o.dataDir = data_.string();
+    o.dataDir = data_.path().string();
     o.level = 0;
     o.car = car;
     game_ = std::make_unique<app::GameApp>(o);
@@ -136,7 +130,7 @@ class InsideView : public ::testing::Test {
     return best;
   }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-inside"};
   std::unique_ptr<app::GameApp> game_;
   CamManager* cams_ = nullptr;
 };

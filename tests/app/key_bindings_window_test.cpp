@@ -6,10 +6,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +23,10 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Keys = std::vector<std::string>;
 
 constexpr const char* kPanel = "Canvas/KeysPanel";
@@ -42,11 +39,9 @@ class KeyBindingsWindow : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
     eng::setLogEcho(false);
     MainMenu::resetForTests();
-    data_ = fs::temp_directory_path() / ("curbline-keys-window-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
     app::Options o;
     o.scene = "MainMenu";
-    o.dataDir = data_.string();
+    o.dataDir = data_.path().string();
     game_ = std::make_unique<app::GameApp>(o);
     driver_ = std::make_unique<test::WindowDriver>(engine(), 1280, 720);
     if (!driver_->ok()) GTEST_SKIP() << "no OpenGL window on this display";
@@ -59,7 +54,6 @@ class KeyBindingsWindow : public ::testing::Test {
   void TearDown() override {
     driver_.reset();  // before its engine
     game_.reset();
-    fs::remove_all(data_);
   }
 
   eng::Engine& engine() { return game_->engine(); }
@@ -86,7 +80,7 @@ class KeyBindingsWindow : public ::testing::Test {
     return *engine().input().bindings().find(name);
   }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-keys-window"};
   std::unique_ptr<app::GameApp> game_;
   std::unique_ptr<test::WindowDriver> driver_;
 };

@@ -27,6 +27,7 @@
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ class Levels : public ::testing::Test {
 
   /// Plays `level` with garage vehicle `car`; `route`, when given, replaces the level's.
   static LevelRun play(int level, int car = 0, std::vector<RouteStep> route = {}) {
-    const auto dataDir =
-        std::filesystem::temp_directory_path() / ("curbline-levels-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
+    const test::TempDir dataDir("curbline-levels");
     LevelRun run;
     {
       eng::LogCapture log;
@@ -74,7 +73,7 @@ class Levels : public ::testing::Test {
       o.headless = true;
       o.level = level;
       o.car = car;
-      o.dataDir = dataDir.string();
+      o.dataDir = dataDir.path().string();
       app::GameApp game(o);
       EXPECT_TRUE(game.loadFirstScene());
       eng::Engine& e = game.engine();
@@ -115,13 +114,12 @@ class Levels : public ::testing::Test {
       run.failReason = gm->failReason();
     }
     {
-      auto stored = eng::PreferencesStore::open(dataDir);
+      auto stored = eng::PreferencesStore::open(dataDir.path());
       run.stored = stored->getInt(game::keys::kTotalScore);
       run.storedUnlock = stored->getInt(game::keys::unlockedLevel(level + 1));
       run.storedMedals = stored->getInt(game::keys::bestMedals(level));
       run.storedTime = stored->getFloat(game::keys::bestTime(level));
     }
-    std::filesystem::remove_all(dataDir);
     return run;
   }
 };

@@ -23,6 +23,7 @@
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ class MenuRoad : public ::testing::Test {
   void SetUp() override {
     eng::setLogEcho(false);
     test::resetProcessState();
-    data_ = fs::temp_directory_path() / ("curbline-road-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   static void atMorning(eng::Engine& e) { eng::host(e).device().setNow(kMorning); }
   static test::RunOptions preparing(std::function<void(eng::Engine&)> prepare) {
@@ -61,7 +59,7 @@ class MenuRoad : public ::testing::Test {
   }
 
   eng::LogCapture log_;
-  fs::path data_;
+  test::TempDir data_{"curbline-road"};
 };
 
 /// The preferences a fresh installation holds once level 0 has been played and Home pressed,
@@ -104,7 +102,7 @@ std::string record(test::GameRun& run, const std::string& tile) {
 }
 
 TEST_F(MenuRoad, AFreshInstallationPlaysLevelZeroFromTheSplashAndComesBackWithItsReward) {
-  test::GameRun run(data_, preparing(atMorning));
+  test::GameRun run(data_.path(), preparing(atMorning));
   ASSERT_TRUE(run.loaded());
   EXPECT_EQ(run.scene(), "Splash");
   ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
@@ -178,7 +176,7 @@ TEST_F(MenuRoad, TheLevelGridShowsEachLevelsBestMedalsAndACompletedMark) {
 }
 
 TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
-  test::GameRun run(data_, preparing([](eng::Engine& e) {
+  test::GameRun run(data_.path(), preparing([](eng::Engine& e) {
                       atMorning(e);
                       e.prefs().setInt("UnlockedLevel1", 1);
                       e.prefs().setInt("UnlockedLevel2", 1);
@@ -205,7 +203,7 @@ TEST_F(MenuRoad, TheKeyboardAloneReachesALevel) {
 // menu's first-start flag above all) carries over; what it did is read back from its data folder.
 TEST_F(MenuRoad, ASecondProcessKeepsTheLevelTheCoinsAndTheClaimAndSwitchesMusicAndSoundBackOn) {
   {
-    test::GameRun run(data_);
+    test::GameRun run(data_.path());
     ASSERT_TRUE(run.untilScene("MainMenu", 6.5f));
     test::LevelRoadSeen seen;
     test::playLevelZero(run, seen);
@@ -223,13 +221,14 @@ TEST_F(MenuRoad, ASecondProcessKeepsTheLevelTheCoinsAndTheClaimAndSwitchesMusicA
     EXPECT_EQ(run.prefs().getFloat("Sound"), 0.f);
   }
   const std::string out = (data_ / "second-run.log").string();
-  ASSERT_EQ(test::runGame({"--headless", "--seconds", "7", "--data-dir", data_.string()}, out), 0);
+  ASSERT_EQ(
+      test::runGame({"--headless", "--seconds", "7", "--data-dir", data_.path().string()}, out), 0);
   std::ifstream in(out);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("scene \"MainMenu\""), std::string::npos) << text.str();
 
-  auto prefs = eng::PreferencesStore::open(data_);
+  auto prefs = eng::PreferencesStore::open(data_.path());
   EXPECT_EQ(prefs->getFloat("Music"), 1.f);
   EXPECT_EQ(prefs->getFloat("Sound"), 1.f);
   EXPECT_EQ(prefs->getInt("TotalScore"), 600) << "the level's 500 and the claim's 100";

@@ -23,6 +23,7 @@
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/ui.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ class MenuWindow : public ::testing::TestWithParam<std::pair<int, int>> {
     eng::setLogEcho(false);
     MainMenu::resetForTests();
     if (const char* dir = std::getenv("CURBLINE_SCREENS_DIR")) screens_ = dir;
-    data_ = fs::temp_directory_path() / ("curbline-menu-window-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   /// The game in a hidden window of the case's size, the clock at a fixed morning and `prepare`
   /// applied before the splash.
@@ -50,7 +48,7 @@ class MenuWindow : public ::testing::TestWithParam<std::pair<int, int>> {
       eng::host(e).device().setNow({2026, 6, 15, 9, 0, 0});
       if (prepare) prepare(e);
     };
-    auto run = std::make_unique<test::GameRun>(data_, o);
+    auto run = std::make_unique<test::GameRun>(data_.path(), o);
     if (!run->window() || !run->window()->ok()) return nullptr;
     return run;
   }
@@ -67,7 +65,8 @@ class MenuWindow : public ::testing::TestWithParam<std::pair<int, int>> {
     return image ? image->fillAmount() : -1.f;
   }
 
-  fs::path screens_, data_;
+  fs::path screens_;
+  test::TempDir data_{"curbline-menu-window"};
 };
 
 TEST_P(MenuWindow, EveryPanelOpensAndClosesWithTheMouse) {

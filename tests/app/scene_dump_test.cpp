@@ -14,6 +14,7 @@
 
 #include "app/game_app.h"
 #include "engine/scene_loader.h"
+#include "platform/field_codec.h"
 #include "platform/host/log_capture.h"
 #include "platform/object.h"
 #include "platform/reflect.h"

@@ -21,6 +21,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,17 +39,13 @@ class ShippedAds : public ::testing::Test {
     eng::setLogEcho(false);
     MainMenu::resetForTests();
     game::MainMenuFlags::resetForTests();
-    data_ = fs::temp_directory_path() / ("curbline-shipped-ads-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-    fs::create_directories(data_);
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   /// The shipped start-up with `settings` as the user's settings file.
   std::unique_ptr<test::GameRun> boot(const std::string& settings, test::RunOptions o = {}) {
     std::ofstream(data_ / "settings.json") << settings;
     o.adsFill = true;  // the file above says what fills
-    auto run = std::make_unique<test::GameRun>(data_, o);
+    auto run = std::make_unique<test::GameRun>(data_.path(), o);
     EXPECT_TRUE(run->loaded());
     return run;
   }
@@ -107,7 +104,7 @@ class ShippedAds : public ::testing::Test {
         << "the network has its \"rewardedVideo\" ready";
   }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-shipped-ads"};
 };
 
 TEST_F(ShippedAds, RewardedVideosPayAThousandFromTheMenuAndFromTheGarage) {
@@ -198,7 +195,7 @@ TEST_F(ShippedAds, ARunThatStartsOnASceneWithoutOneGetsAnAdsObjectBeforeItsFirst
     app::Options o;
     o.headless = true;
     o.scene = scene;
-    o.dataDir = data_.string();
+    o.dataDir = data_.path().string();
     app::GameApp game(o);
     ASSERT_TRUE(game.loadFirstScene());
     if (std::string(scene) == "MainMenu") {

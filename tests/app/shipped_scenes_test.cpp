@@ -11,6 +11,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,19 +39,18 @@ std::vector<Shipped> shippedContent() {
 
 TEST(ShippedScenes, EveryShippedSceneAndPrefabRunsTenSecondsWithoutAnErrorLine) {
   eng::setLogEcho(false);
-  const auto dataDir =
-      fs::temp_directory_path() / ("curbline-scenes-" + std::to_string(::getpid()));
+  const test::TempDir root("curbline-scenes");
   const std::vector<Shipped> content = shippedContent();
   int scenes = 0, prefabs = 0;
   for (const Shipped& item : content) {
     SCOPED_TRACE(item.label());
     (item.prefab.empty() ? scenes : prefabs) += 1;
-    fs::remove_all(dataDir);
     eng::LogCapture log;
     app::Options o;
     o.headless = true;
     o.scene = item.scene;
-    o.dataDir = dataDir.string();
+    // Each item starts on a data folder of its own.
+    o.dataDir = (root / std::to_string(scenes + prefabs)).string();
     app::GameApp game(o);
     // A prefab stands alone on a floor, so that a vehicle has something to rest on.
     if (!item.prefab.empty())
@@ -66,7 +66,6 @@ TEST(ShippedScenes, EveryShippedSceneAndPrefabRunsTenSecondsWithoutAnErrorLine) 
       if (e.level != eng::LogLevel::Info)
         ADD_FAILURE() << (e.level == eng::LogLevel::Error ? "error: " : "exception: ") << e.text;
   }
-  fs::remove_all(dataDir);
   EXPECT_GE(scenes, 2) << "DriveAround and Sandbox ship";
   EXPECT_GE(prefabs, 5) << "the five vehicles ship";
 }

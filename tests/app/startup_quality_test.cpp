@@ -14,6 +14,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/quality.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -21,18 +22,13 @@ namespace fs = std::filesystem;
 
 class StartupQuality : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    data_ = fs::temp_directory_path() / ("curbline-quality-" + std::to_string(::getpid()));
-    fs::remove_all(data_);
-  }
-  void TearDown() override { fs::remove_all(data_); }
+  void SetUp() override { eng::setLogEcho(false); }
 
   /// The quality after the first frame of a headless start with the given options.
   eng::QualitySettings startWith(std::optional<int> memoryMB, std::optional<int> level = {}) {
     app::Options o;
     o.headless = true;
-    o.dataDir = data_.string();
+    o.dataDir = data_.path().string();
     o.memoryMB = memoryMB;
     o.level = level;
     app::GameApp game(o);
@@ -41,7 +37,7 @@ class StartupQuality : public ::testing::Test {
     return game.engine().quality();
   }
 
-  fs::path data_;
+  test::TempDir data_{"curbline-quality"};
 };
 
 TEST_F(StartupQuality, TheSplashKeepsTheFullLookWithMemoryToSpareAndLowersItByTheMemoryRow) {

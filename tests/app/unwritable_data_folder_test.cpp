@@ -19,6 +19,7 @@
 #include "platform/remote_config.h"
 #include "platform/scene_manager.h"
 #include "support/blocked_writes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ TEST(UnwritableDataFolder, EachPartSaysOnceWhatTheSystemRefused) {
   std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefs);
-    const fs::path data =
-        fs::temp_directory_path() / ("curbline-unwritable-" + std::to_string(::getpid()));
-    fs::remove_all(data);
+    const test::TempDir folder("curbline-unwritable");
+    const fs::path& data = folder.path();
     {
       app::Options o;
       o.headless = true;
@@ -92,7 +92,6 @@ TEST(UnwritableDataFolder, EachPartSaysOnceWhatTheSystemRefused) {
     }
     const test::BlockedRun run =
         test::runBlocked(c.how, data, [&](const auto&) { return playThreeMenus(data); });
-    fs::remove_all(data);
     if (!run.ran) {
       skipped += run.skipReason + "; ";
       continue;

@@ -16,6 +16,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ struct Freezer : eng::Component {
 
 TEST(WindowRuntime, TheScreenshotFiresAfterRealSecondsWhileTimeStandsStill) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-  auto root = std::filesystem::temp_directory_path() /
-              ("curbline-window-runtime-" + std::to_string(::getpid()));
+  const test::TempDir root("curbline-window-runtime");
   std::filesystem::create_directories(root / "assets" / "scenes");
   std::ofstream(root / "assets" / "scenes" / "Frozen.json")
       << R"({"objects": [{"name": "F", "components": [{"type": "Freezer"}]}]})";
@@ -66,7 +66,6 @@ TEST(WindowRuntime, TheScreenshotFiresAfterRealSecondsWhileTimeStandsStill) {
   EXPECT_TRUE(std::filesystem::exists(o.screenshot));
   EXPECT_TRUE(log.contains("screenshot: " + o.screenshot));
   eng::setLogEcho(true);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/host/audio_backends.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -288,8 +289,7 @@ TEST(ClipCatalogFiles, ARefusedRecipeOrScoreNamesTheFileAndTheKey) {
        ": music_gameplay.chords[2].voice: expected an array of 4 items, got 3"},
   };
   for (const auto& c : cases) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("curbline-clips-" + std::to_string(::getpid()));
+    const test::TempDir dir("curbline-clips");
     std::filesystem::create_directories(dir / "audio");
     for (const char* file : {"sounds.json", "music.json"}) {
       nlohmann::json doc = shipped(file);
@@ -304,7 +304,6 @@ TEST(ClipCatalogFiles, ARefusedRecipeOrScoreNamesTheFileAndTheKey) {
     EXPECT_EQ(log.lines()[0].rfind("AUDIO: " + (dir / "audio" / c.file).string() + c.refusal, 0),
               0u)
         << log.lines()[0];
-    std::filesystem::remove_all(dir);
   }
 }
 

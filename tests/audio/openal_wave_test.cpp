@@ -23,6 +23,7 @@
 #include "platform/host/audio_backends.h"
 #include "platform/host/audio_output.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -133,21 +134,15 @@ Recording readWave(const fs::path& path) {
 // OpenAL Soft reads its configuration once per process, so the file it writes is fixed here
 // before the first device opens; a per-process folder keeps parallel test runs apart.
 const fs::path& wavePath() {
+  static const test::TempDir dir("curbline-wave");  // goes with the process's other statics
   static const fs::path path = [] {
-    std::string dir = (fs::temp_directory_path() / "curbline-wave-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    fs::path conf = fs::path(dir) / "alsoft.conf";
-    fs::path wav = fs::path(dir) / "out.wav";
+    fs::path conf = dir / "alsoft.conf";
+    fs::path wav = dir / "out.wav";
     std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\n"
                            "hrtf = false\n[wave]\nfile = "
                         << wav.string() << "\n";
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
-    static std::string removeAtExit = dir;
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(removeAtExit, ec);
-    });
     return wav;
   }();
   return path;

@@ -17,6 +17,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -68,17 +69,10 @@ class DamagedPreferences : public ::testing::TestWithParam<DamageCase> {
  protected:
   void SetUp() override {
     eng::setLogEcho(false);
-    std::string pattern = (fs::temp_directory_path() / "curbline-aside-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "data");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-    eng::setLogEcho(true);
-  }
-  fs::path root_;
+  void TearDown() override { eng::setLogEcho(true); }
+  test::TempDir root_{"curbline-aside"};
 };
 
 TEST_P(DamagedPreferences, IsMovedAsideWithOneLineAndTheGameStartsAndSaves) {

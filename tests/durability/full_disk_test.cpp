@@ -12,6 +12,7 @@
 
 #include "durability/child_process.h"
 #include "durability/progress.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +20,8 @@ namespace {
 
 class FullDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "curbline-full-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
   void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(root_, ec);
+    if (HasFailure()) root_.keep();  // what the runs left, to look at
   }
 
   struct Run {
@@ -72,7 +67,7 @@ class FullDisk : public ::testing::Test {
     return pending;
   }
 
-  fs::path root_;
+  test::TempDir root_{"curbline-full"};
 };
 
 // Frames of the script: a level is completed every 62 frames (61, 123, 185, ...), so the first

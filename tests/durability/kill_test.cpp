@@ -14,6 +14,7 @@
 
 #include "durability/child_process.h"
 #include "durability/progress.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +22,10 @@ namespace {
 
 class ScriptedGameKills : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "curbline-kill-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
   void TearDown() override {
-    std::error_code ec;
-    if (!HasFailure()) fs::remove_all(root_, ec);
+    if (HasFailure()) root_.keep();  // what the runs left, to look at
   }
-  fs::path root_;
+  test::TempDir root_{"curbline-kill"};
 };
 
 int envOr(const char* name, int fallback) {

@@ -1,6 +1,7 @@
 // Animator: the pose a state gives over time, switching states, and the data it refuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/animator.h"

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(AssetsFolder, TheSearchGoesFromTheExecutableThroughTheXdgFoldersToTheSource
 }
 
 TEST(AssetsFolder, TheFirstFolderWithSettingsCountsAndNoneIsOneLineThatNamesEachAndTheFlag) {
-  const fs::path root = fs::temp_directory_path() / ("curbline-assets-" + std::to_string(getpid()));
+  const test::TempDir root("curbline-assets");
   for (const char* d : {"empty", "first", "second"}) fs::create_directories(root / d);
   for (const char* d : {"first", "second"}) std::ofstream(root / d / "settings.json") << "{}";
   const fs::path missing = root / "missing", empty = root / "empty";
@@ -76,7 +77,6 @@ TEST(AssetsFolder, TheFirstFolderWithSettingsCountsAndNoneIsOneLineThatNamesEach
       << none.error;
   EXPECT_NE(none.error.find("--assets DIR"), std::string::npos) << none.error;
   EXPECT_EQ(none.error.find('\n'), std::string::npos) << none.error;
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 
 #include "engine/physics_world.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -53,23 +55,12 @@ struct Recorder : eng::Component {
   void onCollisionExit(const Collision& c) override { note("collision-exit", *c.gameObject); }
 };
 
-std::filesystem::path freshDataDir() {
-  static std::atomic<int> counter{0};
-  auto dir =
-      std::filesystem::temp_directory_path() /
-      ("curbline-physics-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // An engine with an empty scene and a static ground box whose top face is y = 0.
 class PhysicsTest : public ::testing::Test {
  protected:
-  PhysicsTest() : dataDir_(freshDataDir()), engine_(makeConfig(dataDir_)) {
+  PhysicsTest() : engine_(makeConfig(dataDir_.path())) {
     ground_ = box("Ground", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
   }
-  ~PhysicsTest() override { std::filesystem::remove_all(dataDir_); }
 
   static eng::EngineConfig makeConfig(const std::filesystem::path& dir) {
     eng::EngineConfig c;
@@ -105,7 +96,7 @@ class PhysicsTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dataDir_;
+  test::TempDir dataDir_{"curbline-physics-test"};
   eng::Engine engine_;
   GameObject* ground_;
   std::vector<std::string> events_;
@@ -791,9 +782,9 @@ TEST_F(PhysicsTest, RaysAndContactsOnATriangleMeshPartNameThatPart) {
 // Determinism: a small stack pushed by script, run twice in fresh engines.
 
 std::uint64_t runStack(float pushScale) {
-  auto dir = freshDataDir();
+  const test::TempDir dir("curbline-physics-test");
   eng::EngineConfig config;
-  config.dataDir = dir;
+  config.dataDir = dir.path();
   std::uint64_t hash = 1469598103934665603ull;
   {
     eng::Engine engine(config);
@@ -836,7 +827,6 @@ std::uint64_t runStack(float pushScale) {
     }
     EXPECT_GT(spread, 1.f) << "the pushes must have knocked the stack about";
   }
-  std::filesystem::remove_all(dir);
   return hash;
 }
 

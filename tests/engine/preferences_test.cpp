@@ -23,6 +23,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using eng::PreferencesStore;
@@ -109,17 +110,8 @@ bool isDamagedCopyName(std::string_view name) {
 
 class PreferencesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    eng::setLogEcho(false);
-    char tmpl[] = "/tmp/prefs-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    eng::setLogEcho(true);
-  }
+  void SetUp() override { eng::setLogEcho(false); }
+  void TearDown() override { eng::setLogEcho(true); }
   fs::path dbFile() const { return dir_ / "preferences.db"; }
   std::vector<fs::path> damagedCopies() const {
     std::vector<fs::path> out;
@@ -128,7 +120,7 @@ class PreferencesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  test::TempDir dir_{"prefs-test"};
 };
 
 // --- Values survive a reopen with their type, and reads of the other type or absent keys give 0

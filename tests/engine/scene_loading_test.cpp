@@ -8,7 +8,9 @@
 
 #include "engine/scene_loader.h"
 #include "platform/asset_file.h"
+#include "platform/field_codec.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -282,8 +284,6 @@ TEST(SceneLoading, NoCreationHookRunsForAFailedLoad) {
 class PrefabFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("curbline-prefab-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "prefabs");
     std::filesystem::create_directories(dir_ / "scenes");
     std::ofstream(dir_ / "prefabs" / "widget.json") << R"({
@@ -291,8 +291,8 @@ class PrefabFixture : public ::testing::Test {
       "components": [{"type": "AllKinds", "fields": {"count": 1, "other": "Part", "label": "base"}}],
       "children": [{"name": "Part", "components": [{"type": "Target"}]}]})";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  test::TempDir root_{"curbline-prefab"};
+  const std::filesystem::path dir_ = root_ / "assets";
 };
 
 TEST_F(PrefabFixture, PrefabPathsResolveFromItsRootAndOverlaysApply) {
@@ -507,12 +507,11 @@ class Themes : public ::testing::TestWithParam<ThemeCase> {};
 
 TEST_P(Themes, NamesResolveThroughTheThemeFile) {
   const ThemeCase& c = GetParam();
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("curbline-theme-" + std::to_string(::getpid()) + "-" + c.name);
+  const test::TempDir dir("curbline-theme");
   std::filesystem::create_directories(dir / "ui");
   if (c.theme) std::ofstream(dir / "ui" / "theme.json") << c.theme;
   test::HarnessOptions o = withTypes();
-  o.assetsDir = dir;
+  o.assetsDir = dir.path();
   {
     test::Harness h(o);
     const bool ok = h.loadJson(
@@ -527,7 +526,6 @@ TEST_P(Themes, NamesResolveThroughTheThemeFile) {
       EXPECT_TRUE(h.log().contains(c.error)) << ::testing::PrintToString(h.log().lines());
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 constexpr const char* kTheme =
@@ -562,7 +560,7 @@ class RefusedFiles : public PrefabFixture, public ::testing::WithParamInterface<
 
 TEST_P(RefusedFiles, AreReportedAndTheCurrentSceneStays) {
   const RefusedFile& c = GetParam();
-  std::filesystem::path outside = dir_.string() + "-outside";
+  const std::filesystem::path outside = root_ / "outside";  // beside the assets folder
   std::filesystem::create_directories(outside);
   std::ofstream(outside / "Escaped.json") << R"({"objects": [{"name": "Escaped"}]})";
   c.setup(dir_, outside);
@@ -575,7 +573,6 @@ TEST_P(RefusedFiles, AreReportedAndTheCurrentSceneStays) {
   ASSERT_FALSE(h.log().lines().empty());
   const std::string last = h.log().lines().back();
   for (auto& word : c.mustMention) EXPECT_NE(last.find(word), std::string::npos) << last;
-  std::filesystem::remove_all(outside);
 }
 
 void writeSized(const std::filesystem::path& file, const std::string& json, std::size_t size) {

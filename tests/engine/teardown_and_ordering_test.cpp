@@ -1,5 +1,6 @@
 // Hooks that do unusual things while the engine tears down or walks its lists, and requests that
 // race each other. None may crash, free something still in use, or let an older request win.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +10,9 @@
 #include <thread>
 
 #include "engine/scene_loader.h"
+#include "platform/field_codec.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,7 +38,9 @@ struct Counter : eng::Component {
 TEST(TeardownHooks, AddingComponentsAndObjectsWhileTheSceneGoesIsHarmless) {
   test::Harness h;
   for (int i = 0; i < 3; ++i) {
-    auto* o = h.scene().createObject("O" + std::to_string(i));
+    // Not "O" + std::to_string(i): GCC 12 at -O3 takes the insert at the front of the temporary
+    // for a copy that may overlap itself, a false -Wrestrict that fails a Release build.
+    auto* o = h.scene().createObject(fmt::format("O{}", i));
     o->addComponent<Counter>();
     o->addComponent<OnTeardown>()->fn = [](OnTeardown& t) {
       t.gameObject().addComponent<Counter>();
@@ -168,8 +173,6 @@ TEST(MainThreadQueue, AJobThatThrowsIsLoggedAndTheRestRun) {
 class PrefabCycles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("curbline-cycle-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "prefabs");
     std::ofstream(dir_ / "prefabs" / "loop.json")
         << R"({"name": "Loop", "children": [{"prefab": "loop"}]})";
@@ -178,8 +181,7 @@ class PrefabCycles : public ::testing::Test {
     std::ofstream(dir_ / "prefabs" / "broken.json")
         << R"({"name": "Broken", "components": [{"type": "Nope"}]})";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  test::TempDir dir_{"curbline-cycle"};
 };
 
 TEST_F(PrefabCycles, APrefabThatIncludesItselfIsRefused) {

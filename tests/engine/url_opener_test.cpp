@@ -11,11 +11,13 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/host/url_opener.h"
 #include "platform/web_address.h"
 #include "support/harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -46,13 +48,14 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostAndNoSpacesOrControlCharacters) {
 
 class UrlOpener : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("curbline-url-opener-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
   void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-  fs::path root_;
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  test::TempDir root_{"curbline-url-opener"};
 };
 
 TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
@@ -60,17 +63,21 @@ TEST_F(UrlOpener, TheProgramGetsTheAddressAsOneArgumentAndNoShellEverReadsIt) {
   write(script, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
   ::chmod(script.c_str(), 0755);
   test::Harness h;
-  h.host().setUrlOpener(eng::makeUrlOpener(script.string()));
+  // Every address handed to the program, as the engine hands it over.
+  std::vector<std::string> started;
+  h.host().setUrlOpener(
+      [&started, open = eng::makeUrlOpener(script.string())](const std::string& url) {
+        started.push_back(url);
+        open(url);
+      });
   const std::string url = "https://example.org/$(touch%20pwned);`id`&x=1|y";
   h.engine().openUrl(url);
   h.engine().openUrl("file:///etc/passwd");
-  for (int i = 0; i < 200 && !fs::exists(record); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::ifstream in(record);
-  std::stringstream lines;
-  lines << in.rdbuf();
-  EXPECT_EQ(lines.str(), "1|" + url + "\n");
+  EXPECT_EQ(started, std::vector<std::string>{url}) << "a refused address starts nothing";
+  // The one program started writes its one line with one write.
+  for (int i = 0; i < 1000 && read(record).find('\n') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(read(record), "1|" + url + "\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
   EXPECT_TRUE(h.log().contains("URL: refused to open \"file:///etc/passwd\""));
   EXPECT_TRUE(h.log().contains("open url: " + url));

@@ -153,7 +153,8 @@ TEST_F(AdsServices, AFailedDependencyCheckStartsNoMessaging) {
   eng::PushMessage m;
   m.data = {{"k", "v"}};
   ASSERT_TRUE(messaging().drop(m));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A poll of the inbox, had messaging started, would have read it by the time the worker settles.
+  sandboxServices->core().worker().settle();
   h().step(5);
   EXPECT_FALSE(h().log().contains("Helmora Messaging Initialized"));
   EXPECT_FALSE(h().log().contains("Received a new message"));

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/scene_manager.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ const levels::EventTable kEvents = {{"fail", json::array({{{"target", "GameLogic
 
 class LevelFormat : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("curbline-levelfmt-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_ / "levels");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { std::filesystem::create_directories(dir_ / "levels"); }
   std::filesystem::path write(const std::string& name, const std::string& text) {
     auto p = dir_ / "levels" / (name + ".json");
     std::ofstream(p) << text;
@@ -44,7 +40,7 @@ class LevelFormat : public ::testing::Test {
   bool expand(const std::string& text, json& entry, std::string& error) {
     return levels::expandLevel(write("t", text), "L00", "Levels/L00", kEvents, entry, error);
   }
-  std::filesystem::path dir_;
+  test::TempDir dir_{"curbline-levelfmt"};
 };
 
 glm::vec3 position(const json& entry) {

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/text_metrics.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,14 +25,12 @@ class FontSearch : public ::testing::Test {
     if (!fs::is_regular_file(kInstalled / "DejaVuSans.ttf") ||
         !fs::is_regular_file(kInstalled / "DejaVuSans-Bold.ttf"))
       GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    root_ = fs::temp_directory_path() / ("curbline-fonts-" + std::to_string(getpid()));
     fs::create_directories(root_ / "empty");
     eng::setLogEcho(false);
   }
   void TearDown() override {
     eng::setFontDirectory({});  // the next user searches again, in the real environment
     eng::setLogEcho(true);
-    fs::remove_all(root_);
   }
   /// A data folder holding both faces in `folder` (a font folder below it).
   fs::path dataFolderWith(const std::string& name, const std::string& folder) {
@@ -41,7 +40,7 @@ class FontSearch : public ::testing::Test {
       fs::copy_file(kInstalled / f, dir / f);
     return root_ / name;
   }
-  fs::path root_;
+  test::TempDir root_{"curbline-fonts"};
 };
 
 TEST_F(FontSearch, TheFirstDataFolderThatHoldsTheFaceIsUsed) {

@@ -18,6 +18,7 @@
 #include "platform/object.h"
 #include "platform/render.h"
 #include "render/frame_data.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using eng::GameObject;
@@ -30,8 +31,6 @@ namespace {
 class FrameDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("cl-frame-data-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     eng::setLogEcho(false);
     eng::EngineConfig cfg;
     cfg.dataDir = dir_;
@@ -41,8 +40,6 @@ class FrameDataTest : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     eng::setLogEcho(true);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   eng::Scene& scene() { return engine_->scene(); }
@@ -72,7 +69,7 @@ class FrameDataTest : public ::testing::Test {
   }
   render::FrameData gather() { return render::gatherFrame(*engine_, 1280, 720, 1024); }
 
-  fs::path dir_;
+  test::TempDir dir_{"cl-frame-data"};
   std::unique_ptr<eng::Engine> engine_;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "render/screenshot.h"
 #include "support/blocked_writes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(Screenshot, AFullDiskIsReportedAndLeavesNoFile) {
   eng::setLogEcho(false);
-  const fs::path dir = fs::temp_directory_path() / ("curbline-png-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test::TempDir dir("curbline-png");
   render::Image image;
   image.width = image.height = 64;
   image.rgba.assign(64 * 64 * 4, 0x80);
@@ -30,7 +30,6 @@ TEST(Screenshot, AFullDiskIsReportedAndLeavesNoFile) {
   EXPECT_EQ(run.output.rfind("refused|no file|RENDER: cannot write screenshot", 0), 0u)
       << run.output;
   EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
-  fs::remove_all(dir);
   eng::setLogEcho(true);
 }
 

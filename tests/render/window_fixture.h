@@ -16,6 +16,7 @@
 #include "platform/host/window.h"
 #include "platform/log.h"
 #include "render/gl_renderer.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -24,9 +25,6 @@ class WindowFixture : public ::testing::Test {
   /// Opens the window; skips the test when there is no display or no GL context.
   void openWindow(int width, int height, bool gles = false) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY; run under xvfb-run";
-    dir_ =
-        std::filesystem::temp_directory_path() / ("cl-window-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     eng::setLogEcho(false);
     eng::EngineConfig cfg;
     cfg.dataDir = dir_;
@@ -43,12 +41,10 @@ class WindowFixture : public ::testing::Test {
     window_.reset();
     engine_.reset();
     eng::setLogEcho(true);
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
   eng::LogCapture glLog_;
-  std::filesystem::path dir_;
+  TempDir dir_{"cl-window-test"};
   std::unique_ptr<eng::Engine> engine_;
   std::unique_ptr<render::Window> window_;
 };

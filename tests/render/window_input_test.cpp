@@ -22,6 +22,7 @@
 #include "platform/render.h"
 #include "render/screenshot.h"
 #include "render/window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -416,8 +417,9 @@ TEST(SoftwareRasterThreads, FollowTheCoresTheProcessMayRunOn) {
   if (display && *display && !std::getenv("LP_NUM_THREADS")) {
     ASSERT_TRUE(pin(1));
     eng::setLogEcho(false);
+    const test::TempDir data("cl-raster-threads");
     eng::EngineConfig cfg;
-    cfg.dataDir = fs::temp_directory_path() / ("cl-raster-threads-" + std::to_string(::getpid()));
+    cfg.dataDir = data;
     {
       eng::Engine engine(cfg);
       render::WindowOptions o;
@@ -428,8 +430,6 @@ TEST(SoftwareRasterThreads, FollowTheCoresTheProcessMayRunOn) {
     }
     eng::setLogEcho(true);
     ::unsetenv("LP_NUM_THREADS");
-    std::error_code ec;
-    fs::remove_all(cfg.dataDir, ec);
   }
   sched_setaffinity(0, sizeof allowed, &allowed);
 }
@@ -441,7 +441,7 @@ TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
   std::string savedWayland = wayland ? wayland : "";
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  auto dir = fs::temp_directory_path() / ("cl-nodisplay-" + std::to_string(::getpid()));
+  const test::TempDir dir("cl-nodisplay");
   {
     eng::setLogEcho(false);
     eng::LogCapture log;
@@ -458,8 +458,6 @@ TEST(NoDisplay, MakeWindowSaysSoOnceAndReturnsNull) {
   }
   if (!saved.empty()) ::setenv("DISPLAY", saved.c_str(), 1);
   if (!savedWayland.empty()) ::setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
+#include "support/temp_dir.h"
 
 // fsync and rename stand in for the C library's in this test program and record, while asked to,
 // what they were called on; they then do what the C library does.
@@ -101,17 +102,9 @@ class RemoteConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::setLogEcho(false);
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("curbline-remote-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "data");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-    eng::setLogEcho(true);
-  }
+  void TearDown() override { eng::setLogEcho(true); }
 
   fs::path dataDir() const { return dir_ / "data"; }
 
@@ -136,7 +129,7 @@ class RemoteConfigTest : public ::testing::Test {
     return run([&](auto done) { c.activateAsync(std::move(done)); });
   }
 
-  fs::path dir_;
+  test::TempDir dir_{"curbline-remote"};
   eng::MainThreadQueue queue_;
 };
 
@@ -505,7 +498,7 @@ TEST_F(RemoteConfigTest, FileSources) {
       {"file url", good, "file://{doc}", 65536, ""},
       {"file url with host", good, "file://localhost{doc}", 65536, ""},
       {"missing file", good, "{doc}.missing", 65536, "no such file"},
-      {"directory", good, dir_.string(), 65536, "not a regular file"},
+      {"directory", good, dir_.path().string(), 65536, "not a regular file"},
       {"relative file url", good, "file://doc.json", 65536, "absolute path"},
       {"other scheme", good, "ftp://127.0.0.1/doc.json", 65536, "unsupported scheme"},
       {"empty source", good, "", 65536, "no source"},

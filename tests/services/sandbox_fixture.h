@@ -11,6 +11,7 @@
 
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
+#include "platform/host/service_backends.h"
 #include "platform/settings.h"
 #include "services/sandbox_services.h"
 #include "support/harness.h"
@@ -24,7 +25,7 @@ class SandboxTest : public ::testing::Test {
     harness.reset();
     HarnessOptions options;
     options.setup = [this, tweak](eng::Engine& e) {
-      eng::SettingsResult r = eng::loadSettings(e.assetsDir(), {});
+      eng::SettingsResult r = eng::loadSettings(e.assetsDir(), {}, eng::serviceIdForms());
       ASSERT_TRUE(r.settings) << r.error;
       settings = *r.settings;
       if (tweak) tweak(settings);

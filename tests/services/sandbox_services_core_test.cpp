@@ -3,6 +3,7 @@
 // tasks as the settings say and issues a token that is kept nowhere.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,10 +14,12 @@
 
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
+#include "services/background_worker.h"
 #include "services/json_lines_file.h"
 #include "services/push_message_file.h"
 #include "services/sandbox_fixture.h"
 #include "services/sandbox_services_core.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -91,15 +94,14 @@ TEST_F(ServicesCore, ACaughtExceptionIsRecordedWithItsTypeMessageAndStack) {
 }
 
 TEST(JsonLinesFile, MovesAsideAFullFileAndStartsANewOne) {
-  const fs::path dir = fs::temp_directory_path() / ("cl-lines-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const test::TempDir root("cl-lines");
+  const fs::path dir = root / "records";  // made by the first append
   eng::JsonLinesFile file(dir / "log.jsonl", 20);
   EXPECT_TRUE(file.append(R"({"n":1})"));
   EXPECT_TRUE(file.append(R"({"n":2})"));
   EXPECT_TRUE(file.append(R"({"n":3})"));
   EXPECT_EQ(jsonLines(dir / "log.jsonl").size(), 1u);
   EXPECT_EQ(jsonLines(dir / "log.jsonl.1").size(), 2u);
-  fs::remove_all(dir);
 }
 
 TEST_F(ServicesCore, TasksEndAsTheSettingsSayOnTheMainThread) {
@@ -148,7 +150,8 @@ TEST_F(ServicesCore, InboxMessagesWaitForAHandlerAndEndUpDeliveredOrRejected) {
       << R"({"notification": {"title": "Hi", "body": "There"}, "data": {"z": "1", "a": "2"}})";
   std::ofstream(inbox / "b-bad.json") << R"({"notification": 3})";
   std::ofstream(inbox / "c-ignored.txt") << "not a message";
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // A poll of the inbox, had one started, would have read it by the time the worker settles.
+  core().worker().settle();
   EXPECT_TRUE(fs::exists(inbox / "a-good.json")) << "nobody listens yet: the message waits";
 
   std::vector<eng::PushMessage> received;
@@ -284,6 +287,27 @@ TEST_F(ServicesCore, TheTokenFollowsItsSwitchWhichOutlivesTheRun) {
   eng::BackgroundWorker worker;
   eng::sandbox::SandboxMessaging nextRun(dataDir(), engine().mainThread(), {}, worker);
   EXPECT_FALSE(nextRun.tokenRegistrationOnInitEnabled()) << "the switch persists";
+}
+
+// What the inbox tests lean on to show that nothing was read: settling waits for the jobs posted
+// before it and for one periodic run that starts after it.
+TEST(BackgroundWorker, SettlesOnceQueuedJobsAndTheNextPeriodicRunHaveRun) {
+  eng::BackgroundWorker worker;
+  worker.settle();  // nothing to wait for
+  std::atomic<int> jobs{0}, periodic{0};
+  for (int i = 0; i < 3; ++i)
+    worker.post([&] {
+      std::this_thread::yield();
+      ++jobs;
+    });
+  worker.settle();
+  EXPECT_EQ(jobs, 3);
+  worker.every(0.01, [&] { ++periodic; });
+  for (int round = 0; round < 3; ++round) {
+    const int before = periodic;
+    worker.settle();
+    EXPECT_GT(periodic, before) << "round " << round;
+  }
 }
 
 TEST(PushMessageFile, ReadsWhatAMessageMayHoldAndRefusesTheRest) {

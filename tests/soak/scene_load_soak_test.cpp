@@ -20,6 +20,7 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/scene_manager.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -60,9 +61,7 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
   std::sort(scenes.begin(), scenes.end());
   ASSERT_FALSE(scenes.empty());
 
-  char pattern[] = "/tmp/curbline-soak-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
+  const test::TempDir root("curbline-soak");
   Counts warm{}, end{};
   {
     app::Options options;
@@ -103,8 +102,6 @@ TEST(SceneLoadSoak, AThousandLoadsKeepMemoryDescriptorsAndThreadsFlat) {
     }
     end = counts();
   }
-  std::error_code ec;
-  fs::remove_all(root, ec);
 
   std::printf(
       "%d scene loads soaked: peak RSS %ld kB after the warm-up, %ld kB after all; %d -> %d file "

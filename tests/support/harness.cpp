@@ -1,21 +1,11 @@
 #include "support/harness.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "platform/reflect.h"
 #include "platform/ui.h"
 
 namespace test {
-namespace {
-
-std::filesystem::path makeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "curbline-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
-}  // namespace
 
 eng::GameObject* findAnyObject(eng::Scene& scene, const std::string& path) {
   std::size_t slash = path.find('/');
@@ -28,21 +18,17 @@ eng::GameObject* findAnyObject(eng::Scene& scene, const std::string& path) {
   return nullptr;
 }
 
-Harness::Harness(HarnessOptions options) : dataDir_(makeTempDir()), frameDt_(options.frameDt) {
+Harness::Harness(HarnessOptions options) : frameDt_(options.frameDt) {
   eng::setLogEcho(std::getenv("CURBLINE_TEST_ECHO") != nullptr);
   eng::EngineConfig config;
   config.assetsDir = options.assetsDir;
-  config.dataDir = dataDir_;
+  config.dataDir = dataDir_.path();
   config.headless = true;
   engine_ = std::make_unique<eng::Engine>(config);
   if (options.setup) options.setup(*engine_);
 }
 
-Harness::~Harness() {
-  engine_.reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir_, ec);
-}
+Harness::~Harness() = default;
 
 bool Harness::load(const std::string& name) {
   return engine_->scenes().loadImmediately(name);

@@ -12,6 +12,7 @@
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/preferences.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -34,7 +35,7 @@ class Harness {
   eng::Scene& scene() { return engine_->scene(); }
   eng::PreferencesStore& prefs() { return engine_->prefs(); }
   eng::LogCapture& log() { return log_; }
-  const std::filesystem::path& dataDir() const { return dataDir_; }
+  const std::filesystem::path& dataDir() const { return dataDir_.path(); }
 
   /// Loads a scene by name (assets/scenes/<name>.json or a source added with addScene).
   bool load(const std::string& name);
@@ -64,7 +65,7 @@ class Harness {
   void tap(const std::string& path);
 
  private:
-  std::filesystem::path dataDir_;
+  TempDir dataDir_;  ///< declared first, so it outlives the engine
   eng::LogCapture log_;
   float frameDt_;
   std::unique_ptr<eng::Engine> engine_;

@@ -14,9 +14,11 @@
 #include <tuple>
 
 #include "platform/asset_file.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/vehicle_controls.h"
+#include "support/temp_dir.h"
 #include "vehiclekit/vehicle_physics.h"
 #include "vehiclekit/vehicle_scene.h"
 
@@ -678,17 +680,13 @@ TEST(ChaseCameraViews, NextViewCyclesFourModes) {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-struct TempDir {
-  TempDir() {
-    std::string p = (std::filesystem::temp_directory_path() / "vehicle-test-XXXXXX").string();
-    dir = mkdtemp(p.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(dir); }
+// An assets folder of the test's own.
+struct TempAssets : test::TempDir {
+  TempAssets() : test::TempDir("vehicle-test") {}
   void write(const std::string& rel, const std::string& text) const {
-    std::filesystem::create_directories((dir / rel).parent_path());
-    std::ofstream(dir / rel) << text;
+    std::filesystem::create_directories((path() / rel).parent_path());
+    std::ofstream(path() / rel) << text;
   }
-  std::filesystem::path dir;
 };
 
 TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
@@ -726,12 +724,12 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
       {nullptr, ": no such file", ControllerType::Mobile, InterfaceType::Dashboard, false},
   };
   for (const auto& k : cases) {
-    TempDir tmp;
+    TempAssets tmp;
     if (k.text) tmp.write("vehicle-settings.json", k.text);
     VehicleSettings::reset();
     eng::LogCapture log;
     test::HarnessOptions o = vehicleOptions();
-    o.assetsDir = tmp.dir;
+    o.assetsDir = tmp.path();
     test::Harness h(o);
     VehicleSettings& s = VehicleSettings::instance(h.engine());
     const std::string what = k.text ? std::string(k.text).substr(0, 80) : "(missing)";
@@ -743,7 +741,7 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
       if (l.rfind("VEHICLE: ", 0) == 0) lines.push_back(l);
     ASSERT_EQ(lines.size(), k.refusal ? 1u : 0u) << what;
     if (k.refusal) {
-      const std::string start = "VEHICLE: " + (tmp.dir / "vehicle-settings.json").string();
+      const std::string start = "VEHICLE: " + (tmp.path() / "vehicle-settings.json").string();
       EXPECT_EQ(lines[0].rfind(start + k.refusal, 0), 0u) << lines[0];
     }
     // Held for the run: a change sticks and the file is not read again.
@@ -758,20 +756,20 @@ TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
 // switch, which has no engine at hand, may come before any vehicle; and a run on another folder
 // reads that folder's file.
 TEST(VehicleSettingsFile, ComeFromTheEnginesFolderWhoeverAsksFirst) {
-  TempDir keyboard, noDashboard;
+  TempAssets keyboard, noDashboard;
   keyboard.write("vehicle-settings.json", R"({"controllerType": "keyboard"})");
   noDashboard.write("vehicle-settings.json", R"({"interfaceType": "none"})");
   VehicleSettings::reset();
   {
     test::HarnessOptions o = vehicleOptions();
-    o.assetsDir = keyboard.dir;
+    o.assetsDir = keyboard.path();
     test::Harness h(o);
     vehiclekit::MobileButtons::ChangeController(2);
     EXPECT_EQ(VehicleSettings::instance(h.engine()).controllerType, ControllerType::Keyboard);
     EXPECT_TRUE(VehicleSettings::instance(h.engine()).wheelSteering) << "the switch holds";
   }
   test::HarnessOptions o = vehicleOptions();
-  o.assetsDir = noDashboard.dir;
+  o.assetsDir = noDashboard.path();
   test::Harness h(o);
   EXPECT_EQ(VehicleSettings::instance().interfaceType, InterfaceType::None);
   EXPECT_EQ(VehicleSettings::instance(h.engine()).controllerType, ControllerType::Mobile);
@@ -840,11 +838,11 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
        "field tuning"},
   };
   for (const auto& k : cases) {
-    TempDir tmp;
+    TempAssets tmp;
     tmp.write(std::string("prefabs/") + k.prefab + ".json", k.text);
     tmp.write("vehicle-settings.json", "{}");
     test::HarnessOptions o = vehicleOptions();
-    o.assetsDir = tmp.dir;
+    o.assetsDir = tmp.path();
     test::Harness h(o);
     const bool loaded = h.loadJson(
         "Bad", scene({ground(), R"({"prefab": ")" + std::string(k.prefab) + R"(", "name": ")" +
@@ -900,9 +898,9 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
       {"{\"massKg\": 1e309}", "massKg: 1e309 is beyond the range of a number (a double)"},
   };
   for (const auto& c : cases) {
-    TempDir tmp;
+    TempAssets tmp;
     tmp.write("vehicles/sedan.json", c.text);
-    const auto file = tmp.dir / "vehicles" / "sedan.json";
+    const auto file = tmp.path() / "vehicles" / "sedan.json";
     VehicleTuning t;
     std::string error;
     EXPECT_FALSE(loadTuningFile(file, t, error)) << c.error;
@@ -912,23 +910,23 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
 }
 
 TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
-  TempDir tmp;
+  TempAssets tmp;
   std::ifstream prefab(std::filesystem::path(CL_SOURCE_DIR) / "assets/prefabs/sedan.json");
   tmp.write("prefabs/sedan.json", std::string(std::istreambuf_iterator<char>(prefab), {}));
   tmp.write("vehicles/sedan.json", R"({"maxRpm": "fast"})");
   tmp.write("vehicle-settings.json", "{}");
   test::HarnessOptions o = vehicleOptions();
-  o.assetsDir = tmp.dir;
+  o.assetsDir = tmp.path();
   test::Harness h(o);
   EXPECT_FALSE(h.loadJson("Bad", scene({ground(), car("sedan", "Car")})));
-  EXPECT_TRUE(
-      h.log().contains((tmp.dir / "vehicles/sedan.json").string() + ": maxRpm: expected a number"))
+  EXPECT_TRUE(h.log().contains((tmp.path() / "vehicles/sedan.json").string() +
+                               ": maxRpm: expected a number"))
       << ::testing::PrintToString(h.log().lines());
   VehicleTuning t;
   std::string error;
-  EXPECT_FALSE(loadStockTuning(tmp.dir, "../vehicles/sedan", t, error));
+  EXPECT_FALSE(loadStockTuning(tmp.path(), "../vehicles/sedan", t, error));
   EXPECT_NE(error.find("is not a plain name"), std::string::npos) << error;
-  EXPECT_TRUE(loadStockTuning(tmp.dir, "suv", t, error))
+  EXPECT_TRUE(loadStockTuning(tmp.path(), "suv", t, error))
       << "a folder without it uses the stock one";
   EXPECT_EQ(t.name, "suv");
 }

@@ -4,6 +4,7 @@
 
 #include "game/shared/remote_flags.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 

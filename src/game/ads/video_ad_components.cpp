@@ -2,6 +2,7 @@
 
 #include "game/shared/coins.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/scene.h"

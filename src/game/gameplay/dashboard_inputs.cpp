@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 
 namespace {

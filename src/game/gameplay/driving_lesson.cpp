@@ -8,6 +8,7 @@
 #include "game/shared/gameplay_roles.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/vehicle.h"

@@ -11,8 +11,10 @@
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"
+#include "game/shared/sound_switch.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -356,14 +358,10 @@ eng::Routine GameManager::exitPauseLater(unsigned pause) {
 
 void GameManager::applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
                               float onVolume) {
-  if (!toggle) {
+  // The pause screen's switches change on a click, so a missing one is worth a line.
+  if (!game::applySwitch(engine().prefs(), toggle, key, source, onVolume))
     eng::Log::error("GAME: the " + std::string(key) +
                     " toggle is not set; the switch is unchanged");
-    return;
-  }
-  const bool on = toggle->isOn();
-  engine().prefs().setFloat(key, on ? 1.f : 0.f);
-  if (source) source->setVolume(on ? onVolume : 0.f);
 }
 
 void GameManager::OnMusicChange() {

@@ -7,6 +7,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/animator.h"
 #include "platform/color.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/physics.h"

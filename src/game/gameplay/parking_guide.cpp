@@ -9,6 +9,7 @@
 #include "game/gameplay/level_triggers.h"
 #include "game/gameplay/parking_aids.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -7,6 +7,7 @@
 #include "game/shared/scene_names.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 

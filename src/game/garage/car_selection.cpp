@@ -12,6 +12,7 @@
 #include "game/shared/scene_names.h"
 #include "platform/ad_networks.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"

@@ -4,6 +4,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/trigonometric.hpp>
 
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/render.h"
 #include "platform/scene.h"

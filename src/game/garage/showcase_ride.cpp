@@ -8,6 +8,7 @@
 #include "game/shared/pref_keys.h"
 #include "game/shared/scene_names.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/input.h"
 #include "platform/input_bindings.h"
 #include "platform/scene.h"

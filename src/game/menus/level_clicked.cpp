@@ -3,6 +3,7 @@
 #include "game/shared/loading_overlay.h"
 #include "game/shared/scene_names.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 
 namespace {

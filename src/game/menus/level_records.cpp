@@ -4,6 +4,7 @@
 
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"

@@ -6,8 +6,10 @@
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
 #include "game/shared/scene_names.h"
+#include "game/shared/sound_switch.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
@@ -127,17 +129,9 @@ void MainMenu::start() {
 void MainMenu::update() {
   auto& prefs = engine().prefs();
   if (auto* t = scoreText.get()) t->setText(std::to_string(prefs.getInt(game::keys::kTotalScore)));
-  applySwitch(musicToggle.get(), game::keys::kMusic, backGroundMusic.get(), musicVol);
-  applySwitch(soundToggle.get(), game::keys::kSound, sound.get(), soundVol);
+  game::applySwitch(prefs, musicToggle.get(), game::keys::kMusic, backGroundMusic.get(), musicVol);
+  game::applySwitch(prefs, soundToggle.get(), game::keys::kSound, sound.get(), soundVol);
   rewardClock();
-}
-
-void MainMenu::applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
-                           float onVolume) {
-  if (!toggle) return;
-  const bool on = toggle->isOn();
-  engine().prefs().setFloat(key, on ? 1.f : 0.f);
-  if (source) source->setVolume(on ? onVolume : 0.f);
 }
 
 void MainMenu::PlaySound() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/audio_source.h"
@@ -99,8 +98,6 @@ class MainMenu : public eng::Component {
   void update() override;
 
  private:
-  void applySwitch(eng::Toggle* toggle, std::string_view key, eng::AudioSource* source,
-                   float onVolume);
   void openLink(std::string eng::Settings::Links::*address, const char* what);
   void rewardClock();
   void refreshRewardContainers();

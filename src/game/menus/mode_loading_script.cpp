@@ -6,6 +6,7 @@
 #include "game/shared/ads_calls.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/preferences.h"
 

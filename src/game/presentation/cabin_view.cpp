@@ -1,6 +1,7 @@
 #include "game/presentation/cabin_view.h"
 
 #include "game/presentation/vehicle_rig.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/render.h"
 

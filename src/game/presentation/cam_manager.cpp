@@ -4,6 +4,7 @@
 
 #include "game/presentation/orbit_camera.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

@@ -2,6 +2,7 @@
 
 #include "game/shared/control_scheme.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/object.h"
 #include "platform/ui.h"
 

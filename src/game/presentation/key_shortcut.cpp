@@ -1,6 +1,7 @@
 #include "game/presentation/key_shortcut.h"
 
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/object.h"

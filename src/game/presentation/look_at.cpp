@@ -1,5 +1,6 @@
 #include "game/presentation/look_at.h"
 
+#include "platform/field_codec.h"
 #include "platform/object.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "game/presentation/station_cameras.h"
 
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

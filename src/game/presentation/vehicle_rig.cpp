@@ -5,6 +5,7 @@
 
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/preferences.h"

@@ -4,6 +4,7 @@
 
 #include "platform/color.h"
 #include "platform/engine.h"
+#include "platform/field_codec.h"
 #include "platform/log.h"
 #include "platform/object.h"
 

@@ -1,6 +1,7 @@
 /// The outside services as the host provides them to an engine (implemented in src/services/):
-/// the remote-configuration client, the sandbox ad networks and services core, and the ad
-/// networks that never start; and the one hold on the engine a service's full-screen view needs.
+/// the forms of their ids in the settings, the remote-configuration client, the sandbox ad
+/// networks and services core, and the ad networks that never start; and the one hold on the
+/// engine a service's full-screen view needs.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +23,10 @@ class Engine;
 std::shared_ptr<RemoteConfig> makeRemoteConfigClient(std::string source,
                                                      std::filesystem::path dataDir,
                                                      MainThreadQueue& queue);
+
+/// The forms of the ids and keys in the settings, as the ad networks define them; the app reads
+/// the settings with them (eng::loadSettings).
+SettingsIdForms serviceIdForms();
 
 /// Provides the three ad networks, unstarted, under their interface types.
 void provideUnstartedAdNetworks(Services& services);

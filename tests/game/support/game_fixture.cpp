@@ -10,6 +10,7 @@
 #include "game/support/scene_entries.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/host/service_backends.h"
 #include "platform/object.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -192,7 +193,7 @@ Harness& GameTest::open(int memoryMB, bool sandbox,
     game::registerComponents(r);
     addTestClips(e);
     eng::host(e).device().setSystemMemoryMB(memoryMB);
-    eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {});
+    eng::SettingsResult shipped = eng::loadSettings(e.assetsDir(), {}, eng::serviceIdForms());
     EXPECT_TRUE(shipped.settings) << shipped.error;
     settings = std::make_shared<eng::Settings>(shipped.settings.value_or(eng::Settings{}));
     if (tweak) tweak(*settings);
