@@ -23,6 +23,8 @@ constexpr std::pair<std::string_view, TextureKind> kTextureNames[] = {
     {"stripes", TextureKind::Stripes},
     {"checker", TextureKind::Checker},
     {"text", TextureKind::Text},
+    {"leaves", TextureKind::Leaves},
+    {"paint", TextureKind::Paint},
 };
 
 // Names or, for hand-written data, the enum's number; the error lists what is accepted.
@@ -67,9 +69,10 @@ bool FieldCodec<Primitive>::decode(const FieldValue& v, Primitive& out, ResolveC
 
 bool FieldCodec<TextureKind>::decode(const FieldValue& v, TextureKind& out, ResolveContext&,
                                      std::string& err) {
-  return decodeNamed(v, out, 9, textureKindFromName,
-                     "none, asphalt, paintedlines, grass, concrete, brick, stripes, checker, text",
-                     err);
+  return decodeNamed(
+      v, out, 11, textureKindFromName,
+      "none, asphalt, paintedlines, grass, concrete, brick, stripes, checker, text, leaves, paint",
+      err);
 }
 
 bool FieldCodec<LightType>::decode(const FieldValue& v, LightType& out, ResolveContext&,
@@ -80,6 +83,17 @@ bool FieldCodec<LightType>::decode(const FieldValue& v, LightType& out, ResolveC
     return std::nullopt;
   };
   return decodeNamed(v, out, 2, parse, "directional, point", err);
+}
+
+bool FieldCodec<Skyline>::decode(const FieldValue& v, Skyline& out, ResolveContext&,
+                                 std::string& err) {
+  auto parse = [](std::string_view n) -> std::optional<Skyline> {
+    if (n == "none") return Skyline::None;
+    if (n == "hills") return Skyline::Hills;
+    if (n == "town") return Skyline::Town;
+    return std::nullopt;
+  };
+  return decodeNamed(v, out, 3, parse, "none, hills, town", err);
 }
 
 glm::mat4 Camera::viewMatrix() const {
@@ -152,10 +166,18 @@ void Light::reflect(TypeBuilder<Light>& t) {
       .field("ambient", &Light::ambient);
 }
 
+void Sky::reflect(TypeBuilder<Sky>& t) {
+  t.field("zenith", &Sky::zenith)
+      .field("horizon", &Sky::horizon)
+      .field("clouds", &Sky::clouds)
+      .field("skyline", &Sky::skyline);
+}
+
 void registerRenderComponents(Registry& registry) {
   registry.add<Camera>("Camera");
   registry.add<MeshRenderer>("MeshRenderer");
   registry.add<Light>("Light");
+  registry.add<Sky>("Sky");
 }
 
 }  // namespace eng

@@ -20,7 +20,8 @@ namespace eng {
 class Engine;
 
 /// Procedural textures. Scene files name them in lower case: "none", "asphalt", "paintedlines",
-/// "grass", "concrete", "brick", "stripes", "checker", "text".
+/// "grass", "concrete", "brick", "stripes", "checker", "text", "leaves", "paint". Paint is for
+/// painted lines on a plane: the colour alone, drawn with edges filtered to the pixel (blended).
 enum class TextureKind {
   None,
   Asphalt,
@@ -30,12 +31,18 @@ enum class TextureKind {
   Brick,
   Stripes,
   Checker,
-  Text
+  Text,
+  Leaves,
+  Paint
 };
 std::string_view textureKindName(TextureKind k);
 std::optional<TextureKind> textureKindFromName(std::string_view name);
 
 enum class LightType { Directional, Point };
+
+/// What stands on the horizon all round behind a Sky: nothing, rolling hills, or hills with a
+/// town's silhouette across part of the way round. Scene files write "none", "hills", "town".
+enum class Skyline { None, Hills, Town };
 
 /// Surface appearance. Every MeshRenderer holds its own copy, so changing one renderer's colour
 /// never changes another's. The texture is multiplied by `color`; a Text texture instead paints
@@ -111,7 +118,23 @@ class Light : public Component {
   static void reflect(TypeBuilder<Light>& t);
 };
 
-/// Adds "Camera", "MeshRenderer" and "Light" to the registry.
+/// The world's surroundings, drawn behind everything else in place of the camera's background
+/// colour: a dome whose colour runs from `zenith` overhead to `horizon`, with haze along the
+/// horizon, the glow and disc of the scene's sun, a layer of clouds and a distant skyline all
+/// round, at an infinite distance (it never moves with the camera's position, only its turning).
+/// The first active Sky of the active scene draws, for a perspective camera only; while it draws,
+/// fog takes its horizon colour, so that far ground melts into the skyline's haze.
+class Sky : public Component {
+ public:
+  Color zenith{0.27f, 0.5f, 0.84f, 1.f};
+  Color horizon{0.74f, 0.82f, 0.9f, 1.f};
+  float clouds = 0.45f;  ///< cover: 0 a clear sky, 1 overcast
+  Skyline skyline = Skyline::Hills;
+
+  static void reflect(TypeBuilder<Sky>& t);
+};
+
+/// Adds "Camera", "MeshRenderer", "Light" and "Sky" to the registry.
 void registerRenderComponents(Registry& registry);
 
 // Scene files write the enums as lower-case names; a number is accepted too.
@@ -124,6 +147,11 @@ template <>
 struct FieldCodec<TextureKind> {
   static const char* kind() { return "texture name"; }
   static bool decode(const FieldValue& v, TextureKind& out, ResolveContext&, std::string& err);
+};
+template <>
+struct FieldCodec<Skyline> {
+  static const char* kind() { return "skyline name"; }
+  static bool decode(const FieldValue& v, Skyline& out, ResolveContext&, std::string& err);
 };
 template <>
 struct FieldCodec<LightType> {

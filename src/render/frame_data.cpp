@@ -58,6 +58,7 @@ struct BatchKey {
 struct Sorted {
   float distance;  ///< from the camera to the instance's centre
   InstanceData data;
+  bool grounds = false;  ///< an opaque caster that lays a contact patch where it meets a floor
 };
 using Groups = std::map<BatchKey, std::vector<Sorted>>;
 
@@ -92,7 +93,10 @@ void flatten(Groups& groups, std::vector<InstanceData>& out, std::vector<Batch>&
     b.transparent = p.key->transparent;
     b.first = out.size();
     b.count = p.list->size();
-    for (const Sorted& i : *p.list) out.push_back(i.data);
+    for (const Sorted& i : *p.list) {
+      out.push_back(i.data);
+      b.emissive = b.emissive || glm::vec3(i.data.emissive) != glm::vec3(0.f);
+    }
     batches.push_back(std::move(b));
   }
 }
@@ -287,6 +291,21 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
     f.ambient = glm::vec3(toVec(sun->ambient));
     f.shadows = sun->shadows && quality.shadows && sun->intensity > 0.f;
   }
+  if (cam->perspective) {
+    for (eng::Sky* sky : engine.findObjectsOfType<eng::Sky>()) {
+      if (!sky->isActiveAndEnabled()) continue;
+      f.sky.on = true;
+      f.sky.params.zenith = glm::vec3(toVec(sky->zenith));
+      f.sky.params.horizon = glm::vec3(toVec(sky->horizon));
+      f.sky.params.toSun = -f.sunDirection;
+      f.sky.params.sunColor = f.sunColor;
+      f.sky.params.skyline = sky->skyline;
+      f.sky.cover = std::isfinite(sky->clouds) ? std::clamp(sky->clouds, 0.f, 1.f) : 0.f;
+      f.fogColor = glm::vec4(f.sky.params.horizon, 1.f);
+      f.background = f.fogColor;
+      break;
+    }
+  }
   if (f.shadows) {
     float distance = std::min(cam->farClip, kShadowDistance);
     f.lightViewProjection = fitShadowBox(f.viewProjection, cam->nearClip, cam->farClip, distance,
@@ -319,6 +338,7 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
   };
   std::vector<CasterBox> casterBoxes;
   std::vector<PlaneReceiver> planes;
+  std::vector<Floor> floors;
   for (MeshRenderer* r : engine.findObjectsOfType<MeshRenderer>()) {
     if (!r->isActiveAndEnabled()) continue;
     glm::vec3 pos = r->transform().position();
@@ -358,9 +378,13 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
         glm::vec4(r->emissive.r, r->emissive.g, r->emissive.b, r->receiveShadows ? 1.f : 0.f);
     d.uvTransform = {r->textureScale.x, r->textureScale.y, r->textureOffset.x, r->textureOffset.y};
 
-    bool transparent = r->color.a < 0.999f;
+    // Paint is filtered at its edges, so it blends; on anything but a plane it is plain colour.
+    eng::TextureKind kind = r->texture;
+    if (kind == eng::TextureKind::Paint && r->primitive != Primitive::Plane)
+      kind = eng::TextureKind::None;
+    bool transparent = r->color.a < 0.999f || kind == eng::TextureKind::Paint;
     BatchKey key{transparent,
-                 {r->texture, r->texture == eng::TextureKind::Text ? r->text : std::string()},
+                 {kind, kind == eng::TextureKind::Text ? r->text : std::string()},
                  mk,
                  {r->textColor.r, r->textColor.g, r->textColor.b, r->textColor.a}};
     if (r->texture != eng::TextureKind::Text)
@@ -368,9 +392,13 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
     else
       key.texture.decalWidth = decalWidthFor(*r);
     if (view.intersectsSphere(center, radius)) {
-      visible[key].push_back({glm::length(center - f.cameraPosition), d});
+      bool grounds = r->castShadows && !transparent && r->primitive != Primitive::Plane;
+      visible[key].push_back({glm::length(center - f.cameraPosition), d, grounds});
+      glm::vec3 up = glm::normalize(nm[1]);
       if (r->primitive == Primitive::Plane && r->receiveShadows && !transparent)
-        planes.push_back({center, glm::normalize(nm[1])});
+        planes.push_back({center, up});
+      if (r->primitive == Primitive::Plane && !transparent && up.y > 0.99f)
+        floors.push_back({glm::inverse(model), center.y});
     } else {
       ++f.culled;
     }
@@ -393,6 +421,25 @@ FrameData gatherFrame(eng::Engine& engine, int width, int height, int shadowMapS
       casterBoxes.push_back({model, half});
     }
   }
+  const float shade = f.shadows ? kContactShade : kContactShadeUnshadowed;
+  for (auto& [key, list] : visible) {
+    if (key.mesh.primitive == Primitive::Plane || key.transparent) continue;
+    glm::vec3 half = eng::primitiveScalesWithSize(key.mesh.primitive) ? glm::vec3(0.5f)
+                                                                      : key.mesh.params.size * 0.5f;
+    for (Sorted& item : list) {
+      std::optional<Contact> c = contactWith(floors, item.data.model, half);
+      if (!c) continue;
+      item.data.ground = footShade(*c);
+      // A patch for what stands broad on the floor; small parts (a hub, a plate) only darken.
+      if (item.grounds && glm::length(c->axisU) * glm::length(c->axisV) > kContactMinArea)
+        f.contacts.push_back(contactPatch(*c, shade));
+    }
+  }
+  // The broadest first: where patches overlap, the first one over a pixel is the one drawn.
+  std::stable_sort(f.contacts.begin(), f.contacts.end(), [](const auto& a, const auto& b) {
+    return glm::length(a.axisU) * glm::length(a.axisV) >
+           glm::length(b.axisU) * glm::length(b.axisV);
+  });
   flatten(visible, f.instances, f.batches);
   flatten(casters, f.shadowInstances, f.shadowBatches);
   if (f.shadows && !planes.empty()) {

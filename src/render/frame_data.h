@@ -13,6 +13,8 @@
 #include "platform/mesh.h"
 #include "platform/quality.h"
 #include "platform/render.h"
+#include "render/ground_contact.h"
+#include "render/sky.h"
 
 namespace eng {
 class Engine;
@@ -27,9 +29,10 @@ struct InstanceData {
   glm::vec4 color;
   glm::vec4 emissive;     ///< rgb emissive; a = 1 when the instance receives shadows
   glm::vec4 uvTransform;  ///< xy scale, zw offset
+  glm::vec4 ground{0.f};  ///< the darkening towards its foot (footShade); z 0 for none
   bool operator==(const InstanceData&) const = default;
 };
-static_assert(sizeof(InstanceData) == 37 * sizeof(float));
+static_assert(sizeof(InstanceData) == 41 * sizeof(float));
 
 /// Renderers share a mesh when their primitives are the unit mesh scaled by size.
 struct MeshKey {
@@ -64,6 +67,7 @@ struct Batch {
   TextureKey texture;
   glm::vec4 textColor{0.f, 0.f, 0.f, 1.f};
   bool transparent = false;
+  bool emissive = false;  ///< some instance gives off light
   std::size_t first = 0;  ///< into FrameData::instances or shadowInstances
   std::size_t count = 0;
   bool operator==(const Batch&) const = default;
@@ -91,6 +95,14 @@ struct PointLightData {
   bool operator==(const PointLightData&) const = default;
 };
 
+/// The scene's Sky for a perspective camera.
+struct SkyData {
+  bool on = false;
+  SkyParams params;
+  float cover = 0.f;  ///< the Sky's clouds, 0 to 1
+  bool operator==(const SkyData&) const = default;
+};
+
 struct FrameData {
   bool hasCamera = false;
   int width = 0, height = 0;
@@ -101,6 +113,7 @@ struct FrameData {
   bool fog = false;
   glm::vec4 fogColor{1.f};
   float fogStart = 0.f, fogEnd = 1.f;
+  SkyData sky;  ///< while on, the fog takes its horizon colour
 
   glm::vec3 sunDirection{0.3f, -1.f, 0.4f};  ///< the way the light travels, unit length
   glm::vec3 sunColor{0.f};                   ///< colour * intensity; black without a sun
@@ -116,6 +129,8 @@ struct FrameData {
   std::vector<InstanceData> shadowInstances;
   std::vector<Batch> shadowBatches;
   int culled = 0;  ///< renderers outside the view
+  /// Soft ambient occlusion on the floors round the feet of the visible objects standing on them.
+  std::vector<ContactPatch> contacts;
 
   /// Opaque planes are drawn tile region by region: where no caster's shadow can reach them they
   /// use the program without the shadow-map taps, which gives the same colour there. Planes are
@@ -128,6 +143,11 @@ struct FrameData {
 };
 
 constexpr int kMaxPointLights = 8;
+/// Opacity of a contact patch at an object's foot, with the shadow map and without it (when the
+/// patch also stands in for the sun's shadow).
+constexpr float kContactShade = 0.5f, kContactShadeUnshadowed = 0.7f;
+/// Objects whose footprint is smaller (half extent times half extent, m²) lay no patch.
+constexpr float kContactMinArea = 0.01f;
 /// How far in front of the camera the shadow map reaches, metres.
 constexpr float kShadowDistance = 40.f;
 

@@ -9,8 +9,11 @@
 #include "platform/engine.h"
 #include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
+#include "render/contact_pass.h"
+#include "render/gl_texture.h"
 #include "render/screenshot.h"
 #include "render/shaders.h"
+#include "render/sky_pass.h"
 #include "render/ui_pass.h"
 
 namespace render {
@@ -51,8 +54,9 @@ std::unique_ptr<GlRenderer> GlRenderer::create(bool gles, int msaaSamples) {
 
 bool GlRenderer::init(bool gles, int msaaSamples) {
   gles_ = gles;
-  for (int k = int(eng::TextureKind::Asphalt); k <= int(eng::TextureKind::Checker); ++k) {
+  for (int k = int(eng::TextureKind::Asphalt); k <= int(eng::TextureKind::Leaves); ++k) {
     auto kind = eng::TextureKind(k);
+    if (kind == eng::TextureKind::Text) continue;  // decals are made per text
     pending_[kind] =
         std::async(std::launch::async, [kind] { return generateTexture(kind, kTextureSize); });
   }
@@ -81,6 +85,10 @@ bool GlRenderer::init(bool gles, int msaaSamples) {
   software_ = name.find("llvmpipe") != std::string::npos ||
               name.find("softpipe") != std::string::npos ||
               name.find("SwiftShader") != std::string::npos;
+  sky_ = std::make_unique<SkyPass>();
+  if (!sky_->init(gles, software_)) return false;
+  contacts_ = std::make_unique<ContactPass>();
+  if (!contacts_->init(gles)) return false;
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   // Multisampling costs software rasterisers several times the fill work; GPUs barely notice.
@@ -130,6 +138,8 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [k, t] : textures_) glDeleteTextures(1, &t.id);
   ui_.reset();
+  sky_.reset();
+  contacts_.reset();
   glDeleteTextures(1, &whiteTex_);
   glDeleteTextures(1, &shadowTex_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -172,10 +182,10 @@ void GlRenderer::ensureTargets() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sceneW_, sceneH_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, sceneW_, sceneH_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex_, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     eng::Log::error("RENDER: offscreen framebuffer " + std::to_string(sceneW_) + "x" +
                     std::to_string(sceneH_) + " is incomplete");
@@ -189,11 +199,12 @@ void GlRenderer::ensureTargets() {
     glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, sceneW_, sceneH_);
     glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, sceneW_,
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, sceneW_,
                                      sceneH_);
     glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              msDepthRb_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       eng::Log::error("RENDER: " + std::to_string(samples_) +
                       "x multisampling is not available at this size; drawing without it");
@@ -245,7 +256,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
                data.indices.data(), GL_STATIC_DRAW);
   m.indexCount = GLsizei(data.indices.size());
   m.lastUsed = frame_;
-  for (GLuint loc = shaders::kModel; loc <= shaders::kUvTransform; ++loc) {
+  for (GLuint loc = shaders::kModel; loc <= shaders::kGround; ++loc) {
     glEnableVertexAttribArray(loc);
     glVertexAttribDivisor(loc, 1);
   }
@@ -254,7 +265,7 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
 }
 
 GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
-  if (key.kind == eng::TextureKind::None) return whiteTex_;
+  if (key.kind == eng::TextureKind::None || key.kind == eng::TextureKind::Paint) return whiteTex_;
   GpuTexture& t = textures_[key];
   t.lastUsed = frame_;
   if (t.id && t.limit == textureLimit) return t.id;
@@ -274,32 +285,7 @@ GLuint GlRenderer::texture(const TextureKey& key, int textureLimit) {
   for (int i = 0; i < textureLimit && (img.width > 1 || img.height > 1); ++i) img = halve(img);
   if (!t.id) glGenTextures(1, &t.id);
   t.limit = textureLimit;
-  glBindTexture(GL_TEXTURE_2D, t.id);
-  // Mip levels are made on the CPU: glGenerateMipmap costs a shader compile on software GL,
-  // which would land in the first frame. Images are stored top row first and uv (0,0) is the
-  // bottom-left corner of a face, so rows are flipped on upload.
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  std::vector<std::uint8_t> flipped;
-  for (int level = 0;; ++level) {
-    flipped.resize(img.rgba.size());
-    std::size_t row = std::size_t(img.width) * 4;
-    for (int y = 0; y < img.height; ++y)
-      std::copy_n(&img.rgba[std::size_t(img.height - 1 - y) * row], row,
-                  &flipped[std::size_t(y) * row]);
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, img.width, img.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, flipped.data());
-    if (img.width == 1 && img.height == 1) break;
-    img = halve(img);
-  }
-  bool decal = key.kind == eng::TextureKind::Text;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, decal ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-  // Blending two mip levels doubles a software rasteriser's texture reads (a tenth of
-  // DriveAround's frame); the nearest level looks the same on these textures to within 0.2 / 255.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (anisotropy_ > 1.f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy_);
+  uploadMipmapped(t.id, std::move(img), key.kind != eng::TextureKind::Text, software_, anisotropy_);
   return t.id;
 }
 
@@ -318,6 +304,7 @@ void GlRenderer::bindInstances(std::size_t firstInstance, bool full) {
   ptr(shaders::kColor, 4, offsetof(InstanceData, color));
   ptr(shaders::kEmissive, 4, offsetof(InstanceData, emissive));
   ptr(shaders::kUvTransform, 4, offsetof(InstanceData, uvTransform));
+  ptr(shaders::kGround, 4, offsetof(InstanceData, ground));
 }
 
 void GlRenderer::shadowPass(const FrameData& f) {
@@ -358,6 +345,8 @@ void GlRenderer::setSceneUniforms(GlProgram& p, const FrameData& f) {
   glUniform1f(p.uniform("uShadowNormalOffset"), f.shadowTexelWorld * 1.5f);
   glUniform2f(p.uniform("uShadowTexel"), 1.f / kShadowMapSize, 1.f / kShadowMapSize);
   glUniform3fv(p.uniform("uCameraPosition"), 1, &f.cameraPosition[0]);
+  // One pixel's angle, from the projection's vertical scale (1 / tan of half the field of view).
+  glUniform1f(p.uniform("uPixelAngle"), 2.f / (f.projection[1][1] * float(std::max(sceneH_, 1))));
   glUniform3fv(p.uniform("uFogColor"), 1, &f.fogColor[0]);
   glUniform2f(p.uniform("uFogRange"), f.fogStart, f.fogEnd);
   // Every slot of the variant is written; the ones past the frame's lights stay black.
@@ -403,11 +392,30 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
     else
       program->use();
   };
+  bool skyDrawn = false;
+  // The contact patches and the sky go after the opaque objects, so that only the pixels these
+  // leave are shaded.
+  auto drawSky = [&] {
+    skyDrawn = true;
+    for (long triangles : {contacts_->draw(f), sky_->draw(f)}) {
+      if (triangles == 0) continue;
+      ++stats_.sceneDrawCalls;
+      stats_.triangles += triangles;
+      current = nullptr;
+    }
+    glEnable(GL_CULL_FACE);
+  };
   for (const Batch& b : f.batches) {
+    if (b.transparent && !skyDrawn) drawSky();
     bool decal = b.texture.kind == eng::TextureKind::Text;
     const int points = int(f.pointLights.size());
-    GlProgram* program =
-        sceneProgram(shaders::SceneVariant::forFrame(points, shadows ? shadowTaps : 0, f.fog, decal));
+    // Soft edges show on the ground; on objects, whose shadows are mostly their own, one tap.
+    const bool plane = b.mesh.primitive == eng::Primitive::Plane;
+    const int taps = !shadows ? 0 : plane ? shadowTaps : std::min(shadowTaps, 1);
+    shaders::SceneVariant variant = shaders::SceneVariant::forFrame(points, taps, f.fog, decal);
+    variant.paint = b.texture.kind == eng::TextureKind::Paint;
+    variant.emissive = b.emissive;
+    GlProgram* program = sceneProgram(variant);
     if (!program) continue;
     if (b.transparent && !blending) {
       blending = true;
@@ -427,9 +435,12 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
       ++stats_.sceneDrawCalls;
     };
     GlProgram* unshadowed = nullptr;
-    if (shadows && !b.transparent && b.mesh.primitive == eng::Primitive::Plane &&
-        !f.planeRegions.empty())
-      unshadowed = sceneProgram(shaders::SceneVariant::forFrame(points, 0, f.fog, decal));
+    if (shadows && !b.transparent && plane && !f.planeRegions.empty())
+      unshadowed = sceneProgram([&] {
+        shaders::SceneVariant v = variant;
+        v.shadowTaps = 0;
+        return v;
+      }());
     if (unshadowed) {
       // The same triangles in every region, so the regions meet without seams.
       glEnable(GL_SCISSOR_TEST);
@@ -446,6 +457,7 @@ void GlRenderer::scenePass(const FrameData& f, int textureLimit, int shadowTaps)
     stats_.triangles += long(m.indexCount / 3) * long(b.count);
     stats_.instances += int(b.count);
   }
+  if (!skyDrawn) drawSky();
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
@@ -514,7 +526,8 @@ void GlRenderer::drawFrame(const FrameInputs& in, PassClock& clock) {
   glm::vec4 bg = f.hasCamera ? (f.fog ? f.fogColor : f.background) : glm::vec4(0.f, 0.f, 0.f, 1.f);
   glClearColor(bg.r, bg.g, bg.b, 1.f);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glStencilMask(0xFF);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (f.hasCamera) scenePass(f, in.textureLimit, in.shadowTaps);
   glBindVertexArray(0);
   clock.lap(stats_.passCpu.opaque);

@@ -27,6 +27,8 @@ class Engine;
 
 namespace render {
 
+class ContactPass;
+class SkyPass;
 class UiPass;
 
 struct RenderStats {
@@ -166,12 +168,14 @@ class GlRenderer {
   /// frame does not wait for them.
   std::map<eng::TextureKind, std::future<Image>> pending_;
   std::unique_ptr<UiPass> ui_;
+  std::unique_ptr<SkyPass> sky_;
+  std::unique_ptr<ContactPass> contacts_;
   RenderStats stats_;
   bool rendered_ = false;
   bool passTiming_ = false;
   bool skipUnchanged_ = false;
   bool drewLastFrame_ = false;
-  bool backBufferCurrent_ = false;  ///< the back buffer holds lastFrame_'s pixels
+  bool backBufferCurrent_ = false;        ///< the back buffer holds lastFrame_'s pixels
   std::optional<FrameInputs> lastFrame_;  ///< what the last drawn frame drew
   long frame_ = 0;
   std::set<GLenum> loggedErrors_;

@@ -16,15 +16,26 @@ layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in vec4 iEmissive;
 layout(location = 12) in vec4 iUvTransform;
+layout(location = 13) in vec4 iGround;  // x floor height, y 1 / the object's height, z strength
 
 uniform mat4 uViewProjection;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 
+// Without point lights or a decal, the colour is folded into the light per vertex: three varyings
+// fewer for every pixel to interpolate.
+#define FOLDED (POINT_LIGHTS == 0 && !DECAL)
+
 out vec2 vUv;
+#if FOLDED
+out float vAlpha;
+#else
 out vec4 vColor;
+#endif
+#if EMISSIVE
 out vec3 vEmissive;
+#endif
 out vec3 vAmbient;  // light no shadow takes away: the sky's, and the sun's on non-receivers
 out vec3 vSun;      // sunlight that a shadow would block
 #if SHADOW_TAPS > 0
@@ -38,17 +49,47 @@ out vec3 vWorld;
 #if POINT_LIGHTS > 0
 out vec3 vNormal;
 #endif
+#if PAINT
+uniform vec3 uCameraPosition;
+uniform float uPixelAngle;  // radians one pixel spans
+out vec4 vPaint;            // xy metres from the line's centre, zw its half size
+#endif
 
 void main() {
+#if PAINT
+  // The line grows by what a pixel covers on the ground here, so that its edges can be filtered
+  // and a line thinner than a pixel still shows as a faint one. Seen edge-on, a pixel covers more
+  // along the view than across it.
+  vec2 halfSize = 0.5 * vec2(length(iModel[0].xyz), length(iModel[2].xyz));
+  vec3 toVertex = (iModel * vec4(aPosition, 1.0)).xyz - uCameraPosition;
+  float dist = length(toVertex);
+  vec3 view = toVertex / max(dist, 1e-4);
+  vec2 ahead = view.xz / max(length(view.xz), 1e-4);
+  float stretch = 1.0 / max(abs(view.y), 0.1) - 1.0;
+  vec2 axisX = iModel[0].xz / max(halfSize.x * 2.0, 1e-4), axisZ = iModel[2].xz / max(halfSize.y * 2.0, 1e-4);
+  vec2 reach = dist * uPixelAngle * (1.0 + stretch * abs(vec2(dot(axisX, ahead), dot(axisZ, ahead))));
+  vec2 grow = 1.0 + 1.5 * reach / max(halfSize, vec2(0.001));
+  vec3 local = aPosition * vec3(grow.x, 1.0, grow.y);
+  vPaint = vec4(local.xz * 2.0 * halfSize, halfSize);
+  vec4 world = iModel * vec4(local, 1.0);
+#else
   vec4 world = iModel * vec4(aPosition, 1.0);
+#endif
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   vUv = aUv * iUvTransform.xy + iUvTransform.zw;
-  vColor = iColor;
+#if EMISSIVE
   vEmissive = iEmissive.rgb;
+#endif
   // Diffuse light is constant across a flat face and smooth across a curved one, so it is worked
   // out per vertex; per pixel only the shadow test and the point lights remain.
   vAmbient = uAmbient * (0.8 + 0.2 * n.y);
   vSun = uSunColor * max(dot(n, -uSunDirection), 0.0);
+  // Ambient occlusion near the floor: the sides and underside of an object darken towards its
+  // foot, its top does not.
+  float rise = clamp((world.y - iGround.x) * iGround.y, 0.0, 1.0);
+  float occlusion = 1.0 - iGround.z * (1.0 - rise) * (1.0 - max(n.y, 0.0));
+  vAmbient *= occlusion;
+  vSun *= 0.5 + 0.5 * occlusion;
 #if SHADOW_TAPS > 0
   // Offsetting along the normal keeps lit surfaces from shadowing themselves (acne). The sun's
   // projection is orthographic (w is 1), so the coordinates interpolate as they are.
@@ -57,6 +98,13 @@ void main() {
     vAmbient += vSun;
     vSun = vec3(0.0);
   }
+#endif
+#if FOLDED
+  vAlpha = iColor.a;
+  vAmbient *= iColor.rgb;
+  vSun *= iColor.rgb;
+#else
+  vColor = iColor;
 #endif
 #if POINT_LIGHTS > 0 || FOG
   vWorld = world.xyz;
@@ -69,9 +117,16 @@ void main() {
 )";
 
 const char* const kSceneFragment = R"(
+#define FOLDED (POINT_LIGHTS == 0 && !DECAL)
 in vec2 vUv;
+#if FOLDED
+in float vAlpha;
+#else
 in vec4 vColor;
+#endif
+#if EMISSIVE
 in vec3 vEmissive;
+#endif
 in vec3 vAmbient;
 in vec3 vSun;
 
@@ -100,6 +155,9 @@ float sunVisibility() {
 }
 #endif
 
+#if PAINT
+in vec4 vPaint;
+#endif
 #if POINT_LIGHTS > 0 || FOG
 in vec3 vWorld;
 #endif
@@ -123,9 +181,18 @@ void main() {
 #if DECAL
   vec3 albedo = mix(vColor.rgb, uTextColor.rgb, tex.a * uTextColor.a);
   float alpha = vColor.a;
+#elif FOLDED
+  vec3 albedo = tex.rgb;  // the colour is in the light
+  float alpha = vAlpha * tex.a;
 #else
   vec3 albedo = vColor.rgb * tex.rgb;
   float alpha = vColor.a * tex.a;
+#endif
+#if PAINT
+  // How much of the pixel's footprint (a box of its size in metres) the line covers.
+  vec2 q = vPaint.xy, h = vPaint.zw, w = max(fwidth(q), vec2(1e-4));
+  vec2 cover = clamp((min(q + 0.5 * w, h) - max(q - 0.5 * w, -h)) / w, 0.0, 1.0);
+  alpha *= cover.x * cover.y;
 #endif
 #if SHADOW_TAPS > 0
   vec3 light = vAmbient + vSun * sunVisibility();
@@ -145,7 +212,11 @@ void main() {
     light += uPointColor[i] * (att * att * spot * max(dot(n, l), 0.0));
   }
 #endif
+#if EMISSIVE
   vec3 color = albedo * light + vEmissive;
+#else
+  vec3 color = albedo * light;
+#endif
 #if FOG
   float f = clamp((length(vWorld - uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
   color = mix(color, uFogColor, f);
@@ -157,7 +228,8 @@ void main() {
 std::string SceneVariant::defines() const {
   return "#define POINT_LIGHTS " + std::to_string(pointLights) + "\n#define SHADOW_TAPS " +
          std::to_string(shadowTaps) + "\n#define FOG " + (fog ? "1" : "0") + "\n#define DECAL " +
-         (decal ? "1" : "0") + "\n";
+         (decal ? "1" : "0") + "\n#define PAINT " + (paint ? "1" : "0") + "\n#define EMISSIVE " +
+         (emissive ? "1" : "0") + "\n";
 }
 
 SceneVariant SceneVariant::forFrame(int pointLights, int shadowTaps, bool fog, bool decal) {
@@ -186,6 +258,72 @@ const char* const kDepthFragment = R"(
 out vec4 fragColor;
 void main() {
   fragColor = vec4(1.0);
+}
+)";
+
+// Soft ambient occlusion on the floor round an object's footprint: the unit patch's corners (xy
+// the side, z 0 at the footprint's edge and 1 at the soft edge's end) are laid out from the
+// instance's centre, axes and margin. Black, with the opacity fading outwards (and into the fog).
+const char* const kContactVertex = R"(
+layout(location = 0) in vec3 aCorner;
+layout(location = 1) in vec4 iCenterMargin;
+layout(location = 2) in vec4 iAxes;
+layout(location = 3) in vec2 iStrength;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+uniform vec2 uFogRange;
+out float vAlpha;
+void main() {
+  vec2 u = iAxes.xy, v = iAxes.zw;
+  vec2 grow = aCorner.z * iCenterMargin.w * vec2(1.0 / max(length(u), 0.001), 1.0 / max(length(v), 0.001));
+  vec2 p = iCenterMargin.xz + u * aCorner.x * (1.0 + grow.x) + v * aCorner.y * (1.0 + grow.y);
+  vec3 world = vec3(p.x, iCenterMargin.y, p.y);
+  float fog = clamp((length(world - uCameraPosition) - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  vAlpha = iStrength.x * (1.0 - aCorner.z) * (1.0 - fog);
+  gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* const kContactFragment = R"(
+in float vAlpha;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(0.0, 0.0, 0.0, vAlpha);
+}
+)";
+
+// The sky at an infinite distance: its points are directions (w = 0, so the camera's position
+// drops out) on the far plane (z = w), drawn after the opaque objects so that only the pixels
+// nothing covers are shaded. Colours come per vertex; a pixel reads the cloud texture once.
+const char* const kSkyVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aSky;
+layout(location = 2) in vec4 aCloud;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uViewProjection;
+out vec3 vSky;
+out vec4 vCloud;
+out vec2 vUv;
+void main() {
+  vSky = aSky;
+  vCloud = aCloud;
+  vUv = aUv;
+  vec4 p = uViewProjection * vec4(aPosition, 0.0);
+  gl_Position = p.xyww;
+}
+)";
+
+const char* const kSkyFragment = R"(
+in vec3 vSky;
+in vec4 vCloud;
+in vec2 vUv;
+uniform sampler2D uClouds;  // r the clouds' shading, a their density
+uniform vec2 uCover;        // x the density where clouds begin, y how fast they thicken past it
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uClouds, vUv);
+  float a = clamp((t.a - uCover.x) * uCover.y, 0.0, 1.0) * vCloud.a;
+  fragColor = vec4(mix(vSky, vCloud.rgb * t.r, a), 1.0);
 }
 )";
 

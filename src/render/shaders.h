@@ -17,6 +17,7 @@ enum Attribute {
   kColor = 10,
   kEmissive = 11,
   kUvTransform = 12,
+  kGround = 13,
 };
 
 /// What one scene program is built for. Each combination is a program of its own, so that the
@@ -27,6 +28,10 @@ struct SceneVariant {
   int shadowTaps = 0;   ///< 0 (no shadow map), 1 or 4 comparisons
   bool fog = false;
   bool decal = false;  ///< text decals paint their letters over the colour
+  /// Painted lines (planes): the quad grows by a pixel or so and its edges are box-filtered to the
+  /// pixel, so lines keep crisp edges and fade instead of breaking up where they get thin.
+  bool paint = false;
+  bool emissive = true;  ///< false when no instance of the batch gives off light
 
   static constexpr int kMaxLightSlots = 8;
   /// The variant that serves a frame: one slot per point light, since a software rasteriser runs
@@ -35,8 +40,8 @@ struct SceneVariant {
   /// The #define lines the scene sources read.
   std::string defines() const;
   bool operator<(const SceneVariant& o) const {
-    return std::tie(pointLights, shadowTaps, fog, decal) <
-           std::tie(o.pointLights, o.shadowTaps, o.fog, o.decal);
+    return std::tie(pointLights, shadowTaps, fog, decal, paint, emissive) <
+           std::tie(o.pointLights, o.shadowTaps, o.fog, o.decal, o.paint, o.emissive);
   }
 };
 
@@ -52,6 +57,10 @@ extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
+extern const char* const kContactVertex;
+extern const char* const kContactFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
 extern const char* const kPresentVertex;
 extern const char* const kPresentFragment;
 extern const char* const kUiVertex;

@@ -4,49 +4,13 @@
 #include <cmath>
 
 #include "platform/host/render_font.h"
+#include "render/noise.h"
 
 namespace render {
 namespace {
 
-std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-  std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return h;
-}
-
-float hash01(int x, int y, std::uint32_t seed) {
-  return float(hash(std::uint32_t(x), std::uint32_t(y), seed) & 0xFFFFFF) / float(0x1000000);
-}
-
-// Value noise on a lattice that repeats every periodX by periodY cells, so the texture tiles
-// when u * periodX and v * periodY are passed.
-float noise(float x, float y, int periodX, int periodY, std::uint32_t seed) {
-  int ix = int(std::floor(x)), iy = int(std::floor(y));
-  float fx = x - float(ix), fy = y - float(iy);
-  auto wx = [periodX](int v) { return ((v % periodX) + periodX) % periodX; };
-  auto wy = [periodY](int v) { return ((v % periodY) + periodY) % periodY; };
-  float a = hash01(wx(ix), wy(iy), seed), b = hash01(wx(ix + 1), wy(iy), seed);
-  float c = hash01(wx(ix), wy(iy + 1), seed), d = hash01(wx(ix + 1), wy(iy + 1), seed);
-  fx = fx * fx * (3.f - 2.f * fx);
-  fy = fy * fy * (3.f - 2.f * fy);
-  return (a + (b - a) * fx) * (1.f - fy) + (c + (d - c) * fx) * fy;
-}
-
-// Fractal noise in 0..1 at texture coordinates u, v in 0..1.
-float fbm(float u, float v, int basePeriod, int octaves, std::uint32_t seed) {
-  float sum = 0.f, amp = 0.5f, norm = 0.f;
-  int period = basePeriod;
-  for (int o = 0; o < octaves; ++o) {
-    sum +=
-        amp * noise(u * float(period), v * float(period), period, period, seed + std::uint32_t(o));
-    norm += amp;
-    amp *= 0.5f;
-    period *= 2;
-  }
-  return sum / norm;
-}
+using noise::fbm;
+using noise::hash01;
 
 struct Rgb {
   float r, g, b;
@@ -64,11 +28,34 @@ void put(Image& img, int x, int y, Rgb c, float alpha = 1.f) {
   p[0] = q(c.r), p[1] = q(c.g), p[2] = q(c.b), p[3] = q(alpha);
 }
 
+// A point's cell on a lattice of `cells` a side, for features of a few texels that must tile.
+float cellHash(float u, float v, int cells, std::uint32_t seed) {
+  auto wrap = [cells](int c) { return ((c % cells) + cells) % cells; };
+  return hash01(wrap(int(std::floor(u * float(cells)))), wrap(int(std::floor(v * float(cells)))),
+                seed);
+}
+
+// Thin dark lines where a noise field crosses its middle, kept to the patches where `mask` is high.
+float cracks(float u, float v, int period, std::uint32_t seed, float mask) {
+  float f = fbm(u, v, period, 3, seed);
+  float line = std::clamp(1.f - std::abs(f - 0.5f) / 0.012f, 0.f, 1.f);
+  return line * std::clamp((mask - 0.58f) * 8.f, 0.f, 1.f);
+}
+
 Rgb asphalt(float u, float v) {
-  float n = fbm(u, v, 16, 4, 11);
-  float grit = hash01(int(u * 4096.f), int(v * 4096.f), 12);
-  float shade = 0.24f + 0.10f * n + (grit > 0.93f ? 0.10f : 0.f) - (grit < 0.04f ? 0.05f : 0.f);
-  return {shade, shade, shade * 1.04f};
+  // Patches of newer and older surface, then the aggregate: stones of one to three texels, some
+  // pale, some dark, in a dark binder.
+  float patches = fbm(u, v, 2, 3, 11);
+  float mottle = fbm(u, v, 16, 3, 13);
+  float stones = noise::value(u * 96.f, v * 96.f, 96, 96, 14);
+  float grit = cellHash(u, v, 256, 12);
+  // Features stay small and faint: the tile repeats every few metres, and a blotch would show the
+  // repeat as a grid.
+  float shade = 0.23f + 0.025f * patches + 0.035f * mottle + 0.09f * (stones - 0.5f);
+  if (grit > 0.9f) shade += 0.9f * (grit - 0.9f);
+  if (grit < 0.06f) shade -= 0.05f;
+  shade *= 1.f - 0.4f * cracks(u, v, 5, 17, fbm(u, v, 2, 2, 18));
+  return {shade, shade, shade * 1.05f};
 }
 
 // Distance (in uv) of u from the nearest tile border, for lines and joints on the edges so that
@@ -97,6 +84,7 @@ Image generateTexture(eng::TextureKind kind, int size) {
   switch (kind) {
     case TextureKind::None:
     case TextureKind::Text:
+    case TextureKind::Paint:
       return Image{1, 1, {255, 255, 255, 255}};
     case TextureKind::Asphalt:
       return fill(s, asphalt);
@@ -111,19 +99,31 @@ Image generateTexture(eng::TextureKind kind, int size) {
       });
     case TextureKind::Grass:
       return fill(s, [](float u, float v) {
-        float n = fbm(u, v, 8, 5, 31);
-        float blades = noise(u * 128.f, v * 32.f, 128, 32, 32) * 0.5f +
-                       0.5f * noise(u * 64.f, v * 256.f, 64, 256, 33);
-        Rgb dark{0.16f, 0.36f, 0.10f}, light{0.36f, 0.60f, 0.18f};
-        return mix(dark, light, std::clamp(0.35f * n + 0.65f * blades, 0.f, 1.f));
+        // Tufts and blades over drier and lusher patches, with a few clover-dark clumps.
+        float patches = fbm(u, v, 4, 3, 31);
+        float blades = noise::value(u * 128.f, v * 32.f, 128, 32, 32) * 0.5f +
+                       0.5f * noise::value(u * 64.f, v * 256.f, 64, 256, 33);
+        float tufts = fbm(u, v, 24, 2, 34);
+        Rgb dark{0.15f, 0.33f, 0.09f}, light{0.38f, 0.6f, 0.18f}, dry{0.46f, 0.54f, 0.22f};
+        Rgb c = mix(dark, light, std::clamp(0.25f * tufts + 0.6f * blades + 0.1f, 0.f, 1.f));
+        c = mix(c, dry, 0.3f * std::clamp((patches - 0.55f) * 4.f, 0.f, 1.f));
+        float clover = fbm(u, v, 12, 2, 35);
+        if (clover > 0.7f)
+          c = mix(c, Rgb{0.13f, 0.31f, 0.1f}, std::min((clover - 0.7f) * 5.f, 0.35f));
+        if (cellHash(u, v, 256, 36) > 0.97f) c = mix(c, Rgb{0.6f, 0.7f, 0.3f}, 0.6f);  // lit tips
+        return c;
       });
     case TextureKind::Concrete:
       return fill(s, [](float u, float v) {
         float n = fbm(u, v, 8, 5, 41);
-        float pores = hash01(int(u * 2048.f), int(v * 2048.f), 42);
-        float shade = 0.62f + 0.14f * n - (pores > 0.97f ? 0.12f : 0.f);
-        // Slab joints along the tile borders.
-        if (borderDistance(u) < 0.006f || borderDistance(v) < 0.006f) shade *= 0.55f;
+        float pores = cellHash(u, v, 256, 42);
+        float shade = 0.6f + 0.1f * n + 0.06f * (fbm(u, v, 2, 2, 43) - 0.5f) -
+                      (pores > 0.96f ? 0.1f : 0.f) + (pores < 0.03f ? 0.05f : 0.f);
+        shade -= 0.18f * std::max(fbm(u, v, 4, 3, 44) - 0.64f, 0.f);  // weathering
+        shade *= 1.f - 0.12f * cracks(u, v, 3, 45, fbm(u, v, 2, 2, 46));
+        // Slab joints along the tile borders, their edges a little worn.
+        float joint = std::min(borderDistance(u), borderDistance(v));
+        shade *= joint < 0.006f ? 0.55f : joint < 0.012f ? 0.9f : 1.f;
         return Rgb{shade, shade, shade * 0.98f};
       });
     case TextureKind::Brick:
@@ -151,8 +151,47 @@ Image generateTexture(eng::TextureKind kind, int size) {
         bool odd = (int(u * 8.f) + int(v * 8.f)) % 2;
         return odd ? Rgb{0.25f, 0.25f, 0.25f} : Rgb{1.f, 1.f, 1.f};
       });
+    case TextureKind::Leaves:
+      // Clumps of leaves with dark gaps between them, their upper edges catching the light.
+      return fill(s, [](float u, float v) {
+        auto clumps = [](float x, float y) {
+          return 0.6f * noise::value(x * 20.f, y * 20.f, 20, 20, 61) +
+                 0.4f * noise::value(x * 52.f, y * 52.f, 52, 52, 62);
+        };
+        float c = clumps(u, v);
+        float above = clumps(u, std::fmod(v + 0.012f, 1.f));
+        float tone = fbm(u, v, 4, 2, 63);
+        Rgb deep{0.06f, 0.16f, 0.05f}, mid{0.2f, 0.4f, 0.12f}, lit{0.44f, 0.64f, 0.22f};
+        Rgb leaf =
+            mix(mid, lit, std::clamp((c - above) * 5.f + 0.35f + 0.3f * (tone - 0.5f), 0.f, 1.f));
+        return mix(deep, leaf, std::clamp((c - 0.36f) * 6.f, 0.f, 1.f));
+      });
   }
   return Image{1, 1, {255, 255, 255, 255}};
+}
+
+Image generateClouds(int size) {
+  int s = 1;
+  while (s < std::clamp(size, 1, 4096)) s *= 2;
+  Image img{s, s, std::vector<std::uint8_t>(std::size_t(s) * s * 4)};
+  auto density = [](float u, float v) {
+    // Billows at two scales; squaring the large one leaves clear gaps between the cloud banks.
+    float banks = fbm(u, v, 3, 3, 91);
+    float puffs = fbm(u, v, 12, 4, 95);
+    return std::clamp(banks * banks * 1.5f + 0.55f * puffs - 0.05f, 0.f, 1.f);
+  };
+  // The light comes from one side of the texture: density just towards it shades the far side.
+  const float step = 6.f / float(s);
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x) {
+      float u = (float(x) + 0.5f) / float(s), v = (float(y) + 0.5f) / float(s);
+      float d = density(u, v);
+      float towardsLight = density(std::fmod(u + step, 1.f), std::fmod(v + step, 1.f));
+      float shade =
+          std::clamp(1.02f - 0.16f * d - 1.8f * std::max(towardsLight - d, 0.f), 0.7f, 1.f);
+      put(img, x, y, Rgb{shade, shade, shade}, d);
+    }
+  return img;
 }
 
 Image generateTextDecal(std::string_view text, int height, int width) {

@@ -20,8 +20,13 @@ struct Image {
 };
 
 /// The texture of `kind` at `size` x `size` pixels (a power of two; others are rounded up).
-/// TextureKind::None gives a single white pixel. Text uses generateTextDecal instead.
+/// TextureKind::None and Paint give a single white pixel. Text uses generateTextDecal instead.
 Image generateTexture(eng::TextureKind kind, int size = 256);
+
+/// The sky's cloud layer at `size` x `size` (a power of two, as above), tiling: alpha is the
+/// clouds' density (0 to 1, a threshold picks the cover), red their shading (lit tops bright,
+/// thick and far-side parts darker); green and blue repeat red.
+Image generateClouds(int size = 512);
 
 /// `text` in white on a transparent image (alpha carries the glyph coverage), bold DejaVu Sans,
 /// centred and shrunk to fit. `width` 0 picks a power of two that fits the text (up to 1024);

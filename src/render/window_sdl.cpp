@@ -104,7 +104,8 @@ class SdlWindow final : public Window {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);  // the renderer draws the 3D view straight in
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);   // the renderer draws the 3D view straight in
+      SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // contact patches shade each pixel once
       window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  std::max(o.width, 1), std::max(o.height, 1), flags);
       if (!window_) continue;

@@ -17,8 +17,8 @@
 #include "platform/render.h"
 #include "platform/text_metrics.h"
 #include "render/frame_data.h"
+#include "render/scene_fixture.h"
 #include "render/shaders.h"
-#include "render/window_fixture.h"
 
 namespace fs = std::filesystem;
 using eng::Color;
@@ -27,55 +27,10 @@ using eng::MeshRenderer;
 
 namespace {
 
-struct Rgb {
-  float r, g, b;
-  float luma() const { return 0.3f * r + 0.59f * g + 0.11f * b; }
-};
+using test::Rgb;
 
-class GlRenderTest : public test::WindowFixture {
+class GlRenderTest : public test::SceneFixture {
  protected:
-  static constexpr int kW = 320, kH = 180;
-
-  void SetUp() override {
-    openWindow(kW, kH);
-    if (IsSkipped()) return;
-    window_->renderer().setTargetSize(kW, kH);
-  }
-
-  eng::Scene& scene() { return engine_->scene(); }
-
-  MeshRenderer* add(const char* name, eng::Primitive p, glm::vec3 pos, glm::vec3 size, Color c) {
-    GameObject* o = scene().createObject(name);
-    o->transform().setPosition(pos);
-    auto* r = o->addComponent<MeshRenderer>();
-    r->primitive = p;
-    r->size = size;
-    r->color = c;
-    return r;
-  }
-
-  eng::Camera* camera(glm::vec3 pos, glm::vec3 target, glm::vec3 up = {0.f, 1.f, 0.f}) {
-    GameObject* o = scene().createObject("Camera");
-    o->transform().setPosition(pos);
-    o->transform().lookAt(target, up);
-    auto* c = o->addComponent<eng::Camera>();
-    c->fog = false;
-    c->backgroundColor = {0.f, 0.f, 0.f, 1.f};
-    return c;
-  }
-
-  eng::Light* sun(glm::vec3 travel, bool shadows = true) {
-    GameObject* o = scene().createObject("Sun");
-    o->transform().lookAt(glm::normalize(travel), std::abs(travel.y) > 0.99f * glm::length(travel)
-                                                      ? glm::vec3(0.f, 0.f, 1.f)
-                                                      : glm::vec3(0.f, 1.f, 0.f));
-    auto* l = o->addComponent<eng::Light>();
-    l->shadows = shadows;
-    l->intensity = 1.f;
-    l->ambient = {0.25f, 0.25f, 0.25f, 1.f};
-    return l;
-  }
-
   // The red-box-on-green fixture with the sun travelling towards +x, so the box's shadow falls on
   // the ground to its right.
   eng::Camera* fixture() {
@@ -85,22 +40,6 @@ class GlRenderTest : public test::WindowFixture {
     add("Box", eng::Primitive::Box, {0.f, 1.f, 0.f}, {2.f, 2.f, 2.f}, {0.9f, 0.1f, 0.1f, 1.f});
     sun({1.f, -1.f, 0.f});
     return cam;
-  }
-
-  render::Image frame() {
-    window_->render(*engine_);
-    return window_->renderer().readPixels();
-  }
-
-  static Rgb at(const render::Image& img, int x, int y) {
-    const std::uint8_t* p =
-        img.pixel(std::clamp(x, 0, img.width - 1), std::clamp(y, 0, img.height - 1));
-    return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f};
-  }
-  // A world point's pixel, rows counted from the top as in the image.
-  Rgb atWorld(const render::Image& img, const eng::Camera& cam, glm::vec3 world) {
-    glm::vec3 s = cam.worldToScreenPoint(world, {float(kW), float(kH)});
-    return at(img, int(s.x), kH - 1 - int(s.y));
   }
 };
 
@@ -294,7 +233,8 @@ TEST_F(GlRenderTest, ThreeHundredSameMaterialBoxesTakeFewDrawCalls) {
   const auto& s = window_->renderer().stats();
   EXPECT_EQ(s.instances, 301);
   EXPECT_LE(s.drawCalls, 60);
-  EXPECT_LE(s.sceneDrawCalls, 1 + s.planeRegions) << "boxes of any size share one batch";
+  // The ground in its shadow regions, the crates, and the contact patches of all of them.
+  EXPECT_LE(s.sceneDrawCalls, s.planeRegions + 2) << "boxes of any size share one batch";
 }
 
 TEST_F(GlRenderTest, TextureOffsetMovesThePattern) {

@@ -55,6 +55,8 @@ const KindCase kKinds[] = {
     {"brick", TextureKind::Brick, [](const Mean& m) { return m.r > 1.4f * m.g; }},
     {"stripes", TextureKind::Stripes, [](const Mean& m) { return std::abs(m.r - 0.54f) < 0.05f; }},
     {"checker", TextureKind::Checker, [](const Mean& m) { return std::abs(m.r - 0.625f) < 0.03f; }},
+    {"leaves", TextureKind::Leaves,
+     [](const Mean& m) { return m.g > 1.4f * m.r && m.g > 1.8f * m.b && m.g < 0.5f; }},
 };
 
 TEST(ProceduralTextures, EachKindIsDeterministicOpaqueAndLooksItsPart) {
@@ -102,9 +104,39 @@ TEST(ProceduralTextures, SizesRoundUpToPowersOfTwoAndNoneIsOneWhitePixel) {
   EXPECT_EQ(render::generateTexture(TextureKind::Checker, 100).width, 128);
   EXPECT_EQ(render::generateTexture(TextureKind::Checker, 0).width, 1);
   EXPECT_EQ(render::generateTexture(TextureKind::Checker, 1 << 20).width, 4096);
-  Image none = render::generateTexture(TextureKind::None);
-  ASSERT_EQ(none.width, 1);
-  EXPECT_EQ(none.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
+  for (TextureKind plain : {TextureKind::None, TextureKind::Paint}) {
+    Image none = render::generateTexture(plain);
+    ASSERT_EQ(none.width, 1);
+    EXPECT_EQ(none.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
+  }
+}
+
+// The cloud layer: alpha is the density a cover threshold cuts, so it must span clear sky to
+// thick cloud; the layer tiles across the sky without seams, and thick parts are shaded.
+TEST(ProceduralTextures, CloudsSpanClearToThickTileAndShadeTheirFarSides) {
+  Image c = render::generateClouds(256);
+  ASSERT_EQ(c.width, 256);
+  EXPECT_EQ(c.rgba, render::generateClouds(256).rgba);
+  int clear = 0, thick = 0, shaded = 0;
+  for (std::size_t i = 0; i < c.rgba.size(); i += 4) {
+    clear += c.rgba[i + 3] < 128;
+    thick += c.rgba[i + 3] > 190;
+    shaded += c.rgba[i] < 230;
+    EXPECT_EQ(c.rgba[i], c.rgba[i + 1]);
+  }
+  const int n = 256 * 256;
+  EXPECT_GT(clear, n / 5);
+  EXPECT_GT(thick, n / 50);
+  EXPECT_GT(shaded, n / 20);
+  auto alphaStep = [&](int x0, int y0, int x1, int y1) {
+    return std::abs(int(c.pixel(x0, y0)[3]) - int(c.pixel(x1, y1)[3]));
+  };
+  int worstInside = 0, worstSeam = 0;
+  for (int i = 0; i < 256; ++i) {
+    worstInside = std::max({worstInside, alphaStep(127, i, 128, i), alphaStep(i, 127, i, 128)});
+    worstSeam = std::max({worstSeam, alphaStep(255, i, 0, i), alphaStep(i, 255, i, 0)});
+  }
+  EXPECT_LE(worstSeam, worstInside + 8);
 }
 
 TEST(ProceduralTextures, HalvingAveragesBlocksAndStopsAtOnePixel) {
