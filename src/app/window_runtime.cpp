@@ -14,8 +14,16 @@
 
 namespace app {
 
+namespace {
+
+double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+}  // namespace
+
 int runWindow(GameApp& game, const Options& options, render::Window& window,
-              std::chrono::steady_clock::time_point started) {
+              const StartupMarks& marks) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
     render::FrameTimeReport report =
@@ -63,8 +71,13 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     if (shot && (!byAutopilot || settled)) return 0;
     bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
-      auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-      eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
+      const auto shown = Clock::now();
+      eng::Log::info(fmt::format(
+          "first frame shown {:.0f} ms after start (game {:.0f} ms, window {:.0f} ms, first scene "
+          "{:.0f} ms, first frame {:.0f} ms)",
+          msBetween(marks.started, shown), msBetween(marks.started, marks.gameBuilt),
+          msBetween(marks.gameBuilt, marks.windowOpened),
+          msBetween(marks.windowOpened, marks.sceneLoaded), msBetween(marks.sceneLoaded, shown)));
     }
     // An unchanged frame is not swapped, so vsync does not hold the loop back then either.
     if (!window.vsync() || !swapped)
