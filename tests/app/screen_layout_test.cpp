@@ -17,7 +17,9 @@
 #include "app/headless_game_fixture.h"
 #include "engine/ui_layout.h"
 #include "game/gameplay/game_manager.h"
+#include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/object.h"
 #include "platform/scene.h"
 #include "platform/text_metrics.h"
@@ -100,8 +102,12 @@ class ScreenLayout : public test::HeadlessGameTest {
   /// The screen as it stands, named `name`, checked at every window size.
   void expectLaidOut(const std::string& name) {
     SCOPED_TRACE(name);
+    const glm::ivec2 window{engine().device().screenWidth(), engine().device().screenHeight()};
     for (const glm::ivec2 screen : kSizes) {
       SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+      // A frame at that size first: what takes another place on an upright screen moves there.
+      eng::host(engine()).device().setScreenSize(screen.x, screen.y);
+      frames(1);
       std::array<eng::Scene*, 1> scenes{&engine().scene()};
       const eng::UiLayout layout = eng::solveUiLayout(scenes, screen);
       std::vector<Placed> controls, texts;
@@ -140,6 +146,8 @@ class ScreenLayout : public test::HeadlessGameTest {
           }
       }
     }
+    eng::host(engine()).device().setScreenSize(window.x, window.y);
+    frames(1);
   }
 };
 
@@ -181,6 +189,14 @@ TEST_F(ScreenLayout, DrivingPausedFailedAndComplete) {
   level->Fail();
   ASSERT_TRUE(until([&] { return shown("Canvas/Failed"); }));
   expectLaidOut("failed");
+
+  // A first level tells how to park in a briefing of several lines, over the driving panel.
+  open("GamePlay", 1);
+  ASSERT_TRUE(until([&] {
+    return shown("Canvas/Driving/Briefing") &&
+           !find("Canvas/Driving/Briefing/Text")->getComponent<eng::Text>()->text().empty();
+  }));
+  expectLaidOut("briefed");
 
   open("GamePlay", 0);
   frames(2);
