@@ -16,7 +16,7 @@
 #include "platform/log.h"
 
 int main(int argc, char** argv) {
-  const auto started = std::chrono::steady_clock::now();
+  app::StartupMarks marks;  // starts the clock
   std::vector<std::string> args(argv + 1, argv + argc);
   app::ParseResult parsed = app::parseOptions(args);
   if (!parsed.error.empty()) {
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   if (!options.headless) render::preloadGlDriver();
   app::GameApp game(options);
   if (!game.failure().empty()) return 1;  // already logged; no window for it
+  marks.gameBuilt = app::StartupMarks::Clock::now();
   // Declared after the game: the window and its GL context go before the engine does.
   std::unique_ptr<render::Window> window;
   if (!options.headless) {
@@ -57,13 +58,15 @@ int main(int argc, char** argv) {
     windowOptions.renderScale = options.renderScale;
     window = render::makeWindow(game.engine(), windowOptions);
   }
+  marks.windowOpened = app::StartupMarks::Clock::now();
   if (!window && (!options.screenshot.empty() || options.benchFrames)) {
     std::fprintf(stderr, "curbline: --screenshot and --bench-frames need a display\n");
     return 1;
   }
   if (!game.loadFirstScene()) return 1;
+  marks.sceneLoaded = app::StartupMarks::Clock::now();
   if (options.autopilot && !window) return app::runAutopilotHeadless(game, options);
   if (replay && !window) return app::runReplayHeadless(game, options, *replay);
-  return window ? app::runWindow(game, options, *window, started, replay)
+  return window ? app::runWindow(game, options, *window, marks, replay)
                 : app::runHeadless(game, options);
 }

@@ -20,10 +20,14 @@ bool mismatched(const std::optional<ReplayRun>& replay) {
   return replay && !replay->line().empty() && !replay->matched();
 }
 
+double msBetween(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 }  // namespace
 
 int runWindow(GameApp& game, const Options& options, render::Window& window,
-              std::chrono::steady_clock::time_point started, const std::optional<Replay>& replay) {
+              const StartupMarks& marks, const std::optional<Replay>& replay) {
   eng::Engine& e = game.engine();
   if (options.benchFrames) {
     render::FrameTimeReport report =
@@ -76,8 +80,13 @@ int runWindow(GameApp& game, const Options& options, render::Window& window,
     if (shot && (!byAutopilot || settled)) return mismatched(replayRun) ? 4 : 0;
     bool swapped = window.swap();
     if (e.time().frameCount() == 1) {
-      auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-      eng::Log::info(fmt::format("first frame shown {:.0f} ms after start", ms));
+      const auto shown = Clock::now();
+      eng::Log::info(fmt::format(
+          "first frame shown {:.0f} ms after start (game {:.0f} ms, window {:.0f} ms, first scene "
+          "{:.0f} ms, first frame {:.0f} ms)",
+          msBetween(marks.started, shown), msBetween(marks.started, marks.gameBuilt),
+          msBetween(marks.gameBuilt, marks.windowOpened),
+          msBetween(marks.windowOpened, marks.sceneLoaded), msBetween(marks.sceneLoaded, shown)));
     }
     // An unchanged frame is not swapped, so vsync does not hold the loop back then either.
     if (!window.vsync() || !swapped)

@@ -12,11 +12,18 @@
 
 namespace app {
 
-/// Returns the exit code. `started` is when the process began, for the first-frame log line. With
-/// a `replay` the level plays it (reported as ReplayRun does); the exit code is then 4 when it
-/// ended without matching its recording.
+/// When each step of the start-up ended, for the first-frame log line, which gives the time from
+/// `started` (main's first line) and each step's share: the game built (with the GL driver loading
+/// on a worker meanwhile), the window opened, the first scene loaded, the first frame shown.
+struct StartupMarks {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point started = Clock::now();
+  Clock::time_point gameBuilt = started, windowOpened = started, sceneLoaded = started;
+};
+
+/// Returns the exit code. With a `replay` the level plays it (reported as ReplayRun does); the
+/// exit code is then 4 when it ended without matching its recording.
 int runWindow(GameApp& game, const Options& options, render::Window& window,
-              std::chrono::steady_clock::time_point started,
-              const std::optional<Replay>& replay = std::nullopt);
+              const StartupMarks& marks, const std::optional<Replay>& replay = std::nullopt);
 
 }  // namespace app

@@ -103,7 +103,7 @@ TEST_P(WindowFrameRate, AWindowedRunEndsAsTheHeadlessOne) {
     if (!window) GTEST_SKIP() << "no OpenGL window on this display";
     ASSERT_TRUE(game.loadFirstScene());
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(app::runWindow(game, o, *window, std::chrono::steady_clock::now()), 0);
+    EXPECT_EQ(app::runWindow(game, o, *window, app::StartupMarks{}), 0);
     ::testing::internal::GetCapturedStdout();
     if (game.recorder().closed()) windowed = *game.recorder().run();
   }
