@@ -17,6 +17,7 @@
 #include "app/headless_game_fixture.h"
 #include "engine/ui_layout.h"
 #include "game/gameplay/game_manager.h"
+#include "game/gameplay/parking_sensors.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
@@ -56,9 +57,12 @@ bool related(eng::GameObject* a, eng::GameObject* b) {
     if (o == a) return true;
   return false;
 }
+/// The widgets that own a place: what takes the pointer, and the sensors' bars, which are read at a
+/// glance while driving and so must not lie over a control.
 bool isControl(eng::GameObject& o) {
   return o.getComponent<eng::Button>() || o.getComponent<eng::Toggle>() ||
-         o.getComponent<eng::Slider>() || o.getComponent<eng::Scrollbar>();
+         o.getComponent<eng::Slider>() || o.getComponent<eng::Scrollbar>() ||
+         o.getComponent<ParkingSensors>();
 }
 
 /// The ink of a text as the renderer lays it: lines wrapped at the rect's width, the block placed
