@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/headless_game_fixture.h"
-#include "support/wait_on_state.h"
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "platform/engine.h"
@@ -24,6 +23,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/wait_on_state.h"
 
 namespace {
 

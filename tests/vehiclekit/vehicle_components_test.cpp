@@ -107,7 +107,7 @@ TEST(VehicleDriving, EachStepTakesTheDriversInputThroughTheTapAtItsResolution) {
       EXPECT_EQ(&v, d.c);
       seen.push_back(in);
       in = DriverInput{};  // the tap's word is the last: the handbrake alone, which holds
-      in.handbrake = 255;   // the car against the creep of D
+      in.handbrake = 255;  // the car against the creep of D
     });
     d.c->setInput(0.5f, 0.1f, 0.f, -0.3f);
     d.h.step(20);

@@ -39,7 +39,7 @@ class LevelData : public eng::Component {
   glm::vec3 startPosition{0.f};
   float startYaw = 0.f;
   int reward = 0;
-  float timeLimit = 0.f;   ///< seconds; 0 when the level has no countdown
+  float timeLimit = 0.f;  ///< seconds; 0 when the level has no countdown
   // The par of the medals (medals::Par).
   float parTime = 0.f;
   float parOffset = 0.f;
