@@ -36,8 +36,8 @@ bool AutopilotRun::poll() {
 
 std::string printRunReport(const RunReport& report) {
   const std::string reward = report.reward ? fmt::format(" reward {}", *report.reward) : "";
-  const std::string line = fmt::format("level {} {} {:.2f} s{} hash {:016x}", report.level,
-                                       report.result, report.seconds, reward, report.hash);
+  std::string line = fmt::format("level {} {} {:.2f} s{} hash {:016x}", report.level, report.result,
+                                 report.seconds, reward, report.hash);
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   return line;
