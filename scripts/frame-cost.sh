@@ -15,7 +15,9 @@
 # the headless speed of DriveAround with the hash of its final transforms.
 #
 # Usage: scripts/frame-cost.sh [--game build-release/curbline] [PEER_BINARY [PEER_ARGS...]]
-# FRAME_COST_ROUNDS (3), FRAME_COST_FRAMES (600 a row), FRAME_COST_WINDOW (15 s a peer window).
+# FRAME_COST_ROUNDS (3), FRAME_COST_FRAMES (600 a row), FRAME_COST_WINDOW (15 s a peer window),
+# FRAME_COST_STARTS (launches timed to the first frame; as many as rounds). FRAME_COST_ONLY=start
+# times only the launches: `FRAME_COST_ONLY=start FRAME_COST_STARTS=10 scripts/frame-cost.sh`.
 # FRAME_COST_SCENES and FRAME_COST_LEVELS narrow the rows (scene names, level numbers; both
 # default to all that ship; FRAME_COST_LEVELS=none leaves the levels out). FRAME_COST_TWO_CORES=none
 # leaves the two-core table out. FRAME_COST_PEER_KEYS adds a second peer row, measured after these
@@ -45,6 +47,13 @@ window=${FRAME_COST_WINDOW:-15}  # seconds a window run is measured for, after 5
 whole FRAME_COST_ROUNDS "$rounds" 1 99
 whole FRAME_COST_FRAMES "$frames" 10 100000
 whole FRAME_COST_WINDOW "$window" 1 9999
+starts=${FRAME_COST_STARTS:-$rounds}
+whole FRAME_COST_STARTS "$starts" 1 999
+only=${FRAME_COST_ONLY:-all}
+if [ "$only" != all ] && [ "$only" != start ]; then
+  echo "frame-cost: FRAME_COST_ONLY is all or start, not \"$only\"" >&2
+  exit 2
+fi
 cpulist() {  # the first N CPUs this script may run on, as a taskset list
   taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
     awk -F- '{hi = ($2 == "") ? $1 : $2; for (c = $1; c <= hi; ++c) print c}' | head -n "$1" |
@@ -111,11 +120,17 @@ measure_start() {
   mkdir -p "$hud"
   "${xvfb[@]}" taskset -c "$CORES" env GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false \
     GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$hud" bash -c 't0=$(date +%s%N)
-             "$@" >/dev/null 2>&1 & pid=$!
+             "$@" >"'"$hud"'/log" 2>&1 & pid=$!
              for i in $(seq 4000); do [ -s "'"$hud"'/fps" ] && break; sleep 0.005; done
              t1=$(date +%s%N); kill $pid; wait $pid 2>/dev/null; echo $(( (t1 - t0) / 1000 ))' \
     _ "$@" >"$hud/us"
   awk -v us="$(cat "$hud/us")" '{print (NR == 1) ? sprintf("%.0f", us / 1000 - 1000 / $1) : ""; exit}' "$hud/fps"
+  # Our game's own line splits the time from main() on: "first frame shown T ms after start
+  # (game G ms, window W ms, first scene S ms, first frame F ms)"; its figures go to PHASES.
+  if [ -n "${PHASES:-}" ]; then
+    grep -oE 'first frame shown [0-9]+ ms after start \(.*\)' "$hud/log" | head -1 |
+      sed -E 's/[^0-9]+/ /g; s/^ //' >>"$PHASES" || true
+  fi
 }
 
 scenes=()
@@ -162,76 +177,84 @@ bench_table_row() {
 }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores; $(basename "$game")"
-for r in $(seq "$rounds"); do
-  CORES="$cores"
-  for row in "${rows[@]}"; do bench_run "four.$r.${row%%|*}" "$row"; done
-  measure_window "$game" --scene DriveAround --data-dir "$work/data" >>"$work/window.ours"
-  if [ ${#peer[@]} -gt 0 ]; then
-    measure_window "${peer[@]}" >>"$work/window.menu"
-    if [ ${#peer_keys[@]} -gt 0 ]; then
-      KEYS="${peer_keys[*]}" measure_window "${peer[@]}" >>"$work/window.race"
-    fi
-  fi
-  echo "round $r done, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-done
-
-peer_cpu=""
-[ -s "$work/window.race" ] && peer_cpu=$(cut -d' ' -f2 "$work/window.race" | median)
-[ -z "$peer_cpu" ] && [ -s "$work/window.menu" ] && peer_cpu=$(cut -d' ' -f2 "$work/window.menu" | median)
-ratio() { [ -n "$peer_cpu" ] && awk -v a="$1" -v b="$peer_cpu" 'BEGIN {printf "%.2f", a / b}' || echo "-"; }
-
-echo
-echo "Cores $cores, $rounds rounds of $frames frames paced to 60 a second:"
-echo
-echo "| scene | frames/s | cores busy | CPU ms per frame (lowest to highest) | median / p99 ms | peak RSS MB | CPU against the peer |"
-echo "|---|---|---|---|---|---|---|"
-for row in "${rows[@]}"; do
-  name="${row%%|*}"
-  line=$(bench_table_row four "$name")
-  echo "$line $(ratio "$(cat "$work/cpu.four.$name")") |"
-done
-window_row() {  # name file
-  local cpu
-  cpu=$(cut -d' ' -f2 "$2" | median)
-  printf "| %s | %s | %s | %s (%s) | - | %s | %s |\n" "$1" "$(cut -d' ' -f1 "$2" | median)" \
-    "$(cut -d' ' -f3 "$2" | median)" "$cpu" "$(cut -d' ' -f2 "$2" | spread)" \
-    "$(cut -d' ' -f4 "$2" | median)" "$(ratio "$cpu")"
-}
-window_row "DriveAround played in its window, read from /proc ($window s after 5 s)" "$work/window.ours"
-if [ -s "$work/window.menu" ]; then
-  window_row "$(basename "${peer[0]}"), its first screen" "$work/window.menu"
-  [ -s "$work/window.race" ] &&
-    window_row "$(basename "${peer[0]}"), after the keys \"${peer_keys[*]}\"" "$work/window.race"
-fi
-
-if [ "$two" != none ]; then
+if [ "$only" = all ]; then
   for r in $(seq "$rounds"); do
-    CORES="$two"
-    for row in "${rows[@]}"; do bench_run "two.$r.${row%%|*}" "$row"; done
+    CORES="$cores"
+    for row in "${rows[@]}"; do bench_run "four.$r.${row%%|*}" "$row"; done
+    measure_window "$game" --scene DriveAround --data-dir "$work/data" >>"$work/window.ours"
+    if [ ${#peer[@]} -gt 0 ]; then
+      measure_window "${peer[@]}" >>"$work/window.menu"
+      if [ ${#peer_keys[@]} -gt 0 ]; then
+        KEYS="${peer_keys[*]}" measure_window "${peer[@]}" >>"$work/window.race"
+      fi
+    fi
+    echo "round $r done, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
   done
-  echo
-  echo "Cores $two, the same runs:"
-  echo
-  echo "| scene | frames/s | cores busy | CPU ms per frame (lowest to highest) | median / p99 ms | peak RSS MB |"
-  echo "|---|---|---|---|---|---|"
-  for row in "${rows[@]}"; do bench_table_row two "${row%%|*}"; echo; done
-fi
 
-echo
+  peer_cpu=""
+  [ -s "$work/window.race" ] && peer_cpu=$(cut -d' ' -f2 "$work/window.race" | median)
+  [ -z "$peer_cpu" ] && [ -s "$work/window.menu" ] && peer_cpu=$(cut -d' ' -f2 "$work/window.menu" | median)
+  ratio() { [ -n "$peer_cpu" ] && awk -v a="$1" -v b="$peer_cpu" 'BEGIN {printf "%.2f", a / b}' || echo "-"; }
+
+  echo
+  echo "Cores $cores, $rounds rounds of $frames frames paced to 60 a second:"
+  echo
+  echo "| scene | frames/s | cores busy | CPU ms per frame (lowest to highest) | median / p99 ms | peak RSS MB | CPU against the peer |"
+  echo "|---|---|---|---|---|---|---|"
+  for row in "${rows[@]}"; do
+    name="${row%%|*}"
+    line=$(bench_table_row four "$name")
+    echo "$line $(ratio "$(cat "$work/cpu.four.$name")") |"
+  done
+  window_row() {  # name file
+    local cpu
+    cpu=$(cut -d' ' -f2 "$2" | median)
+    printf "| %s | %s | %s | %s (%s) | - | %s | %s |\n" "$1" "$(cut -d' ' -f1 "$2" | median)" \
+      "$(cut -d' ' -f3 "$2" | median)" "$cpu" "$(cut -d' ' -f2 "$2" | spread)" \
+      "$(cut -d' ' -f4 "$2" | median)" "$(ratio "$cpu")"
+  }
+  window_row "DriveAround played in its window, read from /proc ($window s after 5 s)" "$work/window.ours"
+  if [ -s "$work/window.menu" ]; then
+    window_row "$(basename "${peer[0]}"), its first screen" "$work/window.menu"
+    [ -s "$work/window.race" ] &&
+      window_row "$(basename "${peer[0]}"), after the keys \"${peer_keys[*]}\"" "$work/window.race"
+  fi
+
+  if [ "$two" != none ]; then
+    for r in $(seq "$rounds"); do
+      CORES="$two"
+      for row in "${rows[@]}"; do bench_run "two.$r.${row%%|*}" "$row"; done
+    done
+    echo
+    echo "Cores $two, the same runs:"
+    echo
+    echo "| scene | frames/s | cores busy | CPU ms per frame (lowest to highest) | median / p99 ms | peak RSS MB |"
+    echo "|---|---|---|---|---|---|"
+    for row in "${rows[@]}"; do bench_table_row two "${row%%|*}"; echo; done
+  fi
+  echo
+fi
 CORES="$cores"
-for r in $(seq "$rounds"); do
-  measure_start "$game" --data-dir "$work/data" >>"$work/start.ours"
+for r in $(seq "$starts"); do
+  PHASES="$work/phases" measure_start "$game" --data-dir "$work/data" >>"$work/start.ours"
   [ ${#peer[@]} -gt 0 ] && measure_start "${peer[@]}" >>"$work/start.peer"
 done
 line="process start to the first frame, ms (median, lowest to highest): Curbline $(median <"$work/start.ours") ($(spread <"$work/start.ours"))"
 [ -s "$work/start.peer" ] && line+=", $(basename "${peer[0]}") $(median <"$work/start.peer") ($(spread <"$work/start.peer"))"
 echo "$line"
+if [ -s "$work/phases" ]; then
+  phase() { cut -d' ' -f"$1" "$work/phases" | median; }
+  echo "of which, from main() on (medians, ms): $(phase 1) in all; the game built $(phase 2)," \
+       "the window opened $(phase 3), the first scene loaded $(phase 4), the first frame $(phase 5)"
+fi
 
-for r in $(seq "$rounds"); do
-  taskset -c "$cores" "$game" --headless --scene DriveAround --seconds 1000 --data-dir "$work/data" 2>&1 | tail -n 1
-done >"$work/headless"
-speed=$(grep -o '([0-9]* game seconds' "$work/headless" | grep -o '[0-9]*' | median)
-hash=$(grep -o 'transforms [0-9a-f]*' "$work/headless" | sort -u | tr '\n' ' ')
-echo "headless DriveAround, 1000 s at the default frame time: $speed game seconds per CPU second" \
-     "(median of $rounds); $hash"
+if [ "$only" = all ]; then
+  for r in $(seq "$rounds"); do
+    taskset -c "$cores" "$game" --headless --scene DriveAround --seconds 1000 --data-dir "$work/data" 2>&1 | tail -n 1
+  done >"$work/headless"
+  speed=$(grep -o '([0-9]* game seconds' "$work/headless" | grep -o '[0-9]*' | median)
+  hash=$(grep -o 'transforms [0-9a-f]*' "$work/headless" | sort -u | tr '\n' ' ')
+  echo "headless DriveAround, 1000 s at the default frame time: $speed game seconds per CPU second" \
+       "(median of $rounds); $hash"
+fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

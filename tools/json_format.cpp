@@ -20,9 +20,10 @@ namespace {
 constexpr int kMaxDepth = 64;  // as the scene loader allows
 
 int usage() {
-  std::cerr << "usage: json-format [--check] FILE_OR_FOLDER...\n"
-               "  Formats JSON files in place: vectors and colours on one line, two-space indents.\n"
-               "  --check  write nothing; list the files that are not formatted and exit 1\n";
+  std::cerr
+      << "usage: json-format [--check] FILE_OR_FOLDER...\n"
+         "  Formats JSON files in place: vectors and colours on one line, two-space indents.\n"
+         "  --check  write nothing; list the files that are not formatted and exit 1\n";
   return 2;
 }
 
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     if (formatted == text) continue;
     ++unformatted;
     if (check) {
-      std::cout << file.string() << ": not formatted; json-format " << file.string() << " fixes it\n";
+      std::cout << file.string() << ": not formatted; json-format " << file.string()
+                << " fixes it\n";
     } else if (!writeAll(file, formatted)) {
       std::cerr << file.string() << ": cannot write the file\n";
       status = 2;

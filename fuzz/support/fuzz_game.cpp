@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "platform/input.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/object.h"
 #include "platform/scene.h"

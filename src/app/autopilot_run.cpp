@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <cstdio>
 
+#include "app/run_recorder.h"
 #include "app/transform_hash.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
@@ -11,7 +12,10 @@
 namespace app {
 
 AutopilotRun::AutopilotRun(GameApp& game, int level)
-    : game_(game), level_(level), status_(game::startAutopilot(game.engine())) {}
+    : game_(game), level_(level), status_(game::startAutopilot(game.engine())) {
+  // A run the autopilot gives up on stops at the step it gave up in.
+  game.recorder().stopWhen([status = status_] { return !status().result.empty(); });
+}
 
 bool AutopilotRun::poll() {
   if (!line_.empty()) return true;
@@ -19,11 +23,24 @@ bool AutopilotRun::poll() {
   ended_ = !status.result.empty();
   if (!ended_ || !status.settled) return false;
   completed_ = status.completed();
-  line_ = fmt::format("level {} {} {:.2f} s reward {} hash {:016x}", level_, status.result,
-                      status.seconds, status.reward, transformHash(game_.engine().scene()));
-  std::printf("%s\n", line_.c_str());
-  std::fflush(stdout);
+  RunReport report{level_, status.result, status.seconds, transformHash(game_.engine().scene()),
+                   status.reward};
+  // A level that ended closed its run at the step it ended in: that hash and time hold at any
+  // frame rate, where the scene at this frame's end may have run further steps.
+  const RunRecorder& runs = game_.recorder();
+  if (runs.closed() && runs.run())
+    report.seconds = runs.run()->seconds, report.hash = runs.run()->hash;
+  line_ = printRunReport(report);
   return true;
+}
+
+std::string printRunReport(const RunReport& report) {
+  const std::string reward = report.reward ? fmt::format(" reward {}", *report.reward) : "";
+  const std::string line = fmt::format("level {} {} {:.2f} s{} hash {:016x}", report.level,
+                                       report.result, report.seconds, reward, report.hash);
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return line;
 }
 
 bool AutopilotRun::completed() const {

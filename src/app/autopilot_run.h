@@ -4,7 +4,9 @@
 /// runtimes poll it after each frame; it lives as long as the run and owns nothing of the engine.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/game_app.h"
@@ -32,6 +34,19 @@ class AutopilotRun {
   bool ended_ = false, completed_ = false;
   std::string line_;
 };
+
+/// How a driven run ended, for its one result line.
+struct RunReport {
+  int level = 0;
+  std::string result;  ///< "completed", "failed", "stuck", ...
+  float seconds = 0.f;
+  std::uint64_t hash = 0;
+  std::optional<int> reward;  ///< what the run added to "TotalScore"; none for a replay
+};
+/// Prints "level N <result> <seconds> s [reward <coins>] hash <final transform hash>" on stdout and
+/// returns it: the autopilot's line, which a replay prints too (without a reward: it stops where
+/// its level ended, before any panel pays).
+std::string printRunReport(const RunReport& report);
 
 /// stdout carries the one result line: info lines go quiet, errors still reach stderr. Once per
 /// process; the quiet lasts until it ends.

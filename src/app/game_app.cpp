@@ -22,6 +22,7 @@ GameApp::GameApp(const Options& options) : options_(options) {
   config.headless = options.headless;
   engine_ = std::make_unique<eng::Engine>(config);
   eng::Engine& e = *engine_;
+  recorder_ = std::make_unique<RunRecorder>(e);
   if (!assets.error.empty()) {
     failure_ = assets.error;
     eng::Log::error(failure_);
@@ -61,9 +62,14 @@ GameApp::GameApp(const Options& options) : options_(options) {
   eng::provideSandboxServices(e, *settings.settings);
   // The game's long-lived objects reach the services as they are made.
   game::install(e);
+  if (options.replayFile.empty()) {
+    store_ = std::make_unique<ReplayStore>(e.config().dataDir / "replays");
+    recorder_->setListener([store = store_.get()](const Replay& run) { store->save(run); });
+  }
 }
 
 GameApp::~GameApp() {
+  recorder_.reset();
   // Services hand completions to the engine's queue: they go before the engine does.
   engine_->services().clear();
   engine_.reset();

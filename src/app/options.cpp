@@ -97,6 +97,8 @@ std::string usage() {
          "                          its panel, print one line: level, result, time, reward,\n"
          "                          final transform hash (a screenshot is taken when the level\n"
          "                          ends unless --after-seconds is given)\n"
+         "  --replay FILE           play a recorded run (its level and car), check that it ends\n"
+         "                          where it did; headless, print the autopilot's line\n"
          "  --version               print the version and exit\n"
          "  --help                  show this text\n";
 }
@@ -121,6 +123,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       {"--remote-config", text(o.remoteConfig, "a file path or a URL")},
       {"--memory-mb", wholeNumber(o.memoryMB, 0, INT32_MAX, "megabytes")},
       {"--screenshot", text(o.screenshot, "a file name")},
+      {"--replay", text(o.replayFile, "a replay file")},
       {"--after-seconds",
        [&, set = number(o.afterSeconds, 0.f, kMaxSeconds)](const std::string& v) {
          std::string e = set(v);
@@ -174,6 +177,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       return r.error = "unknown option \"" + a + "\" (see --help)", r;
     }
   }
+  if (!o.replayFile.empty() && (o.autopilot || o.level || o.car || !o.scene.empty()))
+    return r.error =
+               "--replay plays the level and car its file names; it takes no --autopilot, "
+               "--level, --car or --scene",
+           r;
   if (o.headlessFrames() < 1)
     r.error = fmt::format("--seconds {:g} is shorter than one frame of --frame-dt {:g}",
                           o.seconds.value_or(10.f), o.frameDt);

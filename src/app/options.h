@@ -29,6 +29,7 @@ struct Options {
   std::optional<int> car;    ///< with this garage vehicle (0..4)
   std::optional<int> view;   ///< with this camera view live (0..3)
   bool autopilot = false;    ///< drive the level's reference route and report the result
+  std::string replayFile;    ///< play this recorded run (its level and car) and check it
   /// With --autopilot the screenshot waits for the level's end unless --after-seconds is given.
   bool afterSecondsGiven = false;
   bool help = false;

@@ -1,6 +1,8 @@
 /// One number for where everything ended up: FNV-1a over every live object's name and world pose,
-/// the surviving scene first, in creation order. Two runs that simulated the same thing give the
-/// same value; the headless runtime prints it and the golden test pins it.
+/// the surviving scene first, in creation order. Objects that are not simulation state (a type
+/// marked TypeBuilder::notSimulationState on them or an ancestor: cameras, widgets, props that
+/// follow frame time) are left out. Two runs that simulated the same thing give the same value at
+/// any frame rate; the headless runtime prints it, the golden test pins it and a replay checks it.
 #pragma once
 
 #include <cstdint>

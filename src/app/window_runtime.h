@@ -4,14 +4,26 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "app/game_app.h"
+#include "app/replay_file.h"
 #include "platform/host/window.h"
 
 namespace app {
 
-/// Returns the exit code. `started` is when the process began, for the first-frame log line.
+/// When each step of the start-up ended, for the first-frame log line, which gives the time from
+/// `started` (main's first line) and each step's share: the game built (with the GL driver loading
+/// on a worker meanwhile), the window opened, the first scene loaded, the first frame shown.
+struct StartupMarks {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point started = Clock::now();
+  Clock::time_point gameBuilt = started, windowOpened = started, sceneLoaded = started;
+};
+
+/// Returns the exit code. With a `replay` the level plays it (reported as ReplayRun does); the
+/// exit code is then 4 when it ended without matching its recording.
 int runWindow(GameApp& game, const Options& options, render::Window& window,
-              std::chrono::steady_clock::time_point started);
+              const StartupMarks& marks, const std::optional<Replay>& replay = std::nullopt);
 
 }  // namespace app

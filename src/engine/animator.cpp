@@ -139,11 +139,17 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
   t.field("states", &Animator::states_)
       .field("defaultState", &Animator::defaultState_)
       .field("unscaledTime", &Animator::unscaledTime_)
+      .field("physics", &Animator::physics_)
       .validate(&Animator::check)
       .op("Play", &Animator::Play);
 }
 
 bool Animator::check(const Animator& a, std::string& error) {
+  if (a.physics_ && a.unscaledTime_)
+    return error =
+               "field physics: an animator that moves with the fixed steps runs in scaled "
+               "time; unscaledTime must stay false",
+           false;
   for (std::size_t i = 0; i < a.states_.size(); ++i)
     for (std::size_t j = 0; j < i; ++j)
       if (a.states_[i].name == a.states_[j].name)
@@ -197,10 +203,18 @@ void Animator::start() {
 }
 
 void Animator::update() {
+  if (physics_) return;
+  const Time& clock = engine().time();
+  advance(unscaledTime_ ? clock.unscaledDeltaTime() : clock.deltaTime());
+}
+
+void Animator::fixedUpdate() {
+  if (physics_) advance(Time::kFixedDeltaTime);
+}
+
+void Animator::advance(float dt) {
   const AnimationState* s = current_.empty() ? nullptr : findState(current_);
   if (!s) return;
-  const Time& clock = engine().time();
-  const float dt = unscaledTime_ ? clock.unscaledDeltaTime() : clock.deltaTime();
   // A held pose is written once; rewriting it would stamp the transform as moved every frame.
   if (posed_ && (dt <= 0.f || !isPlaying())) return;
   const float length = s->length();

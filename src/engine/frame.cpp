@@ -5,13 +5,16 @@
 //   3. start: every live component that has not started yet
 //   4. fixed steps, while the scaled-time accumulator holds a whole step (none at time scale 0):
 //        fixed update of every component, then each scene's physics step, which dispatches
-//        trigger and collision callbacks collected during the step. At most
-//        Time::kMaxFixedStepsPerFrame run; scaled time beyond them is dropped, not caught up later
+//        trigger and collision callbacks collected during the step, then the host's step
+//        observer. At most Time::kMaxFixedStepsPerFrame run; scaled time beyond them is dropped,
+//        not caught up later. A step during which the time scale drops to 0 (a level's ending,
+//        a pause from a hook) is the frame's last, so what follows it does not depend on how
+//        many steps the frame had left
 //   5. UI input (hover, press, click, drag), then update of every started component
 //   6. routine resumption (timed sequences whose wait is over)
 //   7. late update
-//   8. end of frame: audio output update, deferred destruction, pending scene loads,
-//      preferences commit
+//   8. end of frame: audio output update, deferred destruction, the host's frame observer,
+//      pending scene loads, preferences commit
 //   9. render to the host's output (none when headless)
 //  10. input: the per-frame edges are cleared, so what the host writes before the next call is
 //      that frame's input
@@ -122,6 +125,9 @@ void Engine::frame(float unscaledDelta) {
     eachScene(*scenes_, runPass<Pass::FixedUpdate, Lifecycle::fixedUpdate>);
     eachScene(*scenes_, [](Scene& s) { s.physics().fixedStep(Time::kFixedDeltaTime); });
     time_.inFixedStep_ = false;
+    time_.fixedTime_ += Time::kFixedDeltaTime;
+    if (stepObserver_) stepObserver_();
+    if (time_.timeScale_ == 0.f) break;
   }
 
   uiProcessInput(*this);
@@ -131,6 +137,7 @@ void Engine::frame(float unscaledDelta) {
   audio_->update();
 
   eachScene(*scenes_, [](Scene& s) { s.flushDestroyed(); });
+  if (frameObserver_) frameObserver_();
   scenes_->applyPendingLoads();
   prefs_->commit();
   inFrame.flag = false;

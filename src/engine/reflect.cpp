@@ -72,7 +72,8 @@ Component* findComponentByType(GameObject& object, const TypeInfo& type) {
 
 namespace {
 
-bool decodeArg(const FieldValue& v, ArgKind kind, OpArg& out, ResolveContext& ctx, std::string& err) {
+bool decodeArg(const FieldValue& v, ArgKind kind, OpArg& out, ResolveContext& ctx,
+               std::string& err) {
   switch (kind) {
     case ArgKind::None:
       if (!v.is_null()) return err = "the operation takes no argument", false;
@@ -80,7 +81,8 @@ bool decodeArg(const FieldValue& v, ArgKind kind, OpArg& out, ResolveContext& ct
       return true;
     case ArgKind::Int: {
       int n = 0;
-      if (!FieldCodec<int>::decode(v, n, ctx, err)) return err = "the operation takes an int argument: " + err, false;
+      if (!FieldCodec<int>::decode(v, n, ctx, err))
+        return err = "the operation takes an int argument: " + err, false;
       out = n;
       return true;
     }

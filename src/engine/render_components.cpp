@@ -128,7 +128,8 @@ Camera* Camera::main(const Engine& engine) {
 }
 
 void Camera::reflect(TypeBuilder<Camera>& t) {
-  t.field("perspective", &Camera::perspective)
+  t.notSimulationState()
+      .field("perspective", &Camera::perspective)
       .field("fieldOfView", &Camera::fieldOfView)
       .field("orthographicSize", &Camera::orthographicSize)
       .field("nearClip", &Camera::nearClip)

@@ -27,8 +27,8 @@ class SceneLoader {
   GameObject* instantiatePrefab(const std::string& name, GameObject* parent, std::string& error);
   /// The same for one object entry of the scene format (a prefab with overlays, or a plain
   /// object); `origin` names it in errors.
-  GameObject* instantiate(const nlohmann::json& entry, GameObject* parent, const std::string& origin,
-                          std::string& error);
+  GameObject* instantiate(const nlohmann::json& entry, GameObject* parent,
+                          const std::string& origin, std::string& error);
 
   /// Reads and parses a JSON file; false with a readable error on failure.
   static bool readJson(const std::string& path, nlohmann::json& out, std::string& error);

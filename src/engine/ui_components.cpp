@@ -59,23 +59,35 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
   if (screenWidth <= 0 || screenHeight <= 0 || referenceResolution_.x <= 0.f ||
       referenceResolution_.y <= 0.f)
     return 1.f;
+  float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);
+  if (minAspect_ > 0.f && w < h * minAspect_) h = w / minAspect_;
+  if (maxAspect_ > 0.f && w > h * maxAspect_) w = h * maxAspect_;
   // Log space, so that a screen twice as wide and half as high at match 0.5 keeps scale 1.
-  float logW = std::log2(static_cast<float>(screenWidth) / referenceResolution_.x);
-  float logH = std::log2(static_cast<float>(screenHeight) / referenceResolution_.y);
+  float logW = std::log2(w / referenceResolution_.x);
+  float logH = std::log2(h / referenceResolution_.y);
   return std::exp2(logW + (logH - logW) * match_);
 }
 
+void Canvas::setAspectRange(float minAspect, float maxAspect) {
+  minAspect_ = std::max(minAspect, 0.f);
+  maxAspect_ = std::max(maxAspect, 0.f);
+}
+
 void Canvas::reflect(TypeBuilder<Canvas>& b) {
-  b.field("referenceResolution", &Canvas::referenceResolution_)
+  b.notSimulationState()
+      .field("referenceResolution", &Canvas::referenceResolution_)
       .field("matchWidthOrHeight", &Canvas::match_)
       .field("sortOrder", &Canvas::sortOrder_)
-      .field("scaleWithScreenSize", &Canvas::scaleWithScreen_);
+      .field("scaleWithScreenSize", &Canvas::scaleWithScreen_)
+      .field("minAspect", &Canvas::minAspect_)
+      .field("maxAspect", &Canvas::maxAspect_);
 }
 
 // ---- RectTransform ----------------------------------------------------------------------------
 
 void RectTransform::reflect(TypeBuilder<RectTransform>& b) {
-  b.field("anchorMin", &RectTransform::anchorMin_)
+  b.notSimulationState()
+      .field("anchorMin", &RectTransform::anchorMin_)
       .field("anchorMax", &RectTransform::anchorMax_)
       .field("pivot", &RectTransform::pivot_)
       .field("anchoredPosition", &RectTransform::anchoredPosition_)

@@ -6,6 +6,7 @@
 #include "game/menus/install.h"
 #include "game/presentation/install.h"
 #include "game/shared/first_start.h"
+#include "game/shared/run_events.h"
 #include "game/shared/scene_names.h"
 #include "game/vehicle/install.h"
 #include "platform/engine.h"
@@ -53,6 +54,23 @@ void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<in
 
 bool selectView(eng::Engine& engine, int view) {
   return presentation::selectView(engine, view);
+}
+
+std::optional<PlayedLevel> playedLevel(eng::Engine& engine) {
+  PlayedLevel played;
+  if (!gameplay::playedLevel(engine, played.level, played.car, played.status.result,
+                             played.status.seconds, played.vehicle))
+    return std::nullopt;
+  return played;
+}
+
+void listenToRuns(eng::Engine& engine, std::function<void()> started, std::function<void()> ended,
+                  std::function<void(int gear)> gearRequested) {
+  setRunEvents(engine, {std::move(started), std::move(ended), std::move(gearRequested)});
+}
+
+bool requestGear(eng::Engine& engine, int gear) {
+  return gameplay::requestGear(engine, gear);
 }
 
 std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine) {

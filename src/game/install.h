@@ -12,6 +12,10 @@ class Engine;
 class Registry;
 }  // namespace eng
 
+namespace vehiclekit {
+class VehicleController;
+}
+
 namespace game {
 
 /// The scene the game starts in when the command line names none.
@@ -47,5 +51,24 @@ struct AutopilotStatus {
 /// Puts the autopilot on the loaded gameplay level; the returned function reads its status and
 /// must not be called once the scene has gone.
 std::function<AutopilotStatus()> startAutopilot(eng::Engine& engine);
+
+/// The level the active scene plays, for recording and replaying runs: its index (0..14), the
+/// garage vehicle (0..4), and how it stands (`result` "" while it runs, then "completed" or
+/// "failed"; `seconds` driven so far). Empty outside a gameplay level that has started.
+struct PlayedLevel {
+  int level = 0, car = 0;
+  AutopilotStatus status;
+  vehiclekit::VehicleController* vehicle = nullptr;  ///< the player's; null if it has none
+};
+std::optional<PlayedLevel> playedLevel(eng::Engine& engine);
+/// Listens to the gameplay levels played on `engine`: `started` on a level's first frame (once
+/// playedLevel() answers), `ended` as its completion or failure begins, and `gearRequested` with
+/// each gear request (0 drive, 1 reverse, 2 park) on its gear button before it is applied, whoever
+/// made it (a press, the pause panel's resume, the autopilot). Replaces earlier listeners; empty
+/// functions remove them.
+void listenToRuns(eng::Engine& engine, std::function<void()> started, std::function<void()> ended,
+                  std::function<void(int gear)> gearRequested);
+/// Makes a gear request on the active scene's gear button as a press would; false without one.
+bool requestGear(eng::Engine& engine, int gear);
 
 }  // namespace game

@@ -1,6 +1,8 @@
 /// Animator: plays one named state at a time: keyframes of the local position, rotation (Euler
 /// degrees) and scale of its object and of named parts below it, looping or once. States are scene
-/// data the animator owns. It writes the transforms in update, only while active and enabled.
+/// data the animator owns. It writes the transforms in update, only while active and enabled; with
+/// `physics` set it steps in the fixed steps instead, so colliders on its parts stand where the
+/// physics step's own time puts them, whatever the frame rate.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -63,15 +65,18 @@ class Animator : public Component {
  protected:
   void start() override;
   void update() override;
+  void fixedUpdate() override;
 
  private:
   static bool check(const Animator& a, std::string& error);
+  void advance(float dt);
   void findTargets(const AnimationState& state);
   void apply(const AnimationState& state);
 
   std::vector<AnimationState> states_;
   std::string defaultState_;   ///< played at start unless Play chose a state before
   bool unscaledTime_ = false;  ///< true: runs on while the time scale is 0 (menus, pause)
+  bool physics_ = false;       ///< true: advances by the fixed step in each fixed step
   std::string current_;
   float time_ = 0.f;
   bool posed_ = false;                    ///< the pose for time_ is on the transforms already

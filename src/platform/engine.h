@@ -88,6 +88,8 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::function<void(const std::string&)> urlOpener_;
   RenderOutput* renderOutput_ = nullptr;
+  std::function<void()> stepObserver_;
+  std::function<void()> frameObserver_;
   bool quitRequested_ = false;
   bool inFrame_ = false;
 };

@@ -81,6 +81,11 @@ class Input {
   /// rest of the frame, so one press works one control even where two controls share a key (pause
   /// and resume, the focus and a shortcut). The key stays held.
   void consumeKeyPress(const std::string& name) { keysPressed_.erase(name); }
+  /// Every key and button that went down this frame unconsumed, by name: what a screen that
+  /// waits for "any key" reads.
+  const std::set<std::string>& keysPressed() const {
+    return heldByOverlay_ ? kNoKeys : keysPressed_;
+  }
 
   /// A key or button bound to the action is held / went down this frame unconsumed.
   bool actionHeld(std::string_view action) const;
@@ -120,6 +125,7 @@ class Input {
   float boundAxis(std::string_view name) const;
 
   static inline const std::vector<Pointer> kNone{};
+  static inline const std::set<std::string> kNoKeys{};
   std::vector<Pointer> pointers_;
   Pointer primary_;
   bool present_ = false;

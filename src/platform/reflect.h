@@ -73,6 +73,8 @@ struct TypeInfo {
   /// Optional check of a component's data once every field of its file is applied: false with
   /// `error` ("field <name>: <problem>") refuses the file. Empty: no check.
   std::function<bool(const Component&, std::string& error)> validate;
+  /// Objects carrying the type are not simulation state (see TypeBuilder::notSimulationState).
+  bool notSimulationState = false;
 
   const FieldInfo* field(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
@@ -119,6 +121,15 @@ class TypeBuilder {
     return *this;
   }
 
+  /// The type's object, and what hangs below it, is not simulation state: the type poses it for
+  /// the picture (from frame time, smoothed, or after the fixed steps: cameras, widgets, spinning
+  /// props, the visual wheels), or the object only carries a driver (the autopilot). The
+  /// transform hash that pins a run leaves such objects out.
+  TypeBuilder& notSimulationState() {
+    info_.notSimulationState = true;
+    return *this;
+  }
+
   template <class Owner>
   TypeBuilder& op(const char* name, void (Owner::*fn)()) {
     return add(name, ArgKind::None, [fn](C& c, const OpArg&) { (c.*fn)(); });
@@ -140,6 +151,11 @@ class TypeBuilder {
   TypeBuilder& op(const char* name, void (Owner::*fn)(Text)) {
     static_assert(std::is_same_v<std::remove_cvref_t<Text>, std::string>,
                   "an op takes nothing, an int, a float, a bool or a string");
+    return add(name, ArgKind::Text,
+               [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
+  }
+  template <class Owner>
+  TypeBuilder& op(const char* name, void (Owner::*fn)(const std::string&)) {
     return add(name, ArgKind::Text,
                [fn](C& c, const OpArg& a) { (c.*fn)(std::get<std::string>(a)); });
   }

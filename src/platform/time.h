@@ -19,6 +19,12 @@ class Time {
   float fixedDeltaTime() const { return kFixedDeltaTime; }
   /// Scaled seconds since the engine started.
   double time() const { return time_; }
+  /// Scaled seconds of the fixed steps run so far (their count times the step): inside a step, the
+  /// time at which it began. Unlike time(), it does not depend on how frames cut the steps up, so
+  /// whatever the simulation reads of the clock is read from here.
+  double fixedTime() const { return fixedTime_; }
+  /// True while a fixed step runs (fixed update, the physics step and its contact callbacks).
+  bool inFixedStep() const { return inFixedStep_; }
   /// Unscaled seconds since the engine started.
   double realtimeSinceStartup() const { return unscaledTime_; }
   long frameCount() const { return frameCount_; }
@@ -33,6 +39,7 @@ class Time {
   double time_ = 0.0;
   double unscaledTime_ = 0.0;
   double fixedAccumulator_ = 0.0;
+  double fixedTime_ = 0.0;
   float timeScale_ = 1.f;
   long frameCount_ = 0;
   bool inFixedStep_ = false;

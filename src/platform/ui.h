@@ -54,7 +54,10 @@ enum class SlideDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom }
 
 /// Root of a UI tree: the screen, measured in reference units. With scaleWithScreenSize the
 /// scale factor blends (in log space) the width ratio and the height ratio to the reference
-/// resolution; matchWidthOrHeight 0 follows the width, 1 the height. Canvases draw in ascending
+/// resolution; matchWidthOrHeight 0 follows the width, 1 the height. A screen narrower than
+/// minAspect (width / height) scales as one of its width at that aspect, a screen wider than
+/// maxAspect as one of its height at that aspect (0: no bound), so a layout made for that range of
+/// shapes fits any window and the extra room lies beyond it. Canvases draw in ascending
 /// sortOrder, ties in scene order. A Canvas nested under another is laid out as a plain rect.
 class Canvas : public Component {
  public:
@@ -62,10 +65,13 @@ class Canvas : public Component {
   float matchWidthOrHeight() const { return match_; }
   int sortOrder() const { return sortOrder_; }
   bool scaleWithScreenSize() const { return scaleWithScreen_; }
+  float minAspect() const { return minAspect_; }
+  float maxAspect() const { return maxAspect_; }
   void setReferenceResolution(glm::vec2 r) { referenceResolution_ = r; }
   void setMatchWidthOrHeight(float m);
   void setSortOrder(int order) { sortOrder_ = order; }
   void setScaleWithScreenSize(bool on) { scaleWithScreen_ = on; }
+  void setAspectRange(float minAspect, float maxAspect);
 
   /// Pixels per reference unit on a screen of the given size (1 without scaleWithScreenSize).
   float scaleFactor(int screenWidth, int screenHeight) const;
@@ -73,13 +79,18 @@ class Canvas : public Component {
   static void reflect(TypeBuilder<Canvas>& b);
 
  protected:
-  void awake() override { setMatchWidthOrHeight(match_); }
+  void awake() override {
+    setMatchWidthOrHeight(match_);
+    setAspectRange(minAspect_, maxAspect_);
+  }
 
  private:
   glm::vec2 referenceResolution_{1920.f, 1080.f};
   float match_ = 0.5f;
   int sortOrder_ = 0;
   bool scaleWithScreen_ = true;
+  float minAspect_ = 0.f;
+  float maxAspect_ = 0.f;
 };
 
 /// Rectangle of a UI object relative to its parent's rectangle. The anchors are fractions of the

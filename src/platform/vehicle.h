@@ -4,6 +4,7 @@
 /// main thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
@@ -63,6 +64,26 @@ struct VehicleHooks {
 void installVehicleHooks(eng::Engine& engine, VehicleHooks hooks);
 /// The engine's hooks, or null when none were installed.
 const VehicleHooks* vehicleHooks(const eng::Engine& engine);
+/// The driver's controls as one physics step of a vehicle takes them. The package reads pedals in
+/// 255ths of their travel and steering in 127ths of full lock, so a recorded run can hold exactly
+/// what each step read.
+struct DriverInput {
+  std::uint8_t throttle = 0, brake = 0, handbrake = 0;
+  std::int8_t steer = 0;  ///< -127 full left .. +127 full right
+  bool boost = false;
+  /// Which values came from on/off controls (keys, on-screen buttons), which the vehicle eases in
+  /// and out at the tuning's ramps; the others act as they read.
+  bool easedThrottle = false, easedBrake = false, easedSteer = false;
+  bool operator==(const DriverInput&) const = default;
+};
+
+/// Sees, and may change, the DriverInput of each physics step of every vehicle that takes a
+/// driver's input (controllable, not AI-driven, not isMainMenu), just before the step uses it: a
+/// run recorder listens, a replay puts back what was recorded. One per engine, kept in its
+/// services; an empty function removes it.
+using DriverInputTap = std::function<void(VehicleController&, DriverInput&)>;
+void setDriverInputTap(eng::Engine& engine, DriverInputTap tap);
+
 /// `volume` through the engine's sound gate (unchanged without one).
 float gateVolume(const eng::Engine& engine, float volume);
 
@@ -91,6 +112,14 @@ struct VehicleSettings {
 };
 
 // ---------------------------------------------------------------------------------------------
+
+/// Which of VehicleController::setInput's values come from on/off controls (on-screen buttons):
+/// the vehicle eases those in and out as it does keys. The rest (an on-screen wheel, tilt, an AI
+/// driver) act as given.
+struct OnOffInputs {
+  bool pedals = false;
+  bool steer = false;
+};
 
 /// One drivable vehicle. Needs a Rigidbody on its object and its VehicleWheels, children of it,
 /// listed in `wheels` in the order of the tuning's wheels (front left, front right, rear left, rear
@@ -127,12 +156,14 @@ class VehicleController : public eng::Component {
   bool aiDriven() const { return aiDriven_; }
   void setAiDriven(bool on);
   /// The vehicle reads the "Horizontal", "Vertical" and "Handbrake" axes itself while it can be
-  /// controlled, is not AI-driven, not isMainMenu and `keyboardInput` is set.
+  /// controlled, is not AI-driven, not isMainMenu and `keyboardInput` is set. An axis that reads
+  /// only 0 or full (keys) has its gas and steering eased in and out at the tuning's rates; one
+  /// that passes through the values between (a stick, a trigger) acts as it reads.
   bool keyboardInput() const { return keyboardInput_; }
   void setKeyboardInput(bool on) { keyboardInput_ = on; }
   /// Held until replaced; added to the keyboard axes. Values are clamped (throttle, brake,
   /// handbrake 0..1; steer -1 left .. +1 right).
-  void setInput(float throttle, float brake, float handbrake, float steer);
+  void setInput(float throttle, float brake, float handbrake, float steer, OnOffInputs onOff = {});
   void setBoost(bool held);
 
   // Engine and gears.
@@ -191,7 +222,7 @@ class VehicleController : public eng::Component {
   float throttleInput() const;  ///< 0..1, the pedal that drives
   float brakeInput() const;
   float handbrakeInput() const;
-  float steerInput() const;
+  float steerInput() const;  ///< -1..1 as the car steers by it, after easing
   /// Degrees the steered wheels stand at, + right: the input times the lock, reached at the
   /// tuning's steering rate, so it lags a sudden input.
   float steerAngleDeg() const;
@@ -228,7 +259,16 @@ class VehicleController : public eng::Component {
   bool build();
   void teardown();
   void fail(const std::string& what);
-  void readKeyboard(float& throttle, float& brake, float& handbrake, float& steer) const;
+  /// One axis's presses: a press runs from the axis leaving 0 to its next leaving 0, and one that
+  /// has read a value between 0 and full came from an analogue source.
+  struct AxisPress {
+    bool pressed = false, analogue = false, seen = false;
+  };
+  /// Feeds an axis's value of this step; true while its press is an on/off one (keys).
+  static bool onOffPress(AxisPress& press, float value);
+  /// Hands the physics this step's input: the keyboard axes and setInput's values, the larger
+  /// pedal and the sum of the steering, each eased when an on/off source gives it.
+  void feedPhysics();
   void findLamps();
   void updateLights();
   void applyAssists();
@@ -267,7 +307,9 @@ class VehicleController : public eng::Component {
   std::string problem_;
   bool started_ = false;
   float throttle_ = 0, brake_ = 0, handbrake_ = 0, steer_ = 0;
+  OnOffInputs onOff_;
   bool boost_ = false;
+  AxisPress vertical_, horizontal_;
   const void* body_ = nullptr;  // the Bullet body the physics drives, to notice a new one
   eng::Ref<eng::Rigidbody> rb_;
 };

@@ -89,7 +89,7 @@ class RemoteConfigClient final : public RemoteConfig {
   const Limits limits_;
   std::shared_ptr<Liveness> liveness_ = std::make_shared<Liveness>();
   std::shared_ptr<Callers> openFetch_;  ///< the fetch new callers join; main thread only
-  std::atomic<bool> stopping_{false};  // polled by a running transfer
+  std::atomic<bool> stopping_{false};   // polled by a running transfer
 
   std::error_code saveError_;  // the last save's failure; the worker's alone
   std::string savedText_;      // what the active file holds after the last save; the worker's alone

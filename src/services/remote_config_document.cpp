@@ -3,8 +3,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
-#include "platform/json_read.h"
 #include "platform/json_format.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 #include "platform/log_text.h"
 #include "services/remote_config_internal.h"

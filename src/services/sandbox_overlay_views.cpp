@@ -51,11 +51,11 @@ GameObject* makeCanvas(Scene& scene, int sortOrder) {
 
 GameObject* makeAdView(GameObject& canvas, const AdOverlay::Label& label, AdOverlay::Shape shape) {
   const bool banner = shape == AdOverlay::Shape::Banner;
-  json children = banner ? json::array({textOf("Title", label.network + " · " + label.placement),
-                                        textOf("Unit", label.unit)})
-                         : json::array({textOf("Title", label.network),
-                                        textOf("Placement", label.placement),
-                                        textOf("Unit", label.unit)});
+  json children =
+      banner ? json::array({textOf("Title", label.network + " · " + label.placement),
+                            textOf("Unit", label.unit)})
+             : json::array({textOf("Title", label.network), textOf("Placement", label.placement),
+                            textOf("Unit", label.unit)});
   const json entry = {{"name", label.network + " " + label.placement},
                       {"prefab", banner ? "ads/banner" : "ads/medium_rectangle"},
                       {"active", false},

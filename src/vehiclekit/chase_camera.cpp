@@ -12,7 +12,8 @@
 namespace vehiclekit {
 
 void ChaseCamera::reflect(eng::TypeBuilder<ChaseCamera>& t) {
-  t.field("cars", &ChaseCamera::cars)
+  t.notSimulationState()
+      .field("cars", &ChaseCamera::cars)
       .field("distance", &ChaseCamera::distance)
       .field("height", &ChaseCamera::height)
       .field("lookHeight", &ChaseCamera::lookHeight)

@@ -209,7 +209,11 @@ void MobileButtons::update() {
   }
   placeMarker();
 
-  if (VehicleController* v = vehicle_.get()) v->setInput(throttle_, brake_, handbrake_, steer_);
+  // The pedal buttons and the arrows are on or off, and the vehicle eases them; the wheel and tilt
+  // steer as they stand.
+  if (VehicleController* v = vehicle_.get())
+    v->setInput(throttle_, brake_, handbrake_, steer_,
+                {.pedals = true, .steer = !wheelScheme && !tiltScheme});
 }
 
 // Hidden controls (a pause panel over them, a finished level) must not leave a pedal held down.

@@ -30,7 +30,42 @@ float clamp01(float v) {
   return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f;
 }
 
+// The engine's DriverInputTap, kept in its services.
+struct TapSlot {
+  DriverInputTap tap;
+};
+
+std::uint8_t pedalSteps(float v) {
+  return static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f));
+}
+
+float clampSteer(float v) {
+  return std::isfinite(v) ? std::clamp(v, -1.f, 1.f) : 0.f;
+}
+
+std::int8_t steerSteps(float v) {
+  return static_cast<std::int8_t>(std::lround(clampSteer(v) * 127.f));
+}
+
+/// One input from one source, and whether that source is on/off.
+struct Source {
+  float value = 0;
+  bool onOff = false;
+};
+
+/// The larger of two pedals, with the kind of the one that gives it; equal pedals (both
+/// released) are eased when either was an on/off one, so its release eases out.
+Source larger(Source a, Source b) {
+  if (a.value != b.value) return a.value > b.value ? a : b;
+  return {a.value, a.onOff || b.onOff};
+}
+
 }  // namespace
+
+void setDriverInputTap(eng::Engine& engine, DriverInputTap tap) {
+  engine.services().provide<TapSlot>(tap ? std::make_shared<TapSlot>(TapSlot{std::move(tap)})
+                                         : nullptr);
+}
 
 VehicleController::VehicleController() = default;
 VehicleController::~VehicleController() = default;
@@ -259,28 +294,62 @@ void VehicleController::setAiDriven(bool on) {
   if (physics_) physics_->setAiDriven(on);
 }
 
-void VehicleController::setInput(float throttle, float brake, float handbrake, float steer) {
+void VehicleController::setInput(float throttle, float brake, float handbrake, float steer,
+                                 OnOffInputs onOff) {
   throttle_ = clamp01(throttle);
   brake_ = clamp01(brake);
   handbrake_ = clamp01(handbrake);
-  steer_ = std::isfinite(steer) ? std::clamp(steer, -1.f, 1.f) : 0.f;
+  steer_ = clampSteer(steer);
+  onOff_ = onOff;
 }
 
 void VehicleController::setBoost(bool held) {
   boost_ = held;
 }
 
-void VehicleController::readKeyboard(float& throttle, float& brake, float& handbrake,
-                                     float& steer) const {
-  throttle = brake = handbrake = steer = 0;
-  if (!keyboardInput_ || !canControl_ || aiDriven_ || isMainMenu) return;
-  eng::Input& in = engine().input();
-  const float v = in.axis("Vertical");
-  throttle = clamp01(v);
-  brake = clamp01(-v);
-  handbrake = clamp01(in.axis("Handbrake"));
-  const float h = in.axis("Horizontal");
-  steer = std::isfinite(h) ? std::clamp(h, -1.f, 1.f) : 0.f;
+bool VehicleController::onOffPress(AxisPress& press, float value) {
+  const float a = std::fabs(value);
+  if (a > 0 && !press.pressed) press.analogue = false;  // a new press
+  press.pressed = a > 0;
+  press.seen = press.seen || press.pressed;
+  if (a > 0 && a < 1) press.analogue = true;
+  return press.seen && !press.analogue;
+}
+
+void VehicleController::feedPhysics() {
+  float v = 0, h = 0, handbrake = 0;
+  if (keyboardInput_ && canControl_ && !aiDriven_ && !isMainMenu) {
+    const eng::Input& in = engine().input();
+    v = clampSteer(in.axis("Vertical"));
+    h = clampSteer(in.axis("Horizontal"));
+    handbrake = clamp01(in.axis("Handbrake"));
+  }
+  const bool keyPedal = onOffPress(vertical_, v), keySteer = onOffPress(horizontal_, h);
+  const Source throttle = larger({std::max(v, 0.f), keyPedal}, {throttle_, onOff_.pedals});
+  const Source brake = larger({std::max(-v, 0.f), keyPedal}, {brake_, onOff_.pedals});
+  // The steering adds up; it is eased when the one source that steers is on/off, or either is.
+  const bool keys = h != 0, given = steer_ != 0;
+  DriverInput driver;
+  driver.throttle = pedalSteps(throttle.value);
+  driver.brake = pedalSteps(brake.value);
+  driver.handbrake = pedalSteps(std::max(handbrake_, handbrake));
+  driver.steer = steerSteps(steer_ + h);
+  driver.boost = boost_;
+  driver.easedThrottle = throttle.onOff;
+  driver.easedBrake = brake.onOff;
+  driver.easedSteer = keys == given ? keySteer || onOff_.steer : (keys ? keySteer : onOff_.steer);
+  if (canControl_ && !aiDriven_ && !isMainMenu)
+    if (TapSlot* slot = engine().services().get<TapSlot>()) slot->tap(*this, driver);
+  VehicleInput in;
+  in.throttle = driver.throttle / 255.f;
+  in.brake = driver.brake / 255.f;
+  in.handbrake = driver.handbrake / 255.f;
+  in.steer = std::clamp(driver.steer / 127.f, -1.f, 1.f);
+  in.boost = driver.boost;
+  in.onOffThrottle = driver.easedThrottle;
+  in.onOffBrake = driver.easedBrake;
+  in.onOffSteer = driver.easedSteer;
+  physics_->setInput(in);
 }
 
 void VehicleController::start() {
@@ -304,15 +373,7 @@ void VehicleController::fixedUpdate() {
   if (physics_ && !alive()) teardown();
   if (!physics_ && bodyOn && !build()) return;
   if (!physics_) return;
-  float kt, kb, kh, ks;
-  readKeyboard(kt, kb, kh, ks);
-  VehicleInput in;
-  in.throttle = std::max(throttle_, kt);
-  in.brake = std::max(brake_, kb);
-  in.handbrake = std::max(handbrake_, kh);
-  in.steer = std::clamp(steer_ + ks, -1.f, 1.f);
-  in.boost = boost_;
-  physics_->setInput(in);
+  feedPhysics();
 }
 
 void VehicleController::lateUpdate() {
@@ -521,7 +582,7 @@ float VehicleController::handbrakeInput() const {
   return physics_ ? physics_->handbrakeInput() : 0.f;
 }
 float VehicleController::steerInput() const {
-  return physics_ && physics_->canControl() ? physics_->input().steer : 0.f;
+  return physics_ && physics_->canControl() ? physics_->steerInput() : 0.f;
 }
 float VehicleController::steerAngleDeg() const {
   return physics_ ? glm::degrees(physics_->steerAngle()) : 0.f;

@@ -17,6 +17,10 @@ constexpr float kSlipSpeedFloor = 2.0f;  // m/s; keeps slip finite near rest
 constexpr float kAbsMinSpeed = 1.5f;
 constexpr float kEspMinSpeed = 5.0f;
 constexpr float kEspYawDeadband = 0.10f;  // rad/s
+constexpr float kReverseSelectS = 0.15f;  // the brake held at rest this long selects reverse
+constexpr float kCreepBand = 0.4f;        // m/s below creep speed over which its pull fades out
+constexpr float kLiftOffBand = 1.5f;      // m/s above creep speed over which engine braking builds
+constexpr float kLiftOffPedal = 0.1f;     // drive pedal at which engine braking has faded out
 
 float approach(float value, float target, float maxDelta) {
   if (value < target) return std::min(target, value + maxDelta);
@@ -25,6 +29,17 @@ float approach(float value, float target, float maxDelta) {
 
 float sgn(float v) {
   return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f);
+}
+
+/// An on/off value eased towards `target`: `inS` seconds for the whole way out from 0, `outS`
+/// back; a ramp of 0 follows at once.
+float ease(float value, float target, float dt, float inS, float outS) {
+  const bool out = std::fabs(target) > std::fabs(value) && target * value >= 0;
+  const float seconds = out ? inS : outS;
+  if (seconds <= 0) return target;
+  // Across the centre it comes back first, then goes out again.
+  if (target * value < 0) target = 0;
+  return approach(value, target, dt / seconds);
 }
 
 /// Longitudinal grip as a fraction of the peak: linear to the peak slip, then falling to the
@@ -245,6 +260,9 @@ void VehiclePhysics::setInput(const VehicleInput& in) {
   input_.handbrake = std::clamp(std::isfinite(in.handbrake) ? in.handbrake : 0.0f, 0.0f, 1.0f);
   input_.steer = std::clamp(std::isfinite(in.steer) ? in.steer : 0.0f, -1.0f, 1.0f);
   input_.boost = in.boost;
+  input_.onOffThrottle = in.onOffThrottle;
+  input_.onOffBrake = in.onOffBrake;
+  input_.onOffSteer = in.onOffSteer;
 }
 
 float VehiclePhysics::forwardSpeed() const {
@@ -265,21 +283,33 @@ float VehiclePhysics::maxSteerAngle(float speed) const {
 void VehiclePhysics::updatePedals(float dt, float speed) {
   const VehicleInput in = canControl_ ? input_ : VehicleInput{};
   handbrake_ = in.handbrake;
-  const bool reverse = gearbox_.targetGear() < 0;
+  const bool automatic = gearbox_.mode() == GearMode::Automatic && !gearbox_.inPark();
+  // Automatic: in reverse the pedals swap roles. The brake acts as pressed.
+  const bool swap = automatic && gearbox_.targetGear() < 0;
+  brakePedal_ = swap ? in.throttle : in.brake;
   // In park nothing drives and the brake pedal only brakes; the standstill hold keeps the car.
-  if (gearbox_.mode() == GearMode::SemiAutomatic || gearbox_.inPark()) {
-    drive_ = gearbox_.inPark() ? 0.f : in.throttle;
-    brakePedal_ = in.brake;
+  float drive = gearbox_.inPark() ? 0.f : (swap ? in.brake : in.throttle);
+  if (swap ? in.onOffBrake : in.onOffThrottle) {
+    // A drive pedal from an on/off source builds up along a progressive curve, so a tap is a
+    // short push and a held key all the gas. It starts again from released once a change of
+    // direction has engaged, so a key held through the change sets off at creep.
+    const bool turning = gearbox_.isChangingGear() && (gearbox_.gear() < 0) != swap;
+    driveRamp_ = ease(driveRamp_, turning ? 0.f : drive, dt, tuning_.throttleRampInS,
+                      tuning_.throttleRampOutS);
+    drive = driveRamp_ * driveRamp_;
+  } else {
+    driveRamp_ = std::sqrt(drive);
+  }
+  drive_ = drive;
+  if (!automatic) {
     reverseTimer_ = 0;
     return;
   }
-  // Automatic: the brake pedal held at rest selects reverse, where the pedals swap roles.
-  drive_ = reverse ? in.brake : in.throttle;
-  brakePedal_ = reverse ? in.throttle : in.brake;
+  // The brake pedal held at rest selects the other direction.
   const bool wantsFlip = std::fabs(speed) < 0.5f && brakePedal_ > 0.1f && drive_ < 0.05f;
   reverseTimer_ = wantsFlip ? reverseTimer_ + dt : 0;
-  if (reverseTimer_ > 0.25f) {
-    gearbox_.changeGear(reverse ? 0 : -1);
+  if (reverseTimer_ >= kReverseSelectS - 1e-4f) {  // summed fixed steps fall a hair short
+    gearbox_.changeGear(swap ? 0 : -1);
     reverseTimer_ = 0;
   }
 }
@@ -299,8 +329,13 @@ void VehiclePhysics::beforeBulletStep(float dt) {
   updatePedals(dt, f.speed);
   gearbox_.step(dt);
   steer(f);
+  creeping_ = canControl_ && drivetrain_.running() && gearbox_.ratio() != 0;
   const float wheelDrive = driveTorque(f);
-  holding_ = f.grounded > 0 && std::fabs(f.speed) < kHoldSpeed && drive_ < 0.02f;
+  // At rest with no drive the wheels are held, unless the automatic creeps away: then only a
+  // brake holds it.
+  const bool braked = brakePedal_ > 0.02f || handbrake_ > 0.02f;
+  holding_ =
+      f.grounded > 0 && std::fabs(f.speed) < kHoldSpeed && drive_ < 0.02f && (!creeping_ || braked);
   const float espDriveCut = stabilityControl(f);
   controlWheels(f, wheelDrive, espDriveCut);
   applyAntiRoll(f);
@@ -317,7 +352,11 @@ int VehiclePhysics::groundedWheels() const {
 void VehiclePhysics::steer(const StepFrame& f) {
   // Lock shrinks with speed; the assist steers into a sideways slide.
   const float maxSteer = maxSteerAngle(f.speed);
-  float target = (canControl_ ? input_.steer : 0.0f) * maxSteer;
+  const float wanted = canControl_ ? input_.steer : 0.0f;
+  steerInput_ = canControl_ && input_.onOffSteer
+                    ? ease(steerInput_, wanted, f.dt, tuning_.steerRampInS, tuning_.steerRampOutS)
+                    : wanted;
+  float target = steerInput_ * maxSteer;
   if (steeringAssist && f.speed > 3.0f) {
     // Steer so the body yaws as the driver's steering asks: counter-steer when
     // the tail steps out. Catching a slide may need more angle than the speed limit allows.
@@ -358,7 +397,25 @@ float VehiclePhysics::driveTorque(const StepFrame& f) {
     const float back = std::max(0.0f, -f.speed) * 3.6f;
     wheelDrive *= std::clamp((tuning_.maxReverseKmh - back) / 3.0f, 0.0f, 1.0f);
   }
+  if (creeping_) wheelDrive += creepTorque(f, ratio, driven);
   return wheelDrive;
+}
+
+float VehiclePhysics::creepTorque(const StepFrame& f, float ratio, int driven) const {
+  // Speeds along the engaged direction. The converter pulls up to walking pace (harder the
+  // further below it, so a car rolling the wrong way is pulled back); above it, off the gas, the
+  // engine holds the car back, so a released car slows down instead of coasting on.
+  const float dir = ratio > 0 ? 1.0f : -1.0f;
+  const float v = f.speed * dir;
+  const float creep = tuning_.creepKmh / 3.6f;
+  float accel = 0;
+  if (creep > 0) accel = tuning_.creepAccel * std::clamp((creep - v) / kCreepBand, 0.0f, 1.0f);
+  const float offGas = std::clamp(1 - drive_ / kLiftOffPedal, 0.0f, 1.0f);
+  accel -= tuning_.liftOffDecel * offGas * std::clamp((v - creep) / kLiftOffBand, 0.0f, 1.0f);
+  float radius = 0;
+  for (const WheelDef& w : tuning_.wheels)
+    if (w.driven) radius = w.radius;
+  return dir * accel * tuning_.massKg * radius / static_cast<float>(std::max(driven, 1));
 }
 
 float VehiclePhysics::stabilityControl(const StepFrame& f) {
@@ -396,7 +453,8 @@ void VehiclePhysics::controlWheels(const StepFrame& f, float wheelDrive, float e
   const int n = wheelCount();
   // Manoeuvring: off the pedal at walking pace the car settles to a stop within a short roll,
   // so a parking attempt goes where the driver stopped pressing.
-  const bool coastStop = std::fabs(f.speed) < tuning_.coastStopSpeed && drive_ < 0.02f;
+  const bool coastStop =
+      !creeping_ && std::fabs(f.speed) < tuning_.coastStopSpeed && drive_ < 0.02f;
   const float coastBrake = tuning_.massKg * tuning_.coastStopDecel / static_cast<float>(n);  // N
   absActing_ = false;
   tcsActing_ = false;
@@ -554,7 +612,8 @@ void VehiclePhysics::afterBulletStep(float dt) {
 void VehiclePhysics::frozenStep() {
   frozen_ = true;
   drive_ = brakePedal_ = handbrake_ = 0;
-  absActing_ = espActing_ = tcsActing_ = holding_ = false;
+  absActing_ = espActing_ = tcsActing_ = holding_ = creeping_ = false;
+  steerInput_ = driveRamp_ = 0;
   reverseTimer_ = 0;
   for (WheelState& ws : wheels_) {
     ws.contactObject = nullptr;  // no ray was cast: last step's object may be gone by now
@@ -608,7 +667,7 @@ void VehiclePhysics::reset(const btTransform& transform) {
   world_.updateSingleAabb(chassis_);
   settleWheelsAtRest();
   for (int i = 0; i < wheelCount(); ++i) wheels_[i] = WheelState{};
-  steerAngle_ = 0;
+  steerAngle_ = steerInput_ = drive_ = driveRamp_ = 0;
   reverseTimer_ = 0;
 }
 

@@ -26,6 +26,9 @@ struct VehicleInput {
   float handbrake = 0;  ///< 0..1
   float steer = 0;      ///< -1 full left .. +1 full right
   bool boost = false;   ///< burn boost while held (vehicles with boost)
+  /// The value comes from an on/off source (a key, an on-screen button): the vehicle eases it in
+  /// and out at its tuning's ramp rates instead of acting on the jump.
+  bool onOffThrottle = false, onOffBrake = false, onOffSteer = false;
 };
 
 struct WheelState {
@@ -91,6 +94,9 @@ class VehiclePhysics {
   bool espActing() const { return espActing_; }
   bool tcsActing() const { return tcsActing_; }
   bool holding() const { return holding_; }  ///< the standstill hold kept the vehicle still
+  /// D or R engaged with the engine running under a driver's control: with no pedal the car
+  /// creeps at walking pace, and off the gas above it the engine brakes.
+  bool creeping() const { return creeping_; }
 
   // Lights.
   bool lowBeam = false, highBeam = false;
@@ -100,7 +106,10 @@ class VehiclePhysics {
   float forwardSpeed() const;  ///< m/s along the chassis forward axis, - when rolling backwards
   float speedKmh() const;      ///< |forwardSpeed| in km/h
   int direction() const { return gearbox_.targetGear() < 0 ? -1 : 1; }  ///< selected direction
-  float throttleInput() const { return drive_; }  ///< pedal that drives, after direction mapping
+  /// Pedal that drives, after direction mapping and the ramp of an on/off source.
+  float throttleInput() const { return drive_; }
+  /// Steering as the driver asks for it, -1..1, after the ramp of an on/off source.
+  float steerInput() const { return steerInput_; }
   float brakeInput() const { return brakePedal_; }
   float handbrakeInput() const { return handbrake_; }
   float steerAngle() const { return steerAngle_; }  ///< rad of the steered wheels, + right
@@ -152,6 +161,9 @@ class VehiclePhysics {
   void steer(const StepFrame& f);
   /// The engine's torque at each driven wheel, through the gearbox.
   float driveTorque(const StepFrame& f);
+  /// The automatic's own pull at the driven wheels: creep up to walking pace, engine braking off
+  /// the gas above it. N m per driven wheel, + forwards.
+  float creepTorque(const StepFrame& f, float ratio, int driven) const;
   /// ESP: fills espBrake_ and returns the share of drive it leaves.
   float stabilityControl(const StepFrame& f);
   /// Brakes, standstill hold, drive and tyre force of every wheel.
@@ -180,7 +192,10 @@ class VehiclePhysics {
   bool canControl_ = true;
   bool aiDriven_ = false;
   bool absActing_ = false, espActing_ = false, tcsActing_ = false, holding_ = false;
-  float steerAngle_ = 0;                              // rad, + right
+  bool creeping_ = false;
+  float steerInput_ = 0;  // -1..1, eased
+  float driveRamp_ = 0;   // an on/off drive pedal's ramp, 0..1; the pedal is its square
+  float steerAngle_ = 0;  // rad, + right
   float drive_ = 0, brakePedal_ = 0, handbrake_ = 0;  // pedals after direction mapping
   float reverseTimer_ = 0;
   float wheelbase_ = 2.5f;

@@ -81,6 +81,10 @@ std::string validateTuning(const VehicleTuning& t) {
     return who + "tcsLevels must fall step by step";
   if (t.coastStopSpeed < 0 || t.coastStopDecel < 0)
     return who + "coastStopSpeed and coastStopDecel must be >= 0";
+  for (float v : {t.throttleRampInS, t.throttleRampOutS, t.steerRampInS, t.steerRampOutS,
+                  t.creepKmh, t.creepAccel, t.liftOffDecel})
+    if (!std::isfinite(v) || v < 0)
+      return who + "the ramps, creepKmh, creepAccel and liftOffDecel must be >= 0";
   return {};
 }
 

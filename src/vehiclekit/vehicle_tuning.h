@@ -96,9 +96,23 @@ struct VehicleTuning {
   std::vector<float> absLevels{1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f};
   /// Shares of the drive TCS tries, from full down, until the wheel stops spinning up.
   std::vector<float> tcsLevels{1.0f, 0.75f, 0.55f, 0.4f, 0.28f, 0.18f, 0.1f, 0.0f};
-  /// Below this speed with no drive pedal the car brakes gently to a stop, at coastStopDecel.
+  /// Below this speed with nothing driving (no pedal, no creep) the car brakes gently to a stop,
+  /// at coastStopDecel.
   float coastStopSpeed = 2.0f;  ///< m/s
   float coastStopDecel = 2.5f;  ///< m/s^2
+
+  // Parking speed. Keys and on-screen buttons are on or off, so the vehicle eases what they ask
+  // for in and out; sticks, triggers, the on-screen wheel, tilt and AI drivers act as given.
+  float throttleRampInS = 0.5f;   ///< s for an on/off pedal from released to full
+  float throttleRampOutS = 0.2f;  ///< s from full back to released
+  float steerRampInS = 0.3f;      ///< s for on/off steering from centre to full lock
+  float steerRampOutS = 0.2f;     ///< s from full lock back to centre
+  /// With D or R engaged, the engine running and no pedal, the automatic creeps at this pace
+  /// (0: no creep), pulling with creepAccel from rest on the flat.
+  float creepKmh = 6;
+  float creepAccel = 1.5f;  ///< m/s^2
+  /// Off the gas in D or R above creep speed, engine braking slows the car at this rate.
+  float liftOffDecel = 3.5f;  ///< m/s^2
 
   // Extras read by the dashboard.
   bool hasTurbo = false;

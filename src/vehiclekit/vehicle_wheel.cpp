@@ -12,12 +12,14 @@ namespace vehiclekit {
 
 VehicleWheel::~VehicleWheel() = default;
 
+// The wheel's object shows the hub for the picture in late update; each step puts its sensor back
+// at the hub from the physics state, so its pose at a frame's end is not state of its own.
 void VehicleWheel::reflect(eng::TypeBuilder<VehicleWheel>& t) {
   // A wheel's geometry has one home, its vehicle's tuning file; old scene data is told so.
   constexpr const char* kInTuning =
       "a wheel's geometry is its tuning's (wheels[i] of assets/vehicles/<tuning>.json, the "
       "VehicleController's \"tuning\"); leave it out of the wheel";
-  t.field("isParked", &VehicleWheel::isParked);
+  t.notSimulationState().field("isParked", &VehicleWheel::isParked);
   for (const char* name :
        {"radius", "width", "suspensionLength", "inertia", "steered", "driven", "handbrake"})
     t.moved(name, kInTuning);

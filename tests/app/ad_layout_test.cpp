@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
-#include "app/window_driver.h"
+#include "app/headless_game_fixture.h"
 #include "game/ads/ads_manager.h"
 #include "game/gameplay/game_manager.h"
 #include "platform/engine.h"
@@ -24,7 +23,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "support/harness.h"
-#include "support/temp_dir.h"
+#include "support/wait_on_state.h"
 
 namespace {
 
@@ -39,9 +38,7 @@ struct Placed {
   eng::UiRect rect;
 };
 
-bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
-  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
+using test::overlap;
 
 bool drawsSomething(eng::GameObject& o) {
   return o.getComponent<eng::Text>() || o.getComponent<eng::Image>() ||
@@ -61,11 +58,8 @@ void collectWidgets(eng::GameObject& o, glm::ivec2 screen, std::vector<Placed>& 
   for (eng::GameObject* c : o.transform().children()) collectWidgets(*c, screen, out);
 }
 
-class AdLayout : public ::testing::Test {
+class AdLayout : public test::HeadlessGameTest {
  protected:
-  void SetUp() override { eng::setLogEcho(false); }
-  void TearDown() override { game_.reset(); }
-
   /// The shipped game (its settings, remote document and sandbox networks) on `scene`, with
   /// gameplay `level` chosen and `prefs` stored first, on a device that ran it before: the
   /// remote values are active from the start, as a first run's fetch leaves them for the next.
@@ -73,48 +67,20 @@ class AdLayout : public ::testing::Test {
   /// to have them.
   void open(const std::string& scene, std::optional<int> level = {},
             const std::function<void(eng::Engine&)>& prefs = {}) {
-    game_.reset();
-    const fs::path data = root_ / ("game-" + std::to_string(++games_));
-    fs::create_directories(data);
-    fs::copy_file(fs::path(CL_SOURCE_DIR) / "assets" / "remote-config.json",
-                  data / "remote-config-active.json");
-    app::Options o;
-    o.headless = true;
-    o.dataDir = data.string();
-    o.scene = scene;
-    o.level = level;
-    game_ = std::make_unique<app::GameApp>(o);
-    if (prefs) prefs(engine());
-    ASSERT_TRUE(game_->loadFirstScene());
+    HeadlessGameTest::open(scene, level, prefs, [](const fs::path& data) {
+      fs::copy_file(fs::path(CL_SOURCE_DIR) / "assets" / "remote-config.json",
+                    data / "remote-config-active.json");
+    });
     ASSERT_TRUE(until([] {
       const AdsManager* ads = AdsManager::Instance();  // registered by the first frame
       return ads && ads->bannerID_Mediation != AdsManager().bannerID_Mediation;
     })) << "the ads object's fetch did not end";
     ASSERT_TRUE(engine().scenes().loadImmediately(scene));
   }
-  eng::Engine& engine() { return game_->engine(); }
-
-  eng::GameObject* find(const std::string& path) {
-    if (eng::GameObject* o = test::findAnyObject(engine().scene(), path)) return o;
-    return test::findAnyObject(engine().scenes().persistent(), path);
-  }
-  bool shown(const std::string& path) {
-    eng::GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) eng::host(engine()).frame(1.f / 60.f);
-  }
   /// Frames until `done`; the fetches that switch the ads on end on the remote client's thread,
   /// so only test::kStuckAfter of wall-clock time bounds the wait.
   bool until(const std::function<bool()>& done) {
     return test::framesUntil(done, [this] { frames(1); });
-  }
-  void click(const std::string& path) {
-    eng::GameObject* o = find(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(eng::uiClick(*o)) << path;
-    frames(2);
   }
 
   /// The screen as it stands, named `name`: every ad in `ads` shows, and none meets a widget of
@@ -140,39 +106,12 @@ class AdLayout : public ::testing::Test {
           EXPECT_FALSE(overlap(ad.rect, w.rect)) << ad.path << " covers " << w.path;
     }
   }
-
-  test::TempDir root_{"curbline-ad-layout"};
-  int games_ = 0;  ///< each game starts on a data folder of its own
-  std::unique_ptr<app::GameApp> game_;
 };
 
 TEST_F(AdLayout, TheMenuBannerCoversNoPanelOfTheMenu) {
-  open("MainMenu", {}, [](eng::Engine& e) {
-    e.prefs().setInt("ModeLoadingAdShown", 1);  // Play goes straight to mode selection
-    e.prefs().setInt("UnlockedLevel10", 1);     // and the time-trial levels open
-  });
+  open("MainMenu", {}, unlockEveryPanel);
   expectClear("main panel", {kBanner});
-  const struct {
-    const char* open;
-    const char* panel;
-    const char* close;
-  } panels[] = {
-      {"Canvas/Main/Settings", "Canvas/SettingsPanel", "Canvas/SettingsPanel/Box/Close"},
-      {"Canvas/Main/Quit", "Canvas/QuitPanel", "Canvas/QuitPanel/Box/No"},
-      {"Canvas/Main/MoreGames", "Canvas/MoreGamesPanel", "Canvas/MoreGamesPanel/Box/Close"},
-      {"Canvas/Main/RateUs", "Canvas/RateUsPanel", "Canvas/RateUsPanel/Box/Close"},
-      {"Canvas/Main/Privacy", "Canvas/PrivacyPanel", "Canvas/PrivacyPanel/Box/Close"},
-      {"Canvas/Main/DailyReward", "Canvas/RewardPanel", "Canvas/RewardPanel/Box/Ok"},
-      {"Canvas/Main/Play", "Canvas/ModeSelection", nullptr},
-      {"Canvas/ModeSelection/Box/Classic", "Canvas/ClassicLevels", "Canvas/BackClassic"},
-      {"Canvas/ModeSelection/Box/TimeTrial", "Canvas/TimeTrialLevels", "Canvas/BackTimeTrial"},
-  };
-  for (const auto& p : panels) {
-    click(p.open);
-    ASSERT_TRUE(shown(p.panel)) << p.panel;
-    expectClear(p.panel, {kBanner});
-    if (p.close) click(p.close);
-  }
+  everyMenuPanel([&](const std::string& panel) { expectClear(panel, {kBanner}); });
 }
 
 TEST_F(AdLayout, TheGarageBannerCoversNoNameNoPriceAndNoPanel) {

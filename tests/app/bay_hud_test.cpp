@@ -27,6 +27,7 @@
 #include "game/shared/gameplay_roles.h"
 #include "game/shared/pref_keys.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -121,8 +122,10 @@ class BayHud : public ::testing::Test {
     return *gm->car->getComponentInChildren<vehiclekit::VehicleController>();
   }
   game::BayOutline bay() { return game::bayOutline(*game::findFinishPad(run().engine())); }
-  /// The car `metres` from the bay's centre, to the bay's south, heading `yaw` (0 north, 90 east).
+  /// The car `metres` from the bay's centre, to the bay's south, heading `yaw` (0 north, 90 east);
+  /// the handbrake holds it there against the automatic's creep.
   void place(float metres, float yaw) {
+    eng::host(run().engine()).input().setAxis("Handbrake", 1.f);
     car().teleport(bay().centre + glm::vec3(0, 0.6f, -metres),
                    eng::Transform::fromEuler({0, yaw, 0}));
     run().frames(120);  // the chase camera settles behind the car

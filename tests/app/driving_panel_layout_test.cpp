@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_app.h"
+#include "app/headless_game_fixture.h"
 #include "platform/engine.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/ui_draw_list.h"
@@ -30,9 +31,7 @@ struct Placed {
   eng::UiRect rect;
 };
 
-bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
-  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-}
+using test::overlap;
 
 // Every button under `o`, shown or not (the gear column's lit images sit behind their buttons
 // by design and are left out).

@@ -119,6 +119,10 @@ class GearDisplay : public GameplayScreen {
   /// The first disagreement since the last call; empty for none.
   std::string disagreement() { return std::exchange(disagreement_, ""); }
   void hold(float vertical) { eng::host(run().engine()).input().setAxis("Vertical", vertical); }
+  /// The handbrake holds a stopped car against its creep in any gear, and selects none.
+  void handbrake(bool on) {
+    eng::host(run().engine()).input().setAxis("Handbrake", on ? 1.f : 0.f);
+  }
   bool still() { return car().speedKmh() < 0.1f; }
   bool is(const char* gear) { return vehicle() == gear && !car().changingGear(); }
   void stop() {
@@ -149,6 +153,7 @@ TEST_F(GearDisplay, TheDashboardAndTheGearButtonsTellTheSameGearThroughEveryChan
     stop();
 
     // The buttons, at rest: R, D, R then P away from the bay (the car takes first, as in drive).
+    handbrake(true);
     const struct {
       const char* button;
       const char* gear;
@@ -160,6 +165,7 @@ TEST_F(GearDisplay, TheDashboardAndTheGearButtonsTellTheSameGearThroughEveryChan
       frames({}, 0.3f);  // and it stays
       EXPECT_EQ(disagreement(), "");
     }
+    handbrake(false);
 
     // Reversing at 8 km/h, P is refused: reverse stays.
     run().press("Canvas/Driving/Gears/R");
@@ -182,6 +188,7 @@ TEST_F(GearDisplay, TheDashboardAndTheGearButtonsTellTheSameGearThroughEveryChan
     // At rest on the bay, P wins the level: P is lit and written, to the complete panel.
     const eng::Transform& level = run().engine().findObjectOfType<LevelData>()->transform();
     car().teleport(level.transformPoint({0.f, 0.9f, 40.f}), level.rotation());
+    handbrake(true);
     ASSERT_TRUE(frames([&] { return run().shown("Canvas/Driving/Gears/ParkHint"); }, 3.f));
     run().press("Canvas/Driving/Gears/P");
     int hint = 0;
@@ -195,6 +202,7 @@ TEST_F(GearDisplay, TheDashboardAndTheGearButtonsTellTheSameGearThroughEveryChan
     EXPECT_EQ(hint, 0) << "SHIFT TO P shown in park";
     EXPECT_EQ(buttons(), "P");
     EXPECT_EQ(run().text("Canvas/Driving/Dashboard/Gear"), "P");
+    handbrake(false);
   }
 }
 

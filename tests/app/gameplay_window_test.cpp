@@ -188,7 +188,7 @@ class ParkAtSpeed : public GameplayWindow {
   }
 };
 
-// Coasting through the bay at 41 km/h, P on every path a player has: the keyboard, the pad's RB,
+// Coasting through the bay from 50 km/h, P on every path a player has: the keyboard, the pad's RB,
 // the on-screen P button clicked and tapped. The shift is refused with a hint to stop first; the
 // car rolls on in drive and the level goes on. Passing through at 18 km/h shows no park hint.
 TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrough) {
@@ -210,10 +210,11 @@ TEST_F(ParkAtSpeed, EveryCarRefusesParkOnEveryPathAndShowsNoParkHintRollingThrou
                  {"finger", [&] { window().tap(parkButton); }}};
     for (const auto& path : paths) {
       SCOPED_TRACE(path.name);
-      const Pass p = roll(41.f, path.press);
+      const Pass p = roll(50.f, path.press);
       ASSERT_TRUE(p.pressedOnBay) << "the car never had every wheel on the base";
       EXPECT_GT(p.kmhAtPress, 30.f);
-      EXPECT_GT(p.kmhAfter, 25.f) << "park stopped the car";
+      // Two frames of engine braking take off well under 1 km/h; a park would stop the car.
+      EXPECT_GT(p.kmhAfter, p.kmhAtPress - 2.f) << "park stopped the car";
       EXPECT_FALSE(p.ended) << "park at speed took the level";
       EXPECT_TRUE(p.stopHint);
       EXPECT_TRUE(!p.gear.empty() && std::isdigit(static_cast<unsigned char>(p.gear[0])))
@@ -299,6 +300,45 @@ TEST_F(TouchDriving, GasSteeringAndTheCameraDragWorkAtOnceForEveryCar) {
   }
 }
 
+// A pad's trigger and stick are analogue: every car takes them as they read from its first step
+// on them, where the arrow keys, on or off, build up over the car's ramps. Both, twice.
+TEST_F(TouchDriving, PadTriggerAndStickActAsTheyReadWhileTheKeysEaseIn) {
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE("car " + std::to_string(c));
+    if (const std::string skip = open(c); !skip.empty()) GTEST_SKIP() << skip;
+    const eng::Input& in = run().engine().input();
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // SDL reads a trigger from the joystick's whole axis: -32768 is released, 0 half pulled.
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+      pad().move(SDL_CONTROLLER_AXIS_LEFTX, -16384);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() > 0.f; }, 1.f));
+      EXPECT_GT(in.axis("Vertical"), 0.3f);
+      EXPECT_LT(in.axis("Vertical"), 0.7f);
+      // At once, to the resolution the car reads: 255ths of a pedal, 127ths of full lock.
+      EXPECT_NEAR(car().throttleInput(), in.axis("Vertical"), 0.5f / 255) << "the trigger";
+      EXPECT_NEAR(car().steerInput(), in.axis("Horizontal"), 0.5f / 127) << "the stick";
+      pad().move(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+      pad().move(SDL_CONTROLLER_AXIS_LEFTX, 0);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+      EXPECT_EQ(car().steerInput(), 0.f) << "the stick let go centres at once";
+
+      test::WindowDriver::key(SDLK_UP, true);
+      test::WindowDriver::key(SDLK_LEFT, true);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() > 0.f; }, 1.f));
+      EXPECT_LT(car().throttleInput(), 0.2f) << "the gas key eases in";
+      EXPECT_GT(car().steerInput(), -0.5f) << "the arrow eases in";
+      EXPECT_TRUE(run().until([&] { return car().throttleInput() == 1.f; }, 2.f));
+      EXPECT_EQ(car().steerInput(), -1.f);
+      test::WindowDriver::key(SDLK_UP, false);
+      test::WindowDriver::key(SDLK_LEFT, false);
+      ASSERT_TRUE(run().until([&] { return car().throttleInput() == 0.f; }, 1.f));
+      EXPECT_TRUE(run().until([&] { return car().steerInput() == 0.f; }, 1.f));
+    }
+  }
+}
+
 // The wheel scheme: one finger turns the wheel about its centre while another holds the gas.
 TEST_F(TouchDriving, TheWheelTurnsUnderOneFingerWhileAnotherHoldsTheGas) {
   if (const std::string skip = open(0); !skip.empty()) GTEST_SKIP() << skip;
@@ -317,7 +357,8 @@ TEST_F(TouchDriving, TheWheelTurnsUnderOneFingerWhileAnotherHoldsTheGas) {
     run().frames(1);
     onWheel(SDL_FINGERMOTION, -60, 0);  // a quarter turn clockwise
     EXPECT_TRUE(run().until([&] { return car().steerInput() > 0.2f; }, 1.f));
-    EXPECT_EQ(car().throttleInput(), 1.f);
+    // The gas button is on or off: held, it builds up to the full pedal.
+    EXPECT_TRUE(run().until([&] { return car().throttleInput() == 1.f; }, 2.f));
     onWheel(SDL_FINGERUP, -60, 0);
     test::WindowDriver::finger(SDL_FINGERUP, 0, 0, 1);
     ASSERT_TRUE(run().until([&] { return car().steerInput() == 0.f; }, 2.f)) << "winds back";

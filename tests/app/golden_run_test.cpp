@@ -1,7 +1,9 @@
 // Golden determinism: the app's DriveAround scene, driven by a fixed input script for 20 s of
 // game time through the host's frame function, must end with every transform exactly where the
 // stored run left it. A change to simulation behaviour fails this until the hash is regenerated
-// on purpose (see kRegenerate); the same binary always gives the same hash.
+// on purpose (see kRegenerate); the same binary always gives the same hash. The stored hash
+// belongs to a simulation version (app::kSimulationVersion, which replays carry): a new hash needs
+// a new version, or old replays would be played by a simulation that drives them elsewhere.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "app/replay_file.h"
 #include "app/transform_hash.h"
 #include "platform/host/engine_host.h"
 #include "platform/host/log_capture.h"
@@ -45,10 +48,11 @@ const Phase& phaseAt(float t) {
   return *current;
 }
 
-std::string storedHash() {
+// The value of the line "<key> <value>" of the golden file; empty when it has none.
+std::string stored(const std::string& key) {
   std::ifstream in(kGoldenFile);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("hash ", 0) == 0) return line.substr(5);
+    if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
   return {};
 }
 
@@ -83,23 +87,34 @@ TEST(GoldenRun, DriveAroundEndsWhereTheStoredRunEnded) {
     EXPECT_GT(glm::length(at - glm::vec3(0.f, 0.72f, -30.f)), 20.f) << summary;
   }
 
+  const std::string version = std::to_string(app::kSimulationVersion);
   if (std::getenv("CURBLINE_REGENERATE_GOLDEN")) {
+    ASSERT_TRUE(hash == stored("hash") || version != stored("version"))
+        << "the simulation changed (hash " << hash << ", was " << stored("hash")
+        << "): bump app::kSimulationVersion in src/app/replay_file.h first, so that replays "
+           "recorded before are refused instead of played elsewhere";
     std::ofstream out(kGoldenFile);
     out << "# The transforms of DriveAround after the scripted 20 s drive of\n"
         << "# tests/app/golden_run_test.cpp. Regenerate only on purpose, after a change to\n"
-        << "# simulation behaviour, from the repository root:\n"
+        << "# simulation behaviour and a bump of app::kSimulationVersion, from the repository\n"
+        << "# root:\n"
         << "#   " << kRegenerate << "\n"
         << "# " << summary << "\n"
+        << "version " << version << "\n"
         << "hash " << hash << "\n";
     ASSERT_TRUE(out.good()) << "cannot write " << kGoldenFile;
     GTEST_SKIP() << "wrote " << kGoldenFile << ": hash " << hash;
   }
-  const std::string stored = storedHash();
-  ASSERT_FALSE(stored.empty()) << kGoldenFile << " holds no hash; write one with:\n  "
-                               << kRegenerate;
-  EXPECT_EQ(hash, stored) << "the scripted DriveAround run ended elsewhere (" << summary
-                          << "). If simulation behaviour changed on purpose, regenerate with:\n  "
-                          << kRegenerate;
+  ASSERT_FALSE(stored("hash").empty())
+      << kGoldenFile << " holds no hash; write one with:\n  " << kRegenerate;
+  EXPECT_EQ(hash, stored("hash"))
+      << "the scripted DriveAround run ended elsewhere (" << summary
+      << "). If simulation behaviour changed on purpose, bump app::kSimulationVersion in "
+         "src/app/replay_file.h and regenerate with:\n  "
+      << kRegenerate;
+  EXPECT_EQ(stored("version"), version)
+      << "the golden hash was stored for another simulation version; regenerate with:\n  "
+      << kRegenerate;
 }
 
 }  // namespace

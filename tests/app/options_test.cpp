@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--level", "-1"}, "from 0 to 14"}, BadArgs{{"--level", "15"}, "from 0 to 14"},
         BadArgs{{"--level", "3.5"}, "--level"}, BadArgs{{"--level", ""}, "--level"},
         BadArgs{{"--car", "5"}, "from 0 to 4"}, BadArgs{{"--view", "4"}, "from 0 to 3"},
-        BadArgs{{"--level"}, "needs a value"}));
+        BadArgs{{"--level"}, "needs a value"}, BadArgs{{"--replay", ""}, "--replay needs"},
+        BadArgs{{"--replay", "r.replay", "--level", "2"}, "plays the level and car its file"},
+        BadArgs{{"--autopilot", "--replay", "r.replay"}, "it takes no --autopilot"}));
 
 // The largest and smallest values each number accepts, and the frame count they give.
 TEST(CommandLine, NumbersAtTheirLimitsAreAccepted) {

@@ -106,6 +106,11 @@ class ParkingAids : public ::testing::Test {
     auto* gm = run().engine().findObjectOfType<Managers::GameManager>();
     return *gm->car->getComponent<vehiclekit::VehicleController>();
   }
+  /// The car creeps in drive: the handbrake, held from now on, stops it where it stands.
+  void holdStill() {
+    eng::host(run().engine()).input().setAxis("Handbrake", 1.f);
+    ASSERT_TRUE(run().until([&] { return car().speedKmh() < 0.01f; }, 3.f));
+  }
   ParkingSensors& sensors() { return *run().engine().findObjectOfType<ParkingSensors>(); }
   ParkingGuide& guide() { return *run().engine().findObjectOfType<ParkingGuide>(); }
 
@@ -161,6 +166,7 @@ TEST_F(ParkingAids, SensorsReportTheGapToAWallAtEachBumperOfEveryCar) {
   const float gaps[] = {0.2f, 0.6f, 1.2f, 2.0f};
   for (int c = 0; c < 5; ++c) {
     start(0, c);
+    holdStill();
     for (auto end : {parking_aids::Bumper::Front, parking_aids::Bumper::Rear}) {
       const char* which = end == parking_aids::Bumper::Front ? "front" : "rear";
       for (float gap : gaps) {
@@ -178,6 +184,7 @@ TEST_F(ParkingAids, SensorsReportTheGapToAWallAtEachBumperOfEveryCar) {
 
 TEST_F(ParkingAids, BeepQuickensAsTheGapClosesAndIsSilentWithSoundOff) {
   start(0);
+  holdStill();
   countBeeps();
   const float half = kCars[0].halfLength;
   wallAt(2.0f, parking_aids::Bumper::Front, half);
@@ -290,6 +297,8 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
     for (const Case& k : cases) {
       const std::string what = std::string(kCars[c].name) + " steer " + std::to_string(k.steer) +
                                (k.gear < 0 ? " reverse" : " drive");
+      // The car takes its steering in 127 steps a side.
+      const float taken = std::round(k.steer * 127.f) / 127.f;
       v.teleport(home, heading);
       v.setSemiAutomatic(true);
       v.startGearChange(k.gear);
@@ -297,7 +306,7 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
       ASSERT_TRUE(run().until(
           [&] {
             v.setInput(0.f, 1.f, 0.f, k.steer);  // held as a player holds it
-            return std::fabs(v.steerAngleDeg() - k.steer * v.steerLockDeg(0.f)) < 0.05f &&
+            return std::fabs(v.steerAngleDeg() - taken * v.steerLockDeg(0.f)) < 0.05f &&
                    !v.changingGear() && v.speedKmh() < 0.1f;
           },
           3.f))
@@ -316,7 +325,8 @@ TEST_F(ParkingAids, PredictedPathIsWhereTheCarDrivesForEveryCar) {
       glm::vec2 was = flat(v.transform().transformPoint(corner));
       for (int i = 0; i < 60 * 20 && travelled < kMetres; ++i) {
         const float speed = std::fabs(v.forwardSpeed());
-        v.setInput(speed < 0.5f ? 0.3f : 0.f, speed > 0.9f ? 0.4f : 0.f, 0.f, k.steer);
+        // Off the pedals the automatic creeps at walking pace, as a player parks.
+        v.setInput(0.f, speed > 1.8f ? 0.4f : 0.f, 0.f, k.steer);
         run().frames();
         const glm::vec2 at = flat(v.transform().transformPoint(corner));
         travelled += glm::distance(at, was);

@@ -19,8 +19,8 @@
 #include "platform/remote_config.h"
 #include "platform/scene_manager.h"
 #include "support/blocked_writes.h"
-#include "support/wait_on_state.h"
 #include "support/temp_dir.h"
+#include "support/wait_on_state.h"
 
 namespace {
 

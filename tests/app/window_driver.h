@@ -110,17 +110,19 @@ class WindowDriver {
     finger(SDL_FINGERUP, x, y);
     frames(3);
   }
-  /// A key as the keyboard sends it: down in one frame, up in the next.
-  void type(SDL_Keycode key) {
+  /// A key going down or up as the keyboard sends it; the window reads it at its next poll.
+  static void key(SDL_Keycode key, bool down) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     SDL_PushEvent(&e);
+  }
+  /// A key as the keyboard sends it: down in one frame, up in the next.
+  void type(SDL_Keycode code) {
+    key(code, true);
     frames(1);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
+    key(code, false);
     frames(1);
   }
   /// Renders one frame (software GL is slow, so only these frames draw) and, with a folder,
@@ -178,7 +180,8 @@ class VirtualPad {
   void set(SDL_GameControllerButton button, bool down) {
     SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
   }
-  /// Moves an axis (-32768..32767; triggers 0..32767); the window reads it at its next poll.
+  /// Moves an axis (-32768..32767; a trigger is released at -32768, as SDL reads it from the
+  /// joystick's whole axis); the window reads it at its next poll.
   void move(SDL_GameControllerAxis axis, Sint16 value) {
     SDL_JoystickSetVirtualAxis(joystick_, axis, value);
   }

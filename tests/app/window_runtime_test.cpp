@@ -58,7 +58,7 @@ TEST(WindowRuntime, TheScreenshotFiresAfterRealSecondsWhileTimeStandsStill) {
     auto window = render::makeWindow(game.engine(), w);
     if (!window) GTEST_SKIP() << "no OpenGL window on this display";
     ASSERT_TRUE(game.loadFirstScene());
-    EXPECT_EQ(app::runWindow(game, o, *window, std::chrono::steady_clock::now()), 0);
+    EXPECT_EQ(app::runWindow(game, o, *window, app::StartupMarks{}), 0);
     EXPECT_EQ(game.engine().time().timeScale(), 0.f);
     EXPECT_LT(game.engine().time().realtimeSinceStartup(), kStuck) << "ended by the time limit";
     EXPECT_GE(game.engine().time().realtimeSinceStartup(), 0.25) << "fired before 0.3 s";

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/animator.h"
 #include "platform/object.h"
@@ -162,6 +163,30 @@ TEST_F(AnimatorTest, AFinishedOnceStateStopsWritingTheTransform) {
   EXPECT_EQ(h.object("A")->transform().version(), version);
 }
 
+// With "physics" the animator steps with the fixed steps: each physics step meets the pose of its
+// own time, however the frames cut the steps up, so a collider on an animated part (the barrier
+// gate's arm) stands at the same place at any frame rate.
+TEST(AnimatorPhysics, EachStepMeetsThePoseOfItsOwnTime) {
+  std::vector<std::vector<float>> seen;
+  for (float dt : {0.02f, 0.005f, 0.047f}) {
+    SCOPED_TRACE(dt);
+    test::HarnessOptions o;
+    o.frameDt = dt;
+    test::Harness h(o);
+    ASSERT_TRUE(h.loadJson("S", sceneWith(std::string(R"({"physics": true, "defaultState": "Out",
+      "states": )") + kOutAndLift + "}")));
+    seen.emplace_back();
+    h.host().setStepObserver(
+        [&] { seen.back().push_back(h.object("A")->transform().localPosition().x); });
+    h.stepSeconds(0.8f);
+    h.host().setStepObserver({});
+    seen.back().resize(30);
+    EXPECT_NEAR(seen.back()[9], 2.f, 1e-4f) << "the tenth step ends 0.2 s into the state";
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+}
+
 // Read back, the states are the scene data that made them, with the defaults spelt out.
 TEST(Animator, StatesReadBackAsTheirSceneData) {
   test::Harness h;
@@ -225,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingPart", R"({"states": [{"name": "S", "parts": {"Body/Leg": []}}]})",
                 "field states: state \"S\": no part \"Body/Leg\" below \"A\""},
         BadCase{"DefaultNotAState", R"({"defaultState": "T", "states": [{"name": "S"}]})",
-                "field defaultState: no state is called \"T\""}),
+                "field defaultState: no state is called \"T\""},
+        BadCase{"PhysicsOnRealTime", R"({"physics": true, "unscaledTime": true, "states": []})",
+                "field physics: an animator that moves with the fixed steps runs in scaled time"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

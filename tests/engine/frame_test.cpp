@@ -1,7 +1,9 @@
-// The frame function's guards: a bounded number of fixed steps per frame, and no nested frames.
+// The frame function's guards: a bounded number of fixed steps per frame, and no nested frames;
+// the clock of the fixed steps and the host's step and frame observers.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/host/engine_host.h"
 #include "support/harness.h"
@@ -13,7 +15,11 @@ struct StepCounter : eng::Component {
   int fixedSteps = 0;
   int updates = 0;
   std::function<void(StepCounter&)> onUpdate;
-  void fixedUpdate() override { ++fixedSteps; }
+  std::function<void(StepCounter&)> onFixedUpdate;
+  void fixedUpdate() override {
+    ++fixedSteps;
+    if (onFixedUpdate) onFixedUpdate(*this);
+  }
   void update() override {
     ++updates;
     if (onUpdate) onUpdate(*this);
@@ -59,6 +65,60 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// A level's ending sets the time scale to 0 from inside a step; the steps the frame had left must
+// not run, or what the ending froze would depend on how the frames cut the steps up.
+TEST(Frame, AStepThatStopsTimeIsTheFramesLast) {
+  test::Harness h;
+  auto* counter = h.scene().createObject("C")->addComponent<StepCounter>();
+  h.step();
+  counter->fixedSteps = 0;
+  counter->onFixedUpdate = [](StepCounter& c) {
+    if (c.fixedSteps == 2) c.engine().time().setTimeScale(0.f);
+  };
+  eng::host(h.engine()).frame(0.1f);  // five steps' worth
+  EXPECT_EQ(counter->fixedSteps, 2);
+  counter->onFixedUpdate = nullptr;
+  h.engine().time().setTimeScale(1.f);
+  eng::host(h.engine()).frame(0.f);
+  EXPECT_EQ(counter->fixedSteps, 5) << "the time it stopped with runs once time goes on";
+}
+
+// However frames cut the steps up, the fixed clock reads steps x 0.02 s, the step observer sees
+// each step once its physics has run, and the frame observer each frame once.
+TEST(Frame, TheFixedClockAndTheObserversFollowTheSteps) {
+  for (float dt : {0.005f, 0.0167f, 0.047f, 0.25f}) {
+    SCOPED_TRACE(dt);
+    test::Harness h;
+    auto* counter = h.scene().createObject("C")->addComponent<StepCounter>();
+    h.step();
+    counter->fixedSteps = 0;
+    const double clock0 = h.engine().time().fixedTime();
+    std::vector<double> seenInSteps, seenAfterSteps;
+    counter->onFixedUpdate = [&](StepCounter& c) {
+      seenInSteps.push_back(c.engine().time().fixedTime() - clock0);
+      EXPECT_TRUE(c.engine().time().inFixedStep());
+    };
+    int frames = 0;
+    h.host().setStepObserver([&] {
+      seenAfterSteps.push_back(h.engine().time().fixedTime() - clock0);
+      EXPECT_FALSE(h.engine().time().inFixedStep());
+    });
+    h.host().setFrameObserver([&] { ++frames; });
+    for (int i = 0; i < 40; ++i) h.host().frame(dt);
+    ASSERT_EQ(seenAfterSteps.size(), static_cast<std::size_t>(counter->fixedSteps));
+    ASSERT_GT(counter->fixedSteps, 0);
+    EXPECT_EQ(frames, 40);
+    // Whole steps of the float step add up exactly in the double clock.
+    const double step = eng::Time::kFixedDeltaTime;
+    for (std::size_t i = 0; i < seenAfterSteps.size(); ++i) {
+      EXPECT_EQ(seenInSteps[i], step * i) << "a step reads the time it began at";
+      EXPECT_EQ(seenAfterSteps[i], step * (i + 1));
+    }
+    h.host().setStepObserver({});
+    h.host().setFrameObserver({});
+  }
+}
 
 TEST(Frame, ACallFromInsideAFrameRunsNothing) {
   test::Harness h;

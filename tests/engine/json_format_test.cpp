@@ -24,7 +24,9 @@ TEST_P(JsonLayout, FormatsAndIsAFixedPoint) {
 }
 
 // 30 numbers make a line far past the width; a vector stays on it all the same.
-#define LONG_VECTOR "[1000001, 1000002, 1000003, 1000004, 1000005, 1000006, 1000007, 1000008, 1000009, 1000010, 1000011, 1000012, 1000013, 1000014]"
+#define LONG_VECTOR                                                                             \
+  "[1000001, 1000002, 1000003, 1000004, 1000005, 1000006, 1000007, 1000008, 1000009, 1000010, " \
+  "1000011, 1000012, 1000013, 1000014]"
 
 INSTANTIATE_TEST_SUITE_P(
     Json, JsonLayout,
@@ -35,10 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"EmptyContainers", R"({"a": [], "b": {}})", "{\"a\": [], \"b\": {}}\n"},
         LayoutCase{"AVectorNeverBreaks", "{\"long\": " LONG_VECTOR "}",
                    "{\n  \"long\": " LONG_VECTOR "\n}\n"},
-        LayoutCase{"LongArraysOfObjectsBreakPerItem",
-                   R"([{"name": "Alpha one", "position": [1.5, 0, -2]}, {"name": "Bravo two", "colour": [0.1, 0.2, 0.3, 1]}])",
-                   "[\n  {\"name\": \"Alpha one\", \"position\": [1.5, 0, -2]},\n"
-                   "  {\"name\": \"Bravo two\", \"colour\": [0.1, 0.2, 0.3, 1]}\n]\n"},
+        LayoutCase{
+            "LongArraysOfObjectsBreakPerItem",
+            R"([{"name": "Alpha one", "position": [1.5, 0, -2]}, {"name": "Bravo two", "colour": [0.1, 0.2, 0.3, 1]}])",
+            "[\n  {\"name\": \"Alpha one\", \"position\": [1.5, 0, -2]},\n"
+            "  {\"name\": \"Bravo two\", \"colour\": [0.1, 0.2, 0.3, 1]}\n]\n"},
         LayoutCase{"TextIsEscapedAndKeptAsUtf8", R"({"t": "a \"q\"\n\u00e9"})",
                    "{\"t\": \"a \\\"q\\\"\\n\xc3\xa9\"}\n"},
         LayoutCase{"NumbersKeepTheirKind", R"([1, 1.0, -0.5, 1e-5, 12345678901234])",
@@ -57,9 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonLayout, NoLineRunsPastTheWidthUnlessItIsAVector) {
   nlohmann::ordered_json doc = {{"objects", nlohmann::ordered_json::array()}};
   for (int i = 0; i < 6; ++i)
-    doc["objects"].push_back({{"name", "Object number " + std::to_string(i)},
-                              {"components", {{{"type", "MeshRenderer"},
-                                               {"fields", {{"size", {1, 2, 3}}, {"text", "abc"}}}}}}});
+    doc["objects"].push_back(
+        {{"name", "Object number " + std::to_string(i)},
+         {"components",
+          {{{"type", "MeshRenderer"}, {"fields", {{"size", {1, 2, 3}}, {"text", "abc"}}}}}}});
   const std::string out = eng::formatJson(doc);
   std::size_t start = 0;
   for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)

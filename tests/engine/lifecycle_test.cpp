@@ -85,116 +85,135 @@ eng::GameObject* find(eng::Scene& s, const char* path) {
   return test::findAnyObject(s, path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LifecycleOrder,
-    ::testing::Values(
-        Case{"CreationEnableThenStartBeforeTheFirstFrame",
-             [](eng::Scene& s) {
-               withRecorder(s, "A");
-               withRecorder(s, "B");
-             },
-             {},
-             0.02f,
-             {"A.awake", "A.enable", "B.awake", "B.enable", "A.start", "B.start", "A.fixed",
-              "B.fixed", "A.update", "B.update", "A.late", "B.late"}},
-        Case{"NoFixedStepInAShortFrame",
-             [](eng::Scene& s) { withRecorder(s, "A"); },
-             {},
-             0.01f,
-             {"A.awake", "A.enable", "A.start", "A.update", "A.late"}},
-        Case{"TwoFixedStepsInALongFrame",
-             [](eng::Scene& s) { withRecorder(s, "A"); },
-             {},
-             0.04f,
-             {"A.awake", "A.enable", "A.start", "A.fixed", "A.fixed", "A.update", "A.late"}},
-        Case{"NoFixedStepsAtTimeScaleZero",
-             [](eng::Scene& s) {
-               withRecorder(s, "A");
-               s.engine().time().setTimeScale(0.f);
-             },
-             {},
-             0.02f,
-             {"A.awake", "A.enable", "A.start", "A.update", "A.late"}},
-        Case{"InactiveChildWaitsUntilSwitchedOn",
-             [](eng::Scene& s) {
-               auto* parent = withRecorder(s, "P");
-               auto* child = s.createObject("C", parent);
-               child->setActive(false);
-               child->addComponent<Recorder>();
-             },
-             {[](eng::Scene& s) { find(s, "P/C")->setActive(true); }},
-             0.01f,
-             {"P.awake", "P.enable", "P.start", "P.update", "P.late", "C.awake", "C.enable",
-              "C.start", "P.fixed", "C.fixed", "P.update", "C.update", "P.late", "C.late"}},
-        Case{"SwitchingTheParentOffDisablesTheChildren",
-             [](eng::Scene& s) {
-               auto* parent = withRecorder(s, "P");
-               withRecorder(s, "C", parent);
-             },
-             {[](eng::Scene& s) { find(s, "P")->setActive(false); }},
-             0.01f,
-             {"P.awake", "P.enable", "C.awake", "C.enable", "P.start", "C.start", "P.update",
-              "C.update", "P.late", "C.late", "P.disable", "C.disable"}},
-        Case{"DisabledComponentIsCreatedButNotEnabled",
-             [](eng::Scene& s) {
-               auto* o = s.createObject("A");
-               o->setActive(false);
-               o->addComponent<Recorder>()->setEnabled(false);
-               o->setActive(true);
-             },
-             {[](eng::Scene& s) { find(s, "A")->getComponent<Recorder>()->setEnabled(true); }},
-             0.01f,
-             {"A.awake", "A.enable", "A.start", "A.fixed", "A.update", "A.late"}},
-        Case{"DestroyWaitsForTheEndOfTheFrameAndTheObjectNeverRunsAgain",
-             [](eng::Scene& s) {
-               auto* a = withRecorder(s, "A");
-               a->getComponent<Recorder>()->onUpdate = [](Recorder& r) {
-                 r.scene().destroy(&r.gameObject());
-               };
-               withRecorder(s, "B");
-             },
-             {[](eng::Scene&) {}},
-             0.01f,
-             {"A.awake", "A.enable", "B.awake", "B.enable", "A.start", "B.start", "A.update",
-              "B.update", "A.late", "B.late", "A.disable", "A.destroy", "B.fixed", "B.update",
-              "B.late"}},
-        Case{"ComponentAddedDuringStartStartsNextFrameBeforeItsUpdate",
-             [](eng::Scene& s) {
-               withRecorder(s, "A")->getComponent<Recorder>()->onStart = [](Recorder& r) {
-                 find(r.scene(), "B")->addComponent<Recorder>();
-               };
-               s.createObject("B");
-             },
-             {[](eng::Scene&) {}},
-             0.01f,
-             {"A.awake", "A.enable", "A.start", "B.awake", "B.enable", "A.update", "A.late",
-              "B.start", "A.fixed", "B.fixed", "A.update", "B.update", "A.late", "B.late"}},
-        Case{"AComponentWithoutHooksOfItsOwnLeavesTheOthersInOrder",
-             [](eng::Scene& s) {
-               withRecorder(s, "A");
-               s.createObject("U")->addComponent<UpdateOnly>();
-               withRecorder(s, "B");
-             },
-             {[](eng::Scene&) {}, [](eng::Scene& s) { withRecorder(s, "C"); }},
-             0.02f,
-             {"A.awake", "A.enable", "B.awake", "B.enable", "A.start", "B.start", "A.fixed",
-              "B.fixed", "A.update", "U.only-update", "B.update", "A.late", "B.late",
-              "A.fixed", "B.fixed", "A.update", "U.only-update", "B.update", "A.late", "B.late",
-              "C.awake", "C.enable", "C.start", "A.fixed", "B.fixed", "C.fixed", "A.update",
-              "U.only-update", "B.update", "C.update", "A.late", "B.late", "C.late"}},
-        Case{"ComponentAddedDuringUpdateStartsNextFrame",
-             [](eng::Scene& s) {
-               auto* a = withRecorder(s, "A");
-               a->getComponent<Recorder>()->onUpdate = [added = false](Recorder& r) mutable {
-                 if (!std::exchange(added, true))
-                   r.scene().createObject("N")->addComponent<Recorder>();
-               };
-             },
-             {[](eng::Scene&) {}},
-             0.01f,
-             {"A.awake", "A.enable", "A.start", "A.update", "N.awake", "N.enable", "A.late",
-              "N.start", "A.fixed", "N.fixed", "A.update", "N.update", "A.late", "N.late"}}),
-    [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, LifecycleOrder,
+                         ::testing::
+                             Values(
+                                 Case{"CreationEnableThenStartBeforeTheFirstFrame",
+                                      [](eng::Scene& s) {
+                                        withRecorder(s, "A");
+                                        withRecorder(s, "B");
+                                      },
+                                      {},
+                                      0.02f,
+                                      {"A.awake", "A.enable", "B.awake", "B.enable", "A.start",
+                                       "B.start", "A.fixed", "B.fixed", "A.update", "B.update",
+                                       "A.late", "B.late"}},
+                                 Case{"NoFixedStepInAShortFrame",
+                                      [](eng::Scene& s) { withRecorder(s, "A"); },
+                                      {},
+                                      0.01f,
+                                      {"A.awake", "A.enable", "A.start", "A.update", "A.late"}},
+                                 Case{"TwoFixedStepsInALongFrame",
+                                      [](eng::Scene& s) { withRecorder(s, "A"); },
+                                      {},
+                                      0.04f,
+                                      {"A.awake", "A.enable", "A.start", "A.fixed", "A.fixed",
+                                       "A.update", "A.late"}},
+                                 Case{"NoFixedStepsAtTimeScaleZero",
+                                      [](eng::Scene& s) {
+                                        withRecorder(s, "A");
+                                        s.engine().time().setTimeScale(0.f);
+                                      },
+                                      {},
+                                      0.02f,
+                                      {"A.awake", "A.enable", "A.start", "A.update", "A.late"}},
+                                 Case{"InactiveChildWaitsUntilSwitchedOn",
+                                      [](eng::Scene& s) {
+                                        auto* parent = withRecorder(s, "P");
+                                        auto* child = s.createObject("C", parent);
+                                        child->setActive(false);
+                                        child->addComponent<Recorder>();
+                                      },
+                                      {[](eng::Scene& s) { find(s, "P/C")->setActive(true); }},
+                                      0.01f,
+                                      {"P.awake", "P.enable", "P.start", "P.update", "P.late",
+                                       "C.awake", "C.enable", "C.start", "P.fixed", "C.fixed",
+                                       "P.update", "C.update", "P.late", "C.late"}},
+                                 Case{"SwitchingTheParentOffDisablesTheChildren",
+                                      [](eng::Scene& s) {
+                                        auto* parent = withRecorder(s, "P");
+                                        withRecorder(s, "C", parent);
+                                      },
+                                      {[](eng::Scene& s) { find(s, "P")->setActive(false); }},
+                                      0.01f,
+                                      {"P.awake", "P.enable", "C.awake", "C.enable", "P.start",
+                                       "C.start", "P.update", "C.update", "P.late", "C.late",
+                                       "P.disable", "C.disable"}},
+                                 Case{"DisabledComponentIsCreatedButNotEnabled",
+                                      [](eng::Scene& s) {
+                                        auto* o = s.createObject("A");
+                                        o->setActive(false);
+                                        o->addComponent<Recorder>()->setEnabled(false);
+                                        o->setActive(true);
+                                      },
+                                      {[](eng::Scene& s) {
+                                        find(s, "A")->getComponent<Recorder>()->setEnabled(true);
+                                      }},
+                                      0.01f,
+                                      {"A.awake", "A.enable", "A.start", "A.fixed", "A.update",
+                                       "A.late"}},
+                                 Case{"DestroyWaitsForTheEndOfTheFrameAndTheObjectNeverRunsAgain",
+                                      [](eng::Scene& s) {
+                                        auto* a = withRecorder(s, "A");
+                                        a->getComponent<Recorder>()->onUpdate = [](Recorder& r) {
+                                          r.scene().destroy(&r.gameObject());
+                                        };
+                                        withRecorder(s, "B");
+                                      },
+                                      {[](eng::Scene&) {}},
+                                      0.01f,
+                                      {"A.awake", "A.enable", "B.awake", "B.enable", "A.start",
+                                       "B.start", "A.update", "B.update", "A.late", "B.late",
+                                       "A.disable", "A.destroy", "B.fixed", "B.update", "B.late"}},
+                                 Case{
+                                     "ComponentAddedDuringStartStartsNextFrameBeforeItsUpdate",
+                                     [](eng::Scene& s) {
+                                       withRecorder(s, "A")->getComponent<Recorder>()->onStart =
+                                           [](Recorder& r) {
+                                             find(r.scene(), "B")->addComponent<Recorder>();
+                                           };
+                                       s.createObject("B");
+                                     },
+                                     {[](eng::Scene&) {}},
+                                     0.01f,
+                                     {"A.awake", "A.enable", "A.start", "B.awake", "B.enable",
+                                      "A.update",
+                                      "A.late", "B.start", "A.fixed", "B.fixed", "A.update",
+                                      "B.update", "A.late", "B.late"}},
+                                 Case{
+                                     "AComponentWithoutHooksOfItsOwnLeavesTheOthersInOrder",
+                                     [](eng::Scene& s) {
+                                       withRecorder(s, "A");
+                                       s.createObject("U")->addComponent<UpdateOnly>();
+                                       withRecorder(s, "B");
+                                     },
+                                     {[](eng::Scene&) {},
+                                      [](eng::Scene& s) { withRecorder(s, "C"); }},
+                                     0.02f,
+                                     {"A.awake",       "A.enable",      "B.awake",  "B.enable",
+                                      "A.start",       "B.start",       "A.fixed",  "B.fixed",
+                                      "A.update",      "U.only-update", "B.update", "A.late",
+                                      "B.late",        "A.fixed",       "B.fixed",  "A.update",
+                                      "U.only-update", "B.update",      "A.late",   "B.late",
+                                      "C.awake",       "C.enable",      "C.start",  "A.fixed",
+                                      "B.fixed",       "C.fixed",       "A.update", "U.only-update",
+                                      "B.update",      "C.update",      "A.late",   "B.late",
+                                      "C.late"}},
+                                 Case{"ComponentAddedDuringUpdateStartsNextFrame",
+                                      [](eng::Scene& s) {
+                                        auto* a = withRecorder(s, "A");
+                                        a->getComponent<Recorder>()
+                                            ->onUpdate = [added = false](Recorder& r) mutable {
+                                          if (!std::exchange(added, true))
+                                            r.scene().createObject("N")->addComponent<Recorder>();
+                                        };
+                                      },
+                                      {[](eng::Scene&) {}},
+                                      0.01f,
+                                      {"A.awake", "A.enable", "A.start", "A.update", "N.awake",
+                                       "N.enable", "A.late", "N.start", "A.fixed", "N.fixed",
+                                       "A.update", "N.update", "A.late", "N.late"}}),
+                         [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
 TEST(Lifecycle, DestroyedObjectsRunDisableAndDestroyOnceAndRefsGoNull) {
   std::vector<std::string> trace;

@@ -210,6 +210,28 @@ TEST_F(UiTest, MatchFollowsWidthOrHeightAndNestedRectsScaleAboutTheirPivot) {
   expectRectNear(eng::uiScreenRect(*top, {1920, 1080}), {{860, 540}, {1060, 590}});
 }
 
+TEST_F(UiTest, AnAspectRangeScalesScreensBeyondItAsTheirNearestShapeInside) {
+  auto* c = canvas()->getComponent<eng::Canvas>();
+  c->setAspectRange(4.f / 3.f, 16.f / 9.f);
+  const float blend600x450 = std::sqrt(600.f / 1920.f * 450.f / 1080.f);
+  const struct {
+    int w, h;
+    float scale;
+  } cases[] = {
+      {600, 1000, blend600x450},     // portrait: as 600x450, room above and below
+      {2560, 1080, 1.f},             // wider than 16:9: as 1920x1080, room at the sides
+      {1280, 720, 1280.f / 1920.f},  // inside the range: the blend as before
+      {800, 600, std::sqrt(800.f / 1920.f * 600.f / 1080.f)},
+  };
+  for (const auto& sc : cases)
+    EXPECT_NEAR(c->scaleFactor(sc.w, sc.h), sc.scale, 1e-5f) << sc.w << "x" << sc.h;
+  // The reference height then fits a wide screen, and the range's width a tall one.
+  EXPECT_LE(1080.f * c->scaleFactor(2560, 1080), 1080.f + 1e-3f);
+  EXPECT_LE(1080.f * 4.f / 3.f * c->scaleFactor(600, 1000), 600.f + 1e-3f);
+  c->setAspectRange(-1.f, 0.f);  // no bounds
+  EXPECT_NEAR(c->scaleFactor(600, 1000), std::sqrt(600.f / 1920.f * 1000.f / 1080.f), 1e-5f);
+}
+
 // ---- Clicks through the pointer path ----------------------------------------------------------
 
 const Box kButtonBox{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 80}};

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/presentation/animated_props.h"
 #include "game/support/game_fixture.h"
 #include "platform/engine.h"
+#include "platform/host/engine_host.h"
 #include "platform/object.h"
 #include "platform/render.h"
 
@@ -52,6 +55,20 @@ TEST_F(AnimatedProps, EachFollowsGameTime) {
   EXPECT_NEAR(swing(), 30.f * std::sin(t * 1.1), 1e-3f);
   EXPECT_NEAR(offset().x, -t * 0.5, 1e-4f);
   EXPECT_NEAR(offset().y, -t * 0.8, 1e-4f);
+}
+
+// A level's pendulum carries a collider: every physics step must meet it where the step's own
+// time puts it, also when a long frame runs several steps.
+TEST_F(AnimatedProps, EachPhysicsStepMeetsThePendulumAtTheStepsTime) {
+  h().step();
+  std::vector<std::pair<double, float>> seen;  // the step's start, the swing it met
+  h().host().setStepObserver([&] {
+    seen.emplace_back(h().engine().time().fixedTime() - eng::Time::kFixedDeltaTime, swing());
+  });
+  for (int i = 0; i < 30; ++i) h().host().frame(0.047f);
+  h().host().setStepObserver({});
+  ASSERT_GT(seen.size(), 60u);
+  for (const auto& [t, z] : seen) EXPECT_NEAR(z, 30.f * std::sin(t * 1.1), 1e-3f) << t;
 }
 
 TEST_F(AnimatedProps, NothingMovesWhileTheTimeScaleIsZero) {

@@ -67,7 +67,8 @@ std::string garageScene(json controllerFields = json::object()) {
       "UI", json::array(),
       json::array(
           {object("Next", json::array({component("Button")})),
-           object("Prev", json::array({component("Button")})), object("Name", json::array({component("Text")})),
+           object("Prev", json::array({component("Button")})),
+           object("Name", json::array({component("Text")})),
            object("Coins", json::array({component("Text")})),
            object("PriceTag", json::array({component("Image")}),
                   json::array({object("Price", json::array({component("Text")}))})),
@@ -75,8 +76,8 @@ std::string garageScene(json controllerFields = json::object()) {
            object("Buy", json::array(), json::array(), false), object("Select"),
            object("NotEnough", json::array(),
                   json::array({object("WatchAd", json::array({component("Button")}))}), false),
-           object("Loading", json::array(), json::array({object("Bar", json::array({component("Slider")}))}),
-                  false)}));
+           object("Loading", json::array(),
+                  json::array({object("Bar", json::array({component("Slider")}))}), false)}));
   json audio = object(
       "Audio", json::array(),
       json::array(

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include <functional>
+#include <vector>
 
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_triggers.h"
@@ -197,7 +198,8 @@ TEST_F(LevelTriggers, TheShippedBarrierGateOpensOnContactAndTheBystandersPlayThe
   zone("Start", {30.f, 0.f, 0.f})->addComponent<AiLvl3>()->aiLvl3 = h().object("Gate");
   const char* states[] = {"Yelling", "TalkinginPhone", "Idle2"};
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(h().call("Crowd/B" + std::to_string(i), "Animator", "Play", std::string(states[i])));
+    ASSERT_TRUE(
+        h().call("Crowd/B" + std::to_string(i), "Animator", "Play", std::string(states[i])));
   eng::Transform& arm = h().object("Gate/Arm")->transform();
   run(1.f);
   EXPECT_NEAR(arm.localEulerAngles().z, 0.f, 1e-3f) << "the gate stays closed until touched";
@@ -365,6 +367,29 @@ TEST_F(LevelTriggers, ThePadIsGreenOnlyForACarAtRestAndAWaveringWheelMakesNothin
   h().step();
   EXPECT_FALSE(CheckCompletion::parked) << "moving off";
   EXPECT_FALSE(green());
+}
+
+// The pad's state is simulation: the autopilot's park, and a player's press replayed, read it in a
+// step. It changes at the same fixed step however the frames cut the steps up.
+TEST_F(LevelTriggers, ThePadParksAtTheSameStepAtAnyFrameRate) {
+  std::vector<int> parkedAt;
+  for (float dt : {0.02f, 1.f / 144.f, 1.f / 21.f}) {
+    SCOPED_TRACE(dt);
+    const auto wheels = playCar1();
+    ASSERT_EQ(wheels.size(), 4u);
+    for (auto* w : wheels) w->isParked = true;
+    int steps = 0, at = -1;
+    h().host().setStepObserver([&] {
+      ++steps;
+      if (at < 0 && CheckCompletion::parked) at = steps;
+    });
+    for (int i = 0; i < 200 && at < 0; ++i) h().host().frame(dt);
+    h().host().setStepObserver({});
+    parkedAt.push_back(at);
+  }
+  EXPECT_GT(parkedAt[0], 0);
+  EXPECT_EQ(parkedAt[1], parkedAt[0]);
+  EXPECT_EQ(parkedAt[2], parkedAt[0]);
 }
 
 // The pad stops at the first wheel that is not parked, so a gone wheel first or last in the list

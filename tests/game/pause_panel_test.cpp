@@ -244,8 +244,8 @@ TEST_F(PausePanel, PauseIsIgnoredOnceTheLevelHasEnded) {
   EXPECT_FALSE(active("UI/PausePanel"));
 }
 
-// The countdown can run out in the frame after the player paused: the failure then begins while
-// time stands still. Both ways back to driving must let it run on to its panel.
+// A failure can begin while time stands still (a fail event raised under the pause panel): both
+// ways back to driving must let it run on to its panel.
 TEST_F(PausePanel, AFailureThatBeganWhilePausedReachesItsPanelOnceResumed) {
   const struct {
     const char* name;
@@ -258,9 +258,8 @@ TEST_F(PausePanel, AFailureThatBeganWhilePausedReachesItsPanelOnceResumed) {
     h().prefs().setInt(keys::kCurrentLevel, 10);
     loadGameplay();
     h().step();
-    Managers::Timer::timeRemaining = 0.01f;
-    h().step();  // the clock reaches zero; the failure comes on the next frame
     gm().Pause();
+    gm().Fail();  // a fail event wired in the scene, raised while the panel is up
     h().step();
     ASSERT_TRUE(gm().levelEnded());
     run(2.f);

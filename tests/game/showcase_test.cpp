@@ -83,7 +83,8 @@ std::string showcaseScene(json fields = json::object()) {
                           object("Buy", json::array(), json::array(), false), object("Choose"),
                           object("Coins", json::array({component("Text")})),
                           object("Loading", json::array(),
-                                 json::array({object("Bar", json::array({component("Slider")}))}), false)}));
+                                 json::array({object("Bar", json::array({component("Slider")}))}),
+                                 false)}));
   json audio = object(
       "Audio", json::array(),
       json::array(
@@ -109,7 +110,8 @@ class Showcase : public test::GameTest {
     h().engine().scenes().addSource("MainMenu", kEmptyScene);
   }
   void open(json fields = json::object()) {
-    ASSERT_TRUE(h().loadJson("Train Selection", showcaseScene(std::move(fields)))) << ::testing::PrintToString(h().log().lines());
+    ASSERT_TRUE(h().loadJson("Train Selection", showcaseScene(std::move(fields))))
+        << ::testing::PrintToString(h().log().lines());
     h().step();
   }
   CamTrainSel& sel() { return *get<CamTrainSel>("Showcase"); }

@@ -123,6 +123,8 @@ TEST_F(Adaptations, WheelsInATriggerLogItsNameEveryPhysicsStep) {
   load({vt::ground(), vt::car("sedan", "Car"),
         R"({"name": "Zone", "position": [0, 0.5, 1.3], "components": [
             {"type": "BoxCollider", "fields": {"size": [4, 1, 1], "isTrigger": true}}]})"});
+  h().step();
+  ASSERT_TRUE(car().shiftToPark());  // standing in the zone rather than creeping out of it
   h().stepSeconds(1);
   h().log().clear();
   h().step(10);  // one physics step a frame

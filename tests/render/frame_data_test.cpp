@@ -307,7 +307,8 @@ TEST(ShadowRegions, FootprintsMarkTheTilesTheyProjectTo) {
   auto box = [](glm::vec3 c, float h) {
     render::ShadowFootprint fp;
     for (int k = 0; k < 16; ++k)
-      fp.points[std::size_t(k)] = c + glm::vec3((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
+      fp.points[std::size_t(k)] =
+          c + glm::vec3((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
     return fp;
   };
   struct Case {

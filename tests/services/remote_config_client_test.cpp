@@ -21,8 +21,8 @@
 #include "platform/host/log_capture.h"
 #include "platform/log.h"
 #include "support/blocked_writes.h"
-#include "support/wait_on_state.h"
 #include "support/temp_dir.h"
+#include "support/wait_on_state.h"
 
 // fsync and rename stand in for the C library's in this test program and record, while asked to,
 // what they were called on; they then do what the C library does.

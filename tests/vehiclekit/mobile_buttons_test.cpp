@@ -15,6 +15,7 @@
 #include "platform/vehicle_controls.h"
 #include "support/harness.h"
 #include "vehiclekit/dashboard_display.h"
+#include "vehiclekit/vehicle_tuning.h"
 
 namespace {
 
@@ -405,22 +406,38 @@ std::string floatingCar() {
          refs + R"(]}}], "children": [)" + wheels + "]}";
 }
 
-TEST_F(MobileButtonsTest, TheAttachedVehicleGetsTheControlsInputAndIsReleasedWhenHidden) {
+/// Frames of the harness's 0.02 s that cover `seconds`.
+int framesFor(float seconds) {
+  return static_cast<int>(std::ceil(seconds / 0.02f));
+}
+
+// The buttons are on or off: the vehicle eases them in and out at its tuning's rates.
+TEST_F(MobileButtonsTest, TheAttachedVehicleEasesTheButtonsInAndOutAndIsReleasedWhenHidden) {
   load(floatingCar() + R"(, {"name": "Chase", "components": [{"type": "ChaseCamera"}]})");
   auto* car = h_->component<vehiclekit::VehicleController>("Car");
   ASSERT_TRUE(car->valid());
+  const vehiclekit::VehicleTuning sedan = vehiclekit::sedanTuning();
   controls().attach(car);
-  holdAt(centreOf("Canvas/Controls/Right"));
-  holdAt(centreOf("Canvas/Controls/Right"));
+  const glm::vec2 right = centreOf("Canvas/Controls/Right");
+  holdAt(right);
+  holdAt(right);
+  EXPECT_GT(car->steerInput(), 0.f);
+  EXPECT_LT(car->steerInput(), 0.5f) << "eased in, not full lock at once";
+  for (int i = 0; i < framesFor(sedan.steerRampInS); ++i) holdAt(right);
   EXPECT_EQ(car->steerInput(), 1.f);
-  release();
-  holdAt(centreOf("Canvas/Controls/Throttle"));
-  holdAt(centreOf("Canvas/Controls/Throttle"));
+  release();  // the finger lifts off the arrow
+
+  const glm::vec2 gas = centreOf("Canvas/Controls/Throttle");
+  holdAt(gas);
+  holdAt(gas);
+  EXPECT_GT(car->throttleInput(), 0.f);
+  EXPECT_LT(car->throttleInput(), 0.1f);
+  for (int i = 0; i < framesFor(sedan.throttleRampInS); ++i) holdAt(gas);
   EXPECT_EQ(car->throttleInput(), 1.f);
-  EXPECT_EQ(car->steerInput(), 0.f);
+  EXPECT_EQ(car->steerInput(), 0.f) << "the arrow let go eased back to the centre";
 
   h_->object("Canvas/Controls")->setActive(false);  // the panel goes while the pedal is down
-  holdAt(centreOf("Canvas/Controls/Throttle"));
+  holdAt(gas);
   h_->step();
   EXPECT_EQ(car->throttleInput(), 0.f);
 
@@ -438,8 +455,31 @@ TEST_F(MobileButtonsTest, TheKeyboardDrivesTheAttachedVehicleToo) {
   auto* car = h_->component<vehiclekit::VehicleController>("Car");
   controls().attach(car);
   h_->host().input().setAxis("Horizontal", -1.f);
-  h_->step(2);
+  h_->step(2 + framesFor(vehiclekit::sedanTuning().steerRampInS));
   EXPECT_EQ(car->steerInput(), -1.f);
+}
+
+// An on-screen wheel and tilt are analogue: the vehicle steers by them as they stand.
+TEST_F(MobileButtonsTest, TheWheelAndTiltSteerTheVehicleAsTheyStand) {
+  load(floatingCar());
+  auto* car = h_->component<vehiclekit::VehicleController>("Car");
+  controls().attach(car);
+  MobileButtons::ChangeController(1);
+  settings().tiltSensitivity = 2.f;
+  h_->host().input().setAcceleration({0.4f, 0.f, -0.9f});
+  h_->step(2);
+  EXPECT_NEAR(car->steerInput(), 0.8f, 0.5f / 127);  // the car reads 127ths of full lock
+  h_->host().input().setAcceleration({0.f, 0.f, -1.f});
+  h_->step(2);
+  EXPECT_EQ(car->steerInput(), 0.f);
+
+  MobileButtons::ChangeController(2);
+  h_->step();
+  const glm::vec2 c = centreOf("Canvas/Controls/Wheel");
+  holdAt(c + glm::vec2(0, 100));  // grab at the top
+  holdAt(c + glm::vec2(100, 0));  // a quarter turn: half lock
+  h_->step();
+  EXPECT_NEAR(car->steerInput(), 0.5f, 0.5f / 127);
 }
 
 TEST_F(MobileButtonsTest, TheCameraChangeStepsTheChaseCameraIfThereIsOne) {

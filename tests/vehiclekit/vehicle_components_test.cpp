@@ -66,19 +66,57 @@ TEST(VehicleDriving, KeyboardAxesDriveThePlayerVehicle) {
 }
 
 TEST(VehicleDriving, KeyboardIsIgnoredForAiShowcaseAndUncontrolledVehicles) {
+  // Those under someone's control creep at walking pace, as an automatic does; none takes the
+  // gas, which would have it well past 10 km/h after the second.
   const struct {
     const char* fields;
-  } cases[] = {{R"("aiDriven": true)"},
-               {R"("isMainMenu": true)"},
-               {R"("canControl": false)"},
-               {R"("keyboardInput": false)"}};
+    float atMostKmh;
+  } cases[] = {{R"("aiDriven": true)", 6.5f},
+               {R"("isMainMenu": true)", 6.5f},
+               {R"("canControl": false)", 0.5f},
+               {R"("keyboardInput": false)", 6.5f}};
   for (const auto& k : cases) {
     Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
     ASSERT_TRUE(d.loaded) << k.fields;
     d.h.stepSeconds(1);
     d.h.host().input().setAxis("Vertical", 1);
     d.h.stepSeconds(1);
-    EXPECT_LT(d.c->speedKmh(), 0.5f) << k.fields;
+    EXPECT_EQ(d.c->throttleInput(), 0.f) << k.fields;
+    EXPECT_LT(d.c->speedKmh(), k.atMostKmh) << k.fields;
+  }
+}
+
+// What a step reads of the driver is a DriverInput: the tap sees each step's, at the package's
+// resolution, for the vehicles a driver drives only; and what it puts back is what drives.
+TEST(VehicleDriving, EachStepTakesTheDriversInputThroughTheTapAtItsResolution) {
+  const struct {
+    const char* fields;
+    bool tapped;
+  } cases[] = {{"", true},
+               {R"("keyboardInput": false)", true},
+               {R"("aiDriven": true)", false},
+               {R"("isMainMenu": true)", false},
+               {R"("canControl": false)", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.fields);
+    Drive d({ground(), car("hatchback", "Car", 0, 0.8f, 0, k.fields)});
+    ASSERT_TRUE(d.loaded);
+    d.h.stepSeconds(0.5f);
+    std::vector<DriverInput> seen;
+    setDriverInputTap(d.h.engine(), [&](VehicleController& v, DriverInput& in) {
+      EXPECT_EQ(&v, d.c);
+      seen.push_back(in);
+      in = DriverInput{};  // the tap's word is the last: the handbrake alone, which holds
+      in.handbrake = 255;  // the car against the creep of D
+    });
+    d.c->setInput(0.5f, 0.1f, 0.f, -0.3f);
+    d.h.step(20);
+    setDriverInputTap(d.h.engine(), {});
+    EXPECT_EQ(seen.size(), k.tapped ? 20u : 0u);
+    if (k.tapped) {
+      EXPECT_TRUE((seen.back() == DriverInput{128, 26, 0, -38, false}));
+      EXPECT_LT(d.c->speedKmh(), 0.5f) << "the input the tap put back drove";
+    }
   }
 }
 
@@ -1043,6 +1081,8 @@ TEST(VehicleHooksCalls, ACollisionOnAWheelsOwnObjectReachesTheHookEachStep) {
     installVehicleHooks(e, hooks);
   });
   ASSERT_TRUE(d.loaded);
+  d.h.step();
+  ASSERT_TRUE(d.c->shiftToPark());  // standing where it landed rather than creeping off
   d.h.stepSeconds(1);
   // A solid skid plate on one wheel that reaches just below the tyre: it rests on the road.
   VehicleWheel* fl = d.c->wheels()[0];

@@ -29,9 +29,14 @@ float heading(const VehiclePhysics& v) {
   return std::atan2(static_cast<float>(f.x()), static_cast<float>(f.z()));
 }
 
-/// Vehicle standing on the ground after settling on its springs.
+/// Vehicle standing on the ground after settling on its springs in park, then in drive (which
+/// leaves park at once): at rest, about to creep.
 struct Settled {
-  explicit Settled(const VehicleTuning& t) : v(world.addVehicle(t)) { world.stepSeconds(1); }
+  explicit Settled(const VehicleTuning& t) : v(world.addVehicle(t)) {
+    v->gearbox().engagePark();
+    world.stepSeconds(1);
+    v->changeGear(0);
+  }
   TestWorld world;
   VehiclePhysics* v;
 };
@@ -153,49 +158,96 @@ TEST_P(StockTuning, ReverseGearBacksUpAndHoldsItsLine) {
   EXPECT_LE(s.v->speedKmh(), GetParam().maxReverseKmh + 1);
 }
 
-TEST_P(StockTuning, DoesNotCreepWithoutInput) {
-  Settled s(GetParam());
+TEST_P(StockTuning, WithoutInputDAndRCreepAtWalkingPaceAndParkStandsStill) {
+  const VehicleTuning& t = GetParam();
+  for (int gear : {0, -1}) {
+    SCOPED_TRACE(gear);
+    Settled s(t);
+    s.v->setSemiAutomatic(true);
+    s.v->changeGear(gear);
+    s.world.stepSeconds(6);
+    EXPECT_NEAR(s.v->forwardSpeed() * 3.6f * (gear < 0 ? -1.f : 1.f), t.creepKmh, 0.3f);
+    EXPECT_TRUE(s.v->creeping());
+    EXPECT_FALSE(s.v->holding());
+  }
+  Settled s(t);
+  s.v->gearbox().engagePark();
   const btVector3 start = position(*s.v);
   s.world.stepSeconds(10);
   EXPECT_LT((position(*s.v) - start).length(), 0.01f);
   EXPECT_TRUE(s.v->holding());
+  EXPECT_FALSE(s.v->creeping());
 }
 
-TEST_P(StockTuning, HoldsStillOnASlopeWithoutInput) {
+TEST_P(StockTuning, HoldsStillOnASlopeInParkAndOnTheHandbrake) {
   // Tilting gravity by 12 degrees stands in for a 21 % grade, nose uphill.
-  Settled s(GetParam());
-  const float a = 12 * 3.14159f / 180;
-  s.world.world().setGravity(btVector3(0, -9.81f * std::cos(a), 9.81f * std::sin(a)));
-  s.world.stepSeconds(1);
-  const btVector3 start = position(*s.v);
-  s.world.stepSeconds(10);
-  EXPECT_LT((position(*s.v) - start).length(), 0.02f);
+  for (const bool park : {true, false}) {
+    SCOPED_TRACE(park ? "park" : "handbrake");
+    Settled s(GetParam());
+    if (park)
+      s.v->gearbox().engagePark();
+    else
+      s.v->setInput({.handbrake = 1});
+    const float a = 12 * 3.14159f / 180;
+    s.world.world().setGravity(btVector3(0, -9.81f * std::cos(a), 9.81f * std::sin(a)));
+    s.world.stepSeconds(1);
+    const btVector3 start = position(*s.v);
+    s.world.stepSeconds(10);
+    EXPECT_LT((position(*s.v) - start).length(), 0.02f);
+  }
 }
 
-TEST_P(StockTuning, LightThrottleCrawlsAndReleasingStopsOnTheSpot) {
-  // Parking: a touch of throttle must creep, not lurch, and letting go must stop it at once.
-  Settled s(GetParam());
+TEST_P(StockTuning, LightThrottleCrawlsAndATouchOfBrakeStopsOnTheSpot) {
+  // Parking: a touch of throttle must creep on a little faster, not lurch; letting go goes back
+  // to walking pace, and a touch of the brake stops the car at once.
+  const VehicleTuning& t = GetParam();
+  Settled s(t);
   s.v->setInput({.throttle = 0.1f});
-  s.world.stepSeconds(2);
-  EXPECT_GT(s.v->speedKmh(), 0.5f);
-  EXPECT_LT(s.v->speedKmh(), 5.0f);
-  const btVector3 released = position(*s.v);
+  s.world.stepSeconds(3);
+  EXPECT_GT(s.v->speedKmh(), t.creepKmh);
+  EXPECT_LT(s.v->speedKmh(), t.creepKmh + 6);
   s.v->setInput({});
-  s.world.stepSeconds(2);
-  EXPECT_LT((position(*s.v) - released).length(), 0.1f);
-  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.01f);
+  s.world.stepSeconds(4);
+  EXPECT_NEAR(s.v->speedKmh(), t.creepKmh, 0.5f);
+  const btVector3 braked = position(*s.v);
+  s.v->setInput({.brake = 1});
+  for (int step = 0; step < 100 && s.v->speedKmh() > 0.05f; ++step) s.world.step();
+  EXPECT_LT((position(*s.v) - braked).length(), 0.3f);
+  EXPECT_LT(std::fabs(s.v->forwardSpeed()), 0.05f);
 }
 
-TEST_P(StockTuning, StopsAndStaysStoppedAfterADrive) {
+TEST_P(StockTuning, StopsAndStaysStoppedInParkAfterADrive) {
   Settled s(GetParam());
   timeToSpeed(s.world, *s.v, 15, 10);
   s.v->setInput({.brake = 1});
-  for (int step = 0; step < 500 && s.v->forwardSpeed() > 0.2f; ++step) s.world.step();
+  for (int step = 0; step < 500 && s.v->forwardSpeed() > 0.05f; ++step) s.world.step();
+  s.v->gearbox().engagePark();
   s.v->setInput({});
   s.world.stepSeconds(1);  // the body rocks back on its springs
   const btVector3 stopped = position(*s.v);
   s.world.stepSeconds(10);
   EXPECT_LT((position(*s.v) - stopped).length(), 0.01f);
+}
+
+TEST_P(StockTuning, OffTheGasTheEngineBrakesDownToWalkingPace) {
+  const VehicleTuning& t = GetParam();
+  Settled s(t);
+  ASSERT_GT(timeToSpeed(s.world, *s.v, 50, 20), 0);
+  s.v->setInput({});
+  const btVector3 released = position(*s.v);
+  for (int step = 0; step < 1000 && s.v->speedKmh() > t.creepKmh + 1; ++step) s.world.step();
+  // Resistance alone would roll on for well over 150 m; the engine holds it to a few tens.
+  EXPECT_LT((position(*s.v) - released).length(), 40.f);
+  s.world.stepSeconds(3);
+  EXPECT_NEAR(s.v->speedKmh(), t.creepKmh, 0.5f) << "and creeps on";
+
+  VehicleTuning noLiftOff = t;
+  noLiftOff.liftOffDecel = 0;
+  Settled coasting(noLiftOff);
+  ASSERT_GT(timeToSpeed(coasting.world, *coasting.v, 50, 20), 0);
+  coasting.v->setInput({});
+  coasting.world.stepSeconds(5);
+  EXPECT_GT(coasting.v->speedKmh(), 35.f) << "the tuning's liftOffDecel does the braking";
 }
 
 TEST_P(StockTuning, FullLockTurnAt20KmhStaysUpright) {
@@ -261,19 +313,20 @@ TEST(VehicleAssistFields, TheLaddersAndTheCoastStopComeFromTheTuning) {
   ASSERT_GT(launchSlip(noCut), sportsCarTuning().peakSlip * 2) << "TCS without a lower share";
   EXPECT_LE(launchSlip(sportsCarTuning()), sportsCarTuning().peakSlip * 1.6f);
 
+  // Nothing drives a car whose engine stops at walking pace: it stops on the spot.
   const auto rollAfterRelease = [](const VehicleTuning& t) {
     Settled s(t);
-    s.v->setInput({.throttle = 0.1f});
     s.world.stepSeconds(2);
     const btVector3 released = position(*s.v);
-    s.v->setInput({});
+    s.v->toggleEngine();
     s.world.stepSeconds(2);
     return static_cast<float>((position(*s.v) - released).length());
   };
   VehicleTuning noCoastStop = sedanTuning();
   noCoastStop.coastStopDecel = 0;
-  EXPECT_LT(rollAfterRelease(sedanTuning()), 0.1f);
-  EXPECT_GT(rollAfterRelease(noCoastStop), 0.3f);
+  // From walking pace (1.6 m/s) at 2.5 m/s^2: about half a metre; rolling on, several.
+  EXPECT_LT(rollAfterRelease(sedanTuning()), 0.8f);
+  EXPECT_GT(rollAfterRelease(noCoastStop), 2.f);
 }
 
 TEST(VehicleRollover, LowRollCentreAndAntiRollBarsKeepATopHeavyBodyUpright) {
@@ -428,7 +481,7 @@ TEST(VehicleInputs, OutOfRangeAndNonFiniteInputsAreClamped) {
 
 TEST(VehicleSteering, LockShrinksWithSpeed) {
   Settled s(sedanTuning());
-  s.v->setInput({.steer = 1});
+  s.v->setInput({.handbrake = 1, .steer = 1});
   s.world.stepSeconds(1);
   const float atRest = s.v->wheel(0).steerAngle;
   EXPECT_NEAR(atRest, sedanTuning().maxSteerLowDeg * 3.14159f / 180, 1e-3f);
@@ -550,7 +603,8 @@ TEST(VehicleReset, PlacesTheVehicleAtRest) {
   btTransform spot = btTransform::getIdentity();
   spot.setOrigin(btVector3(20, 0.7f, 30));
   s.v->reset(spot);
-  s.v->setInput({});
+  // The handbrake holds a car at rest against its creep, but not one still moving.
+  s.v->setInput({.handbrake = 1});
   EXPECT_EQ(s.v->forwardSpeed(), 0);
   s.world.stepSeconds(3);
   EXPECT_LT((position(*s.v) - btVector3(20, position(*s.v).y(), 30)).length(), 0.05f);

@@ -24,7 +24,10 @@ struct Loaded {
   explicit Loaded(const std::string& prefab) : h(vehicleOptions()) {
     loaded = h.loadJson("Drive", scene({ground(), car(prefab, "Car")}));
     c = h.component<VehicleController>("Car");
-    h.stepSeconds(1);  // settle on the springs
+    h.step();
+    // Settled on the springs in park, then in drive: at rest, about to creep.
+    if (c && c->shiftToPark()) h.stepSeconds(1);
+    if (c) c->startDrive();
   }
   glm::vec3 position() const { return h.object("Car")->transform().position(); }
   test::Harness h;

@@ -23,6 +23,7 @@ TEST(WheelContact, WheelOverAMarkedObjectReportsThatObject) {
                                      btVector3(fl.connection.x, 0.02f, fl.connection.z));
   slab->setUserPointer(&kBaseMarker);
   VehiclePhysics* v = w.addVehicle(t);
+  v->gearbox().engagePark();  // parked where it was put, rather than creeping off
   w.stepSeconds(1);
   ASSERT_TRUE(v->wheel(0).grounded);
   EXPECT_EQ(v->wheel(0).contactObject, slab);
@@ -40,8 +41,10 @@ TEST(WheelContact, ContactFollowsTheWheelOffTheObject) {
   btRigidBody* slab = w.addStaticBox(btVector3(0.3f, 0.02f, 0.3f),
                                      btVector3(fl.connection.x, 0.02f, fl.connection.z));
   VehiclePhysics* v = w.addVehicle(t);
+  v->gearbox().engagePark();
   w.stepSeconds(1);
   ASSERT_EQ(v->wheel(0).contactObject, slab);
+  v->changeGear(0);
   v->setInput({.throttle = 0.5f});
   w.stepSeconds(2);
   EXPECT_EQ(v->wheel(0).contactObject, w.ground());

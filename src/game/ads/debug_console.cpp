@@ -75,8 +75,8 @@ void DebugConsole::build() {
   auto* canvas = root.addComponent<eng::Canvas>();
   canvas->setMatchWidthOrHeight(1.f);
   canvas->setSortOrder(kSortOrder);
-  eng::GameObject* panel = scene().instantiate(R"({"prefab": "ads/debug_console", "active": false})",
-                                               &root, "the debug console");
+  eng::GameObject* panel = scene().instantiate(
+      R"({"prefab": "ads/debug_console", "active": false})", &root, "the debug console");
   if (!panel) return;
   panel_ = panel;
   auto text = [panel](std::string_view path) { return find<eng::Text>(panel, path); };

@@ -55,8 +55,9 @@ float headingOf(const eng::Transform& t) {
 
 }  // namespace
 
+// Its object only carries the driver: a replay of its run, driven without it, ends the same.
 void Autopilot::reflect(eng::TypeBuilder<Autopilot>& t) {
-  t.field("giveUpAfter", &Autopilot::giveUpAfter);
+  t.notSimulationState().field("giveUpAfter", &Autopilot::giveUpAfter);
 }
 
 const char* Autopilot::resultName(Result r) {

@@ -10,8 +10,10 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 
+// It bobs in frame time for the picture and touches nothing: no simulation state.
 void BayMarker::reflect(eng::TypeBuilder<BayMarker>& t) {
-  t.field("fadeNear", &BayMarker::fadeNear)
+  t.notSimulationState()
+      .field("fadeNear", &BayMarker::fadeNear)
       .field("fadeFar", &BayMarker::fadeFar)
       .field("bob", &BayMarker::bob)
       .field("bobSeconds", &BayMarker::bobSeconds);

@@ -10,6 +10,7 @@
 #include "game/shared/control_scheme.h"
 #include "game/shared/pref_keys.h"
 #include "game/shared/remote_flags.h"
+#include "game/shared/run_events.h"
 #include "game/shared/scene_names.h"
 #include "game/shared/sound_switch.h"
 #include "platform/audio.h"
@@ -141,6 +142,7 @@ void GameManager::start() {
     c->transform().setLocalEulerAngles({0.f, data->worldStartYaw(), 0.f});
   }
   levelScore = data->reward;
+  game::announceLevelStart(engine());
 }
 
 void GameManager::update() {
@@ -168,6 +170,7 @@ void GameManager::Complete() {
   run_ = measureRun();
   engine().time().setTimeScale(0.f);
   freeze(car);
+  game::announceLevelEnd(engine());
   showAdCom = true;
   startRoutine(CompleteFunc());
 }
@@ -237,6 +240,7 @@ void GameManager::Fail() {
   levelEnded_ = true;
   failReason_ = pendingReason_ ? *pendingReason_ : std::string();
   freeze(car);
+  game::announceLevelEnd(engine());
   showAd = true;
   startRoutine(FailFunc());
 }

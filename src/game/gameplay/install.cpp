@@ -23,6 +23,7 @@
 #include "platform/preferences.h"
 #include "platform/reflect.h"
 #include "platform/scene_manager.h"
+#include "platform/vehicle.h"
 
 namespace game::gameplay {
 
@@ -69,6 +70,27 @@ void install(eng::Engine& engine) {
 void chooseLevel(eng::Engine& engine, std::optional<int> level, std::optional<int> car) {
   if (level) engine.prefs().setInt(keys::kCurrentLevel, *level);
   if (car) engine.prefs().setInt(keys::kPlayerCarSelected, *car);
+}
+
+bool playedLevel(eng::Engine& engine, int& level, int& car, std::string& result, float& seconds,
+                 vehiclekit::VehicleController*& vehicle) {
+  const auto* gm = engine.scene().findObjectOfType<Managers::GameManager>();
+  const LevelData* data = engine.scene().findObjectOfType<LevelData>();
+  if (!gm || !data) return false;
+  level = gm->currentLevel;
+  car = engine.prefs().getInt(keys::kPlayerCarSelected);
+  result = !gm->levelEnded() ? "" : gm->levelWon() ? "completed" : "failed";
+  seconds = data->elapsed();
+  eng::GameObject* carObject = gm->car.get();
+  vehicle = carObject ? carObject->getComponent<vehiclekit::VehicleController>() : nullptr;
+  return true;
+}
+
+bool requestGear(eng::Engine& engine, int gear) {
+  auto* button = engine.scene().findObjectOfType<DashboardButton>();
+  if (!button) return false;
+  button->GearDir(gear);
+  return true;
 }
 
 std::function<PilotReading()> startAutopilot(eng::Engine& engine) {

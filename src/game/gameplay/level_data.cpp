@@ -54,12 +54,13 @@ bool LevelData::validate(const LevelData& d, std::string& error) {
   return true;
 }
 
+// On the fixed steps' clock: a level's time is its count of physics steps, however the frames fell.
 void LevelData::start() {
-  startedAt_ = engine().time().time();
+  startedAt_ = engine().time().fixedTime();
 }
 
 float LevelData::elapsed() const {
-  return startedAt_ < 0.0 ? 0.f : static_cast<float>(engine().time().time() - startedAt_);
+  return startedAt_ < 0.0 ? 0.f : static_cast<float>(engine().time().fixedTime() - startedAt_);
 }
 
 glm::vec3 LevelData::worldStart() const {

@@ -31,7 +31,7 @@ class LevelData : public eng::Component {
   float worldStartYaw() const;
   /// The route with its waypoints in the world.
   std::vector<RouteStep> worldRoute() const;
-  /// Scaled seconds since the level's first frame: the time the player has driven.
+  /// Seconds of fixed steps since the level's first frame: the time the player has driven.
   float elapsed() const;
   medals::Par par() const { return {parTime, parOffset, parAngle, parTouches}; }
 
@@ -39,7 +39,7 @@ class LevelData : public eng::Component {
   glm::vec3 startPosition{0.f};
   float startYaw = 0.f;
   int reward = 0;
-  float timeLimit = 0.f;   ///< seconds; 0 when the level has no countdown
+  float timeLimit = 0.f;  ///< seconds; 0 when the level has no countdown
   // The par of the medals (medals::Par).
   float parTime = 0.f;
   float parOffset = 0.f;

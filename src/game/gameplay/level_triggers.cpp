@@ -71,10 +71,12 @@ void CheckCompletion::start() {
   _thisObjMat = getComponent<eng::MeshRenderer>();
 }
 
-void CheckCompletion::update() {
+// In the fixed steps: the autopilot's park, and a player's press replayed, read `parked` in a
+// step, so it changes at the same step at any frame rate.
+void CheckCompletion::fixedUpdate() {
   eng::GameObject* car = vehicle.get();
   if (!car) return;
-  // The controller is looked up once per vehicle, not every frame: the search walks every part.
+  // The controller is looked up once per vehicle, not every step: the search walks every part.
   if (controller_.isNull() || watched_ != vehicle) {
     watched_ = vehicle;
     controller_ = car->getComponentInChildren<vehiclekit::VehicleController>(true);
@@ -89,7 +91,13 @@ void CheckCompletion::update() {
       onBase = false;
       break;
     }
-  settle(onBase, controller->canEngagePark(), engine().time().deltaTime());
+  settle(onBase, controller->canEngagePark(), engine().time().fixedDeltaTime());
+}
+
+// A pad that watches no car with wheels leaves its colour as it was, as it leaves `parked`.
+void CheckCompletion::update() {
+  const vehiclekit::VehicleController* controller = controller_.get();
+  if (!vehicle.get() || !controller || controller->wheels().empty()) return;
   if (eng::MeshRenderer* pad = _thisObjMat.get())
     pad->material().color = parked ? eng::Color::green() : eng::Color::yellow();
 }
@@ -196,16 +204,17 @@ void CoinCollecter::onTriggerEnter(eng::Collider& other) {
 }
 
 void CoinCollecter::contactEntered(eng::GameObject& other) {
-  if (!other.compareTag(kPlayerTag)) return;
-  startRoutine(pickup());
-  if (counted_) return;
-  counted_ = true;
+  if (!other.compareTag(kPlayerTag) || pickedAt_ >= 0.0) return;
+  if (eng::GameObject* effect = gameObject().transform().child(0)) effect->setActive(true);
+  pickedAt_ = engine().time().fixedTime();
   if (LevelTally* tally = LevelTally::of(gameObject())) tally->coinPicked();
 }
 
-eng::Routine CoinCollecter::pickup() {
-  if (eng::GameObject* effect = gameObject().transform().child(0)) effect->setActive(true);
-  co_await eng::WaitSeconds{0.5f};
+// Its trigger leaves the physics world when the coin goes off: at a step the fixed steps' clock
+// decides, not the frame that happens to end 0.5 s later.
+void CoinCollecter::fixedUpdate() {
+  if (pickedAt_ < 0.0 || engine().time().fixedTime() - pickedAt_ + 1e-6 < kPickupSeconds) return;
+  pickedAt_ = -1.0;
   gameObject().setActive(false);
 }
 
@@ -252,27 +261,43 @@ void MoveAi::contactEntered(eng::GameObject& other) {
   // Switching the collider off ends the contacts; the flag also covers a zone without one.
   if (fired_ || !other.compareTag(kSpeedLimiterTag)) return;
   fired_ = true;
-  startRoutine(traffic());
+  if (eng::GameObject* red = redLight.get()) red->setActive(true);
+  setAll(trainTriggers, true);
+  stage_ = Stage::Red;
+  stageBegan_ = engine().time().fixedTime();
   if (isBreak) eventSpeedZero.invoke();
   if (auto* collider = getComponent<eng::Collider>()) collider->setEnabled(false);
 }
 
-eng::Routine MoveAi::traffic() {
-  const bool hasLights = !redLight.isNull();
-  if (hasLights)
-    if (eng::GameObject* red = redLight.get()) red->setActive(true);
-  setAll(trainTriggers, true);
-
-  co_await eng::WaitSeconds{aiWaitTime};
-  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->addRelativeVelocityChange({0.f, 0.f, force});
-
-  co_await eng::WaitSeconds{greenLightOnTime};
-  if (hasLights) {
-    if (eng::GameObject* green = greenLight.get()) green->setActive(true);
-    if (eng::GameObject* red = redLight.get()) red->setActive(false);
+// The sequence waits on the clock of the fixed steps, and acts in them, so the AI vehicle sets off
+// and stops at the same physics step at any frame rate.
+void MoveAi::fixedUpdate() {
+  const float waits[] = {0.f, aiWaitTime, greenLightOnTime, timeToStop};
+  if (stage_ == Stage::Idle || stage_ == Stage::Done) return;
+  // The epsilon keeps a wait of whole steps from slipping to the next one.
+  const double now = engine().time().fixedTime();
+  if (now - stageBegan_ + 1e-6 < waits[static_cast<int>(stage_)]) return;
+  stageBegan_ = now;
+  switch (stage_) {
+    case Stage::Red:
+      if (eng::Rigidbody* body = bodyOf(aiTrain))
+        body->addRelativeVelocityChange({0.f, 0.f, force});
+      stage_ = Stage::Moving;
+      break;
+    case Stage::Moving:
+      if (!redLight.isNull()) {
+        if (eng::GameObject* green = greenLight.get()) green->setActive(true);
+        if (eng::GameObject* red = redLight.get()) red->setActive(false);
+      }
+      setAll(trainTriggers, false);
+      stage_ = Stage::Green;
+      break;
+    case Stage::Green:
+      if (eng::Rigidbody* body = bodyOf(aiTrain)) body->setKinematic(true);
+      stage_ = Stage::Done;
+      break;
+    case Stage::Idle:
+    case Stage::Done:
+      break;
   }
-  setAll(trainTriggers, false);
-
-  co_await eng::WaitSeconds{timeToStop};
-  if (eng::Rigidbody* body = bodyOf(aiTrain)) body->setKinematic(true);
 }

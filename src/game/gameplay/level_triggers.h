@@ -14,7 +14,6 @@
 #include "platform/event.h"
 #include "platform/reflect.h"
 #include "platform/render.h"
-#include "platform/routine.h"
 
 namespace Managers {
 class GameManager;
@@ -27,10 +26,11 @@ class VehicleController;
 class FailedEvent : public eng::Event {};
 class MEvent : public eng::Event {};
 
-/// Finish pad: every frame, green and parked while the player vehicle stands at rest (slow enough
-/// for park) with every wheel on the parking base, yellow and not parked otherwise. Moving clears
-/// it at once; otherwise the wheels must agree for kSettleSeconds of game time before it changes
-/// either way, so a car coming to rest, or with a wheel on the base's edge, does not blink.
+/// Finish pad: parked, and green, while the player vehicle stands at rest (slow enough for park)
+/// with every wheel on the parking base, yellow and not parked otherwise; decided in each fixed
+/// step, so it changes at the same step at any frame rate. Moving clears it at once; otherwise the
+/// wheels must agree for kSettleSeconds of game time before it changes either way, so a car coming
+/// to rest, or with a wheel on the base's edge, does not blink.
 class CheckCompletion : public game::FinishPad {
  public:
   static constexpr float kSettleSeconds = 0.25f;
@@ -43,6 +43,7 @@ class CheckCompletion : public game::FinishPad {
  protected:
   void awake() override;
   void start() override;
+  void fixedUpdate() override;
   void update() override;
 
  private:
@@ -113,19 +114,20 @@ class Obstacle : public eng::Component {
 };
 
 /// Coin: on a "Player" contact shows its first child (the pickup effect) and switches itself off
-/// 0.5 s of game time later. The coin balance is not touched; the level's tally counts the coin
-/// once.
+/// 0.5 s of game time (the fixed steps' clock) later. The coin balance is not touched; the level's
+/// tally counts the coin once.
 class CoinCollecter : public eng::Component {
  public:
+  static constexpr double kPickupSeconds = 0.5;
   static void reflect(eng::TypeBuilder<CoinCollecter>& t);
   void contactEntered(eng::GameObject& other);
 
  protected:
   void onTriggerEnter(eng::Collider& other) override;
+  void fixedUpdate() override;
 
  private:
-  eng::Routine pickup();
-  bool counted_ = false;
+  double pickedAt_ = -1.0;  ///< Time::fixedTime() of the pickup; below 0 while none runs
 };
 
 /// Switches on the "Animator" component of aiLvl3 on any contact.
@@ -141,7 +143,8 @@ class AiLvl3 : public eng::Component {
 };
 
 /// Traffic zone: the first "SpeedLimiter" contact runs the red phase, sends aiTrain off, turns the
-/// light green and stops aiTrain again, all in game time; the zone then stays quiet.
+/// light green and stops aiTrain again, all in game time (the fixed steps' clock, in the fixed
+/// steps); the zone then stays quiet.
 class MoveAi : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<MoveAi>& t);
@@ -160,8 +163,12 @@ class MoveAi : public eng::Component {
 
  protected:
   void onTriggerEnter(eng::Collider& other) override;
+  void fixedUpdate() override;
 
  private:
-  eng::Routine traffic();
+  /// Each stage waits its time (none, aiWaitTime, greenLightOnTime, timeToStop) before it acts.
+  enum class Stage { Idle, Red, Moving, Green, Done };
   bool fired_ = false;
+  Stage stage_ = Stage::Idle;
+  double stageBegan_ = 0.0;  ///< Time::fixedTime() when the stage began
 };

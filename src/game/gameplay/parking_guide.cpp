@@ -35,8 +35,10 @@ void span(eng::MeshRenderer& bar, glm::vec3 a, glm::vec3 b, float width) {
 
 }  // namespace
 
+// It shows by the camera's pitch, which follows the frames, and only draws: no simulation state.
 void ParkingGuide::reflect(eng::TypeBuilder<ParkingGuide>& t) {
-  t.field("length", &ParkingGuide::length)
+  t.notSimulationState()
+      .field("length", &ParkingGuide::length)
       .field("lineWidth", &ParkingGuide::lineWidth)
       .field("nearColor", &ParkingGuide::nearColor)
       .field("midColor", &ParkingGuide::midColor)

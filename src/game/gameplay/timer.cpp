@@ -66,7 +66,9 @@ void Timer::start() {
   timeRemaining = levelTime;
 }
 
-void Timer::update() {
+// Counted in the fixed steps: the failure a run-out clock calls comes at the same physics step at
+// any frame rate.
+void Timer::fixedUpdate() {
   if (!timerIsRunning) return;
   if (timeRemaining > 0.f) {
     timeRemaining -= engine().time().deltaTime();

@@ -1,7 +1,8 @@
-/// Managers::Timer, the countdown of the time-trial levels (10 to 14): shows minutes and seconds
-/// and fails the level through the GameManager on the same object when the time has run out; the
-/// limit is the level's own (its LevelData). Its state is process-wide and outlives scenes, so a
-/// clock started on one level keeps running (hidden) on the next. Main thread only.
+/// Managers::Timer, the countdown of the time-trial levels (10 to 14), counted in the fixed steps:
+/// shows minutes and seconds and fails the level through the GameManager on the same object when
+/// the time has run out; the limit is the level's own (its LevelData). Its state is process-wide
+/// and outlives scenes, so a clock started on one level keeps running (hidden) on the next. Main
+/// thread only.
 #pragma once
 
 #include <string>
@@ -41,7 +42,7 @@ class Timer : public eng::Component {
  protected:
   void awake() override;
   void start() override;
-  void update() override;
+  void fixedUpdate() override;
 };
 
 }  // namespace Managers

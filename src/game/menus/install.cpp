@@ -1,6 +1,7 @@
 #include "game/menus/install.h"
 
 #include "game/menus/device_spec.h"
+#include "game/menus/key_bindings_panel.h"
 #include "game/menus/level_clicked.h"
 #include "game/menus/level_records.h"
 #include "game/menus/main_menu.h"
@@ -18,6 +19,7 @@ void registerComponents(eng::Registry& registry) {
   registry.add<ModeLoadingScript>("ModeLoadingScript");
   registry.add<LevelClicked>("LevelClicked");
   registry.add<LevelRecords>("LevelRecords");
+  registry.add<KeyBindingsPanel>("KeyBindingsPanel");
 }
 
 void install(eng::Engine& engine) {

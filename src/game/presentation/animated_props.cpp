@@ -8,7 +8,8 @@
 #include "platform/object.h"
 
 void SimpleRotator::reflect(eng::TypeBuilder<SimpleRotator>& t) {
-  t.field("rotationSpeed", &SimpleRotator::rotationSpeed)
+  t.notSimulationState()
+      .field("rotationSpeed", &SimpleRotator::rotationSpeed)
       .field("direction", &SimpleRotator::direction);
 }
 
@@ -41,12 +42,22 @@ void scrollTexture::update() {
 }
 
 void Blob::reflect(eng::TypeBuilder<Blob>& t) {
-  t.field("MaxAngleDeflection", &Blob::MaxAngleDeflection)
+  t.notSimulationState()
+      .field("MaxAngleDeflection", &Blob::MaxAngleDeflection)
       .field("SpeedOfPendulum", &Blob::SpeedOfPendulum);
 }
 
-void Blob::update() {
-  const double angle =
-      MaxAngleDeflection * std::sin(engine().time().time() * static_cast<double>(SpeedOfPendulum));
+void Blob::swingTo(double time) {
+  const double angle = MaxAngleDeflection * std::sin(time * static_cast<double>(SpeedOfPendulum));
   transform().setLocalEulerAngles({0.f, 0.f, static_cast<float>(angle)});
+}
+
+// A pendulum can carry colliders (a level's swinging weight): each physics step meets it where the
+// step's own time puts it, and each frame shows it where the frame's time does.
+void Blob::fixedUpdate() {
+  swingTo(engine().time().fixedTime());
+}
+
+void Blob::update() {
+  swingTo(engine().time().time());
 }

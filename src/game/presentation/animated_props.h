@@ -42,7 +42,9 @@ class scrollTexture : public eng::Component {
   void update() override;
 };
 
-/// Local rotation = (0, 0, MaxAngleDeflection x sin(game time x SpeedOfPendulum)) every frame.
+/// Local rotation = (0, 0, MaxAngleDeflection x sin(game time x SpeedOfPendulum)) every frame, and
+/// in every fixed step at the step's time (Time::fixedTime), so that colliders it swings stand
+/// where they would at any frame rate.
 class Blob : public eng::Component {
  public:
   static void reflect(eng::TypeBuilder<Blob>& t);
@@ -51,5 +53,9 @@ class Blob : public eng::Component {
   float SpeedOfPendulum = 1.1f;
 
  protected:
+  void fixedUpdate() override;
   void update() override;
+
+ private:
+  void swingTo(double time);
 };

@@ -12,7 +12,7 @@ void face(eng::Transform& self, const eng::Ref<eng::GameObject>& target) {
 }  // namespace
 
 void LookAt::reflect(eng::TypeBuilder<LookAt>& t) {
-  t.field("target", &LookAt::target);
+  t.notSimulationState().field("target", &LookAt::target);
 }
 
 void LookAt::lateUpdate() {
@@ -20,7 +20,7 @@ void LookAt::lateUpdate() {
 }
 
 void Cam2Follow::reflect(eng::TypeBuilder<Cam2Follow>& t) {
-  t.field("aiTrain", &Cam2Follow::aiTrain);
+  t.notSimulationState().field("aiTrain", &Cam2Follow::aiTrain);
 }
 
 void Cam2Follow::lateUpdate() {

@@ -21,7 +21,8 @@ float stepTowards(float smoothed, float target) {
 }  // namespace
 
 void CustomCamOrbit::reflect(eng::TypeBuilder<CustomCamOrbit>& t) {
-  t.field("defaultRotationReferance", &CustomCamOrbit::defaultRotationReferance)
+  t.notSimulationState()
+      .field("defaultRotationReferance", &CustomCamOrbit::defaultRotationReferance)
       .field("xSpeed", &CustomCamOrbit::xSpeed)
       .field("ySpeed", &CustomCamOrbit::ySpeed)
       .field("yMinLimit", &CustomCamOrbit::yMinLimit)

@@ -34,7 +34,8 @@ void SwitchCamera::update() {
 }
 
 void stickWithIt::reflect(eng::TypeBuilder<stickWithIt>& t) {
-  t.field("targetPosition", &stickWithIt::targetPosition)
+  t.notSimulationState()
+      .field("targetPosition", &stickWithIt::targetPosition)
       .op("CameraNormalPos", &stickWithIt::CameraNormalPos)
       .op("CameraPassengerDropPos", &stickWithIt::CameraPassengerDropPos);
 }
@@ -62,7 +63,8 @@ void stickWithIt::CameraPassengerDropPos() {
 }
 
 void stickWithIt1::reflect(eng::TypeBuilder<stickWithIt1>& t) {
-  t.field("targetPosition", &stickWithIt1::targetPosition)
+  t.notSimulationState()
+      .field("targetPosition", &stickWithIt1::targetPosition)
       .field("adjustPosition", &stickWithIt1::adjustPosition);
 }
 

@@ -11,7 +11,8 @@
 #include "platform/preferences.h"
 
 void VehicleRig::reflect(eng::TypeBuilder<VehicleRig>& t) {
-  t.field("cars", &VehicleRig::cars)
+  t.notSimulationState()
+      .field("cars", &VehicleRig::cars)
       .field("anchor", &VehicleRig::anchor)
       .field("offset", &VehicleRig::offset)
       .field("yawOnly", &VehicleRig::yawOnly);
@@ -54,7 +55,7 @@ void VehicleRig::lateUpdate() {
 }
 
 void MountEase::reflect(eng::TypeBuilder<MountEase>& t) {
-  t.field("sharpness", &MountEase::sharpness);
+  t.notSimulationState().field("sharpness", &MountEase::sharpness);
 }
 
 void MountEase::lateUpdate() {

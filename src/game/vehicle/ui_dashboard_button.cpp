@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/shared/run_events.h"
 #include "platform/color.h"
 #include "platform/engine.h"
 #include "platform/field_codec.h"
@@ -183,6 +184,7 @@ void UIDashboardButton::Check() {
 }
 
 void UIDashboardButton::GearDir(int gear) {
+  game::announceGearRequest(engine(), gear);
   gearDirection = gear;
   ChangeGear();
 }

@@ -87,6 +87,16 @@ class EngineHost {
   void setUrlOpener(std::function<void(const std::string&)> opener) {
     engine_.urlOpener_ = std::move(opener);
   }
+  /// Called after each fixed step, once its physics and contact callbacks have run: the state a
+  /// step leaves, whatever the frames around it. Empty: none. Replaces an earlier one.
+  void setStepObserver(std::function<void()> observer) {
+    engine_.stepObserver_ = std::move(observer);
+  }
+  /// Called at the end of each frame, after deferred destruction and before a requested scene
+  /// load replaces the active scene. Empty: none. Replaces an earlier one.
+  void setFrameObserver(std::function<void()> observer) {
+    engine_.frameObserver_ = std::move(observer);
+  }
 
  private:
   Engine& engine_;
