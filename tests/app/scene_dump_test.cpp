@@ -1,7 +1,8 @@
-// The shipped menu scenes expand, prefabs and overrides included, to exactly the objects and field
-// values recorded in tests/data/scene_dumps/: a change to how a scene file is written (prefabs,
-// overrides, number layout) shows here as the first line that differs. The dump is taken after
-// the build and before any hook runs, so it is the file's meaning and nothing the game did.
+// The shipped menu scenes and car prefabs expand, nested prefabs and overrides included, to exactly
+// the objects and field values recorded in tests/data/scene_dumps/: a change to how a scene file is
+// written (prefabs, overrides, number layout) shows here as the first line that differs. The dump
+// is taken after the build and before any hook runs, so it is the file's meaning and nothing the
+// game did.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -73,14 +74,30 @@ void dumpObject(const eng::GameObject& o, std::string& out) {
   for (const eng::GameObject* child : t.children()) dumpObject(*child, out);
 }
 
-// Builds the scene file into a scene of its own without running a hook, and dumps it.
-std::string dumpSceneFile(eng::Engine& engine, const std::string& scene, std::string& error) {
-  const std::string path = (engine.assetsDir() / "scenes" / (scene + ".json")).string();
+// A scene file, or a scene that only places one prefab at its origin.
+struct Dumped {
+  const char* name;
+  bool prefab;
+};
+
+void PrintTo(const Dumped& d, std::ostream* os) {
+  *os << d.name;
+}
+
+// Builds the scene into a scene of its own without running a hook, and dumps it.
+std::string dumpScene(eng::Engine& engine, const Dumped& what, std::string& error) {
   json doc;
-  if (!eng::SceneLoader::readJson(path, doc, error)) return {};
-  eng::Scene staging(engine, scene);
+  std::string origin;
+  if (what.prefab) {
+    origin = (engine.assetsDir() / "prefabs" / (std::string(what.name) + ".json")).string();
+    doc = {{"objects", json::array({{{"prefab", what.name}}})}};
+  } else {
+    origin = (engine.assetsDir() / "scenes" / (std::string(what.name) + ".json")).string();
+    if (!eng::SceneLoader::readJson(origin, doc, error)) return {};
+  }
+  eng::Scene staging(engine, what.name);
   eng::SceneLoader loader(engine, staging);
-  if (!loader.build(doc, path, error)) return {};
+  if (!loader.build(doc, origin, error)) return {};
   std::string out;
   for (const eng::GameObject* root : staging.roots()) dumpObject(*root, out);
   return out;
@@ -113,10 +130,10 @@ std::string firstDifference(const std::string& want, const std::string& got) {
   }
 }
 
-class SceneDump : public ::testing::TestWithParam<const char*> {};
+class SceneDump : public ::testing::TestWithParam<Dumped> {};
 
 TEST_P(SceneDump, TheSceneExpandsToTheRecordedObjectsAndFieldValues) {
-  const std::string scene = GetParam();
+  const std::string scene = GetParam().name;
   eng::setLogEcho(false);
   const fs::path dataDir =
       fs::temp_directory_path() / ("curbline-scene-dump-" + std::to_string(::getpid()));
@@ -128,13 +145,13 @@ TEST_P(SceneDump, TheSceneExpandsToTheRecordedObjectsAndFieldValues) {
   {
     app::GameApp game(o);
     ASSERT_TRUE(game.failure().empty()) << game.failure();
-    dump = dumpSceneFile(game.engine(), scene, error);
+    dump = dumpScene(game.engine(), GetParam(), error);
   }
   fs::remove_all(dataDir);
   ASSERT_FALSE(dump.empty()) << error;
 
-  const fs::path recorded =
-      fs::path(CL_SOURCE_DIR) / "tests" / "data" / "scene_dumps" / (scene + ".txt");
+  const fs::path recorded = fs::path(CL_SOURCE_DIR) / "tests" / "data" / "scene_dumps" /
+                            (GetParam().prefab ? "prefabs" : "") / (scene + ".txt");
   if (std::getenv("CURBLINE_UPDATE_SCENE_DUMPS")) {
     std::ofstream(recorded, std::ios::binary) << dump;
     GTEST_SKIP() << "recorded " << recorded;
@@ -147,12 +164,22 @@ TEST_P(SceneDump, TheSceneExpandsToTheRecordedObjectsAndFieldValues) {
          "build/tests/test_app --gtest_filter='*SceneDump.*'";
 }
 
+std::string dumpedName(const ::testing::TestParamInfo<Dumped>& info) {
+  std::string name = info.param.name;
+  std::erase(name, ' ');
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(MenuScenes, SceneDump,
-                         ::testing::Values("MainMenu", "CarSelection", "Splash", "Train Selection"),
-                         [](const auto& param) {
-                           std::string name = param.param;
-                           std::erase(name, ' ');
-                           return name;
-                         });
+                         ::testing::Values(Dumped{"MainMenu", false}, Dumped{"CarSelection", false},
+                                           Dumped{"Splash", false},
+                                           Dumped{"Train Selection", false}),
+                         dumpedName);
+
+INSTANTIATE_TEST_SUITE_P(CarPrefabs, SceneDump,
+                         ::testing::Values(Dumped{"hatchback", true}, Dumped{"pickup", true},
+                                           Dumped{"sedan", true}, Dumped{"sports_car", true},
+                                           Dumped{"suv", true}),
+                         dumpedName);
 
 }  // namespace

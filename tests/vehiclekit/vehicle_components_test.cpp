@@ -725,6 +725,12 @@ struct TempAssets : test::TempDir {
     std::filesystem::create_directories((path() / rel).parent_path());
     std::ofstream(path() / rel) << text;
   }
+  /// Copies a shipped file, or a folder with all below it, to the same place here.
+  void copyShipped(const std::string& rel) const {
+    std::filesystem::create_directories((path() / rel).parent_path());
+    std::filesystem::copy(std::filesystem::path(CL_SOURCE_DIR) / "assets" / rel, path() / rel,
+                          std::filesystem::copy_options::recursive);
+  }
 };
 
 TEST(VehicleSettingsFile, LoadsOnceAndFallsBackToDefaultsOnBadFiles) {
@@ -834,10 +840,13 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
     f(p);
     return p.dump();
   };
+  // An entry that places a prefab (a wheel) changes the prefab's component by overlaying it.
   auto component = [](nlohmann::json& object, const std::string& type) -> nlohmann::json& {
     for (auto& c : object["components"])
       if (c["type"] == type) return c;
-    throw std::runtime_error("no " + type);
+    if (!object.contains("prefab")) throw std::runtime_error("no " + type);
+    object["components"].push_back({{"type", type}});
+    return object["components"].back();
   };
   auto child = [](nlohmann::json& object, const std::string& name) -> nlohmann::json& {
     for (auto& c : object["children"])
@@ -877,6 +886,7 @@ TEST(VehiclePrefabData, BadValuesAreRefusedNamingThePrefabAndTheField) {
   };
   for (const auto& k : cases) {
     TempAssets tmp;
+    tmp.copyShipped("prefabs/vehicle");
     tmp.write(std::string("prefabs/") + k.prefab + ".json", k.text);
     tmp.write("vehicle-settings.json", "{}");
     test::HarnessOptions o = vehicleOptions();
@@ -949,8 +959,8 @@ TEST(TuningFile, BadValuesAreRefusedNamingTheFileAndTheField) {
 
 TEST(TuningFile, ASceneWithABadTuningOfItsOwnIsRefusedAndNamesAreNotPaths) {
   TempAssets tmp;
-  std::ifstream prefab(std::filesystem::path(CL_SOURCE_DIR) / "assets/prefabs/sedan.json");
-  tmp.write("prefabs/sedan.json", std::string(std::istreambuf_iterator<char>(prefab), {}));
+  tmp.copyShipped("prefabs/sedan.json");
+  tmp.copyShipped("prefabs/vehicle");
   tmp.write("vehicles/sedan.json", R"({"maxRpm": "fast"})");
   tmp.write("vehicle-settings.json", "{}");
   test::HarnessOptions o = vehicleOptions();
