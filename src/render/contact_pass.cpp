@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <glm/vec3.hpp>
 
+#include "render/gl_attribute.h"
 #include "render/shaders.h"
 
 namespace render {
@@ -35,15 +36,9 @@ bool ContactPass::init(bool gles) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  auto attrib = [](GLuint loc, int n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(ContactPatch),
-                          reinterpret_cast<const void*>(offset));
-    glVertexAttribDivisor(loc, 1);
-  };
-  attrib(1, 4, offsetof(ContactPatch, center));
-  attrib(2, 4, offsetof(ContactPatch, axisU));
-  attrib(3, 2, offsetof(ContactPatch, strength));
+  floatAttribute(1, 4, sizeof(ContactPatch), offsetof(ContactPatch, center), true);
+  floatAttribute(2, 4, sizeof(ContactPatch), offsetof(ContactPatch, axisU), true);
+  floatAttribute(3, 2, sizeof(ContactPatch), offsetof(ContactPatch, strength), true);
   glBindVertexArray(0);
   return true;
 }

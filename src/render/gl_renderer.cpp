@@ -10,6 +10,7 @@
 #include "platform/host/ui_draw_list.h"
 #include "platform/log.h"
 #include "render/contact_pass.h"
+#include "render/gl_attribute.h"
 #include "render/gl_texture.h"
 #include "render/screenshot.h"
 #include "render/shaders.h"
@@ -242,14 +243,10 @@ GlRenderer::GpuMesh& GlRenderer::mesh(const MeshKey& key) {
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(eng::MeshVertex)),
                data.vertices.data(), GL_STATIC_DRAW);
-  auto attrib = [](GLuint loc, int n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(eng::MeshVertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attrib(shaders::kPosition, 3, offsetof(eng::MeshVertex, position));
-  attrib(shaders::kNormal, 3, offsetof(eng::MeshVertex, normal));
-  attrib(shaders::kUv, 2, offsetof(eng::MeshVertex, uv));
+  constexpr std::size_t kVertex = sizeof(eng::MeshVertex);
+  floatAttribute(shaders::kPosition, 3, kVertex, offsetof(eng::MeshVertex, position));
+  floatAttribute(shaders::kNormal, 3, kVertex, offsetof(eng::MeshVertex, normal));
+  floatAttribute(shaders::kUv, 2, kVertex, offsetof(eng::MeshVertex, uv));
   glGenBuffers(1, &m.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "render/gl_attribute.h"
 #include "render/gl_texture.h"
 #include "render/shaders.h"
 #include "render/sky.h"
@@ -26,15 +27,10 @@ bool SkyPass::init(bool gles, bool software) {
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  auto attrib = [](GLuint loc, int n, std::size_t offset) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(SkyVertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attrib(0, 3, offsetof(SkyVertex, position));
-  attrib(1, 3, offsetof(SkyVertex, sky));
-  attrib(2, 4, offsetof(SkyVertex, cloud));
-  attrib(3, 2, offsetof(SkyVertex, uv));
+  floatAttribute(0, 3, sizeof(SkyVertex), offsetof(SkyVertex, position));
+  floatAttribute(1, 3, sizeof(SkyVertex), offsetof(SkyVertex, sky));
+  floatAttribute(2, 4, sizeof(SkyVertex), offsetof(SkyVertex, cloud));
+  floatAttribute(3, 2, sizeof(SkyVertex), offsetof(SkyVertex, uv));
   glBindVertexArray(0);
   return true;
 }
